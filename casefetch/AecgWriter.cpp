@@ -1,8 +1,10 @@
 #include "casefetch/AecgWriter.h"
 
 #include <tinyxml2.h>
+#include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,8 +83,12 @@ void WriteSubjectElement(XMLDocument& document, XMLElement* parent, const CaseRe
     trialId->SetAttribute("extension", "TRIAL_1");
 }
 
+// Samples of a lead formatted between two asks of the stop.
+constexpr size_t kSamplesPerStopCheck = 65536;
+
+// Results: false when a part could not be made or `stopped` said so.
 bool WriteRhythmSeries(XMLDocument& document, XMLElement* root, const std::vector<int16_t>& samples, int leads,
-                       const std::string& start, const std::string& end)
+                       const std::string& start, const std::string& end, const StopCheck& stopped)
 {
     if (leads < 1 || leads > 12)
         return false;
@@ -98,7 +104,8 @@ bool WriteRhythmSeries(XMLDocument& document, XMLElement* root, const std::vecto
     XMLElement* increment = Child(document, timeValue, "increment");
     increment->SetAttribute("value", "0.001");
     increment->SetAttribute("unit", "s");
-    size_t perLead = samples.size() / static_cast<size_t>(leads);
+    const size_t perLead = samples.size() / static_cast<size_t>(leads);
+    std::string digits;
     for (int lead = 0; lead < leads; ++lead) {
         XMLElement* sequence = Child(document, Child(document, set, "component"), "sequence");
         XMLElement* code = Coded(document, sequence, kLeadCodes[lead], "2.16.840.1.113883.6.24");
@@ -111,18 +118,86 @@ bool WriteRhythmSeries(XMLDocument& document, XMLElement* root, const std::vecto
         XMLElement* scale = Child(document, value, "scale");
         scale->SetAttribute("value", "1");
         scale->SetAttribute("unit", "uV");
-        std::ostringstream digits;
+        digits.clear();
+        digits.reserve(perLead * 5);
         for (size_t i = 0; i < perLead; ++i) {
+            if (i % kSamplesPerStopCheck == 0 && stopped && stopped())
+                return false;
             double uV =
                 (samples[static_cast<size_t>(lead) + i * static_cast<size_t>(leads)] - 2048) * 1000.0 / (40 / 0.1);
+            char number[16];
+            const auto written = std::to_chars(number, number + sizeof number, static_cast<int>(uV + 0.5));
             if (i)
-                digits << ' ';
-            digits << static_cast<int>(uV + 0.5);
+                digits += ' ';
+            digits.append(number, written.ptr);
         }
-        Child(document, value, "digits")->SetText(digits.str().c_str());
+        Child(document, value, "digits")->SetText(digits.c_str());
     }
     return true;
 }
+
+// Prints a document into a file, asking the stop before every element and
+// text, and syncing the file every kSyncBytes, so no step is long and the
+// case's files later go in place without a long sync.
+class CFilePrinter : public tinyxml2::XMLPrinter {
+public:
+    // A document longer than `limit` is cut: the workstation reads none.
+    CFilePrinter(std::FILE* file, const StopCheck& stopped, size_t limit)
+        : XMLPrinter(file), m_file(file), m_stopped(stopped), m_limit(static_cast<long>(limit))
+    {}
+
+    bool VisitEnter(const XMLDocument& document) override { return Going() && XMLPrinter::VisitEnter(document); }
+    bool VisitExit(const XMLDocument& document) override { return !m_cut && XMLPrinter::VisitExit(document); }
+    bool VisitEnter(const XMLElement& element, const tinyxml2::XMLAttribute* attribute) override
+    {
+        return Going() && XMLPrinter::VisitEnter(element, attribute);
+    }
+    // An element not opened (cut) is not closed either.
+    bool VisitExit(const XMLElement& element) override { return !m_cut && XMLPrinter::VisitExit(element) && Going(); }
+    bool Visit(const tinyxml2::XMLText& text) override { return Going() && XMLPrinter::Visit(text); }
+    bool Visit(const tinyxml2::XMLDeclaration& declaration) override
+    {
+        return Going() && XMLPrinter::Visit(declaration);
+    }
+    // Results: true when the whole document went out and is synced.
+    bool Finish()
+    {
+        return !m_cut && std::fflush(m_file) == 0 && !std::ferror(m_file) && std::ftell(m_file) <= m_limit &&
+               ::fdatasync(fileno(m_file)) == 0;
+    }
+
+private:
+    static constexpr long kSyncBytes = 8L << 20;
+
+    bool Going()
+    {
+        if (m_cut)
+            return false;
+        if (m_stopped && m_stopped()) {
+            m_cut = true;
+            return false;
+        }
+        const long at = std::ftell(m_file);
+        if (at < 0 || at > m_limit || std::ferror(m_file)) {
+            m_cut = true;
+            return false;
+        }
+        if (at - m_synced >= kSyncBytes) {
+            if (std::fflush(m_file) != 0 || ::fdatasync(fileno(m_file)) != 0) {
+                m_cut = true;
+                return false;
+            }
+            m_synced = at;
+        }
+        return true;
+    }
+
+    std::FILE* m_file;
+    const StopCheck& m_stopped;
+    long m_limit;
+    long m_synced = 0;
+    bool m_cut = false;
+};
 
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
 {
@@ -154,6 +229,16 @@ int Field(const std::string& text, size_t start, size_t count, int low, int high
     if (start < text.size())
         value = std::atoi(text.substr(start, count).c_str());
     return value < low ? low : value > high ? high : value;
+}
+
+// The integrity code is the workstation's own routine; this library takes
+// the check time's second from effectiveTime/low only.
+AecgCodeStamp CaseFetchStamp()
+{
+    AecgCodeStamp stamp;
+    stamp.key = kDefaultAecgCodeKey;
+    stamp.time = AecgCheckTime::LowOnly;
+    return stamp;
 }
 
 bool LoadSamples(const std::string& path, std::vector<int16_t>& samples)
@@ -212,7 +297,8 @@ std::string AddMilliseconds(const std::string& time, int64_t ms)
     return text;
 }
 
-bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, const CaseRecord& record)
+bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, const CaseRecord& record,
+                   const StopCheck& stopped)
 {
     if (aecgPath.empty() || samplePath.empty())
         return false;
@@ -241,26 +327,30 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
     code->SetAttribute("codeSystemName", "CPT-4");
     EffectiveTime(document, root, start, end);
     WriteSubjectElement(document, Child(document, root, "componentOf"), record);
-    if (!WriteRhythmSeries(document, root, samples, 12, start, end))
+    if (!WriteRhythmSeries(document, root, samples, 12, start, end, stopped))
         return false;
-    if (!WriteCaseInformationElement(&document, Child(document, root, "caseinformation"), record))
+    samples = {};
+    XMLElement* information = Child(document, root, "caseinformation");
+    if (!WriteCaseInformationElement(&document, information, record))
         return false;
-    return SaveXmlDocument(document, aecgPath);
+    const AecgCodeStamp stamp = CaseFetchStamp();
+    std::string integrity;
+    if (!ComputeIntegrityCode(document, stamp.key, stamp.time, integrity))
+        return false;
+    Child(document, information, "uniquecode")->SetText(integrity.c_str());
+
+    std::FILE* file = std::fopen(aecgPath.c_str(), "wb");
+    if (!file)
+        return false;
+    CFilePrinter printer(file, stopped, stamp.limit);
+    document.Print(&printer);
+    const bool whole = printer.Finish();
+    if (std::fclose(file) != 0 || !whole) {
+        std::remove(aecgPath.c_str());
+        return false;
+    }
+    return true;
 }
-
-namespace {
-
-// The integrity code is the workstation's own routine; this library takes
-// the check time's second from effectiveTime/low only.
-AecgCodeStamp CaseFetchStamp()
-{
-    AecgCodeStamp stamp;
-    stamp.key = kDefaultAecgCodeKey;
-    stamp.time = AecgCheckTime::LowOnly;
-    return stamp;
-}
-
-} // namespace
 
 bool ComputeAecgCode(const std::string& path, std::string& code, std::string* why)
 {

@@ -1,19 +1,33 @@
 #pragma once
 // The HL7 annotated-ECG document the library writes for a downloaded case:
 // twelve rhythm sequences in microvolts at 1000 Hz, the subject, the
-// acquisition interval and the case information elements, then the
-// integrity code under "caseinformation".
+// acquisition interval and the case information elements with the
+// integrity code ("uniquecode") under "caseinformation".
+//
+// Rules of the writer:
+// 1. The code is computed from the document built in memory, by the
+//    workstation's routine, and written with it: the file is written once.
+// 2. A stop is asked between steps of bounded work (a block of a lead's
+//    samples, an element printed, a block of the file synced), so a
+//    30-minute case is cut short within a fraction of a second; a write cut
+//    short leaves no file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "casefetch/CaseRecord.h"
 
 namespace casefetch {
 
-// Results: true when the document was saved. The sample file holds 12 leads
-// at 1000 Hz with mid-scale 2048, 2.5 uV per unit.
-bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, const CaseRecord& record);
+// Asked between the writer's steps; true cuts the write short.
+using StopCheck = std::function<bool()>;
+
+// Results: true when the signed document was saved; false, with no file at
+// aecgPath, when it could not be or `stopped` said so. The sample file holds
+// 12 leads at 1000 Hz with mid-scale 2048, 2.5 uV per unit.
+bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, const CaseRecord& record,
+                   const StopCheck& stopped = {});
 // Results: floor(samples per lead x rate x 0.001 + 0.5); 0 for an empty
 // path, leads outside 1..12 or rate 0.
 int64_t RecordDurationMs(const std::string& path, int leads, int rate_Hz);

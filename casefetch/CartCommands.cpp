@@ -34,6 +34,33 @@ bool Ack(CCartPort& port)
     return port.WriteExact(&kBlockAck, 1, kAttempts);
 }
 
+// How long the line must stay quiet where the cart owes nothing: the rest
+// of a block in flight arrives within one attempt at 115200 baud.
+constexpr int kLeftOverAttempts = 1;
+
+// Results: 0 when the line stays quiet; 5 when a byte of file k comes (its
+// header declared `declared` bytes, fewer than the cart sends), with `why`;
+// 6 when the line is gone or a stop was asked.
+int LeftOnTheLine(CCartPort& port, int k, int64_t declared, std::string* why)
+{
+    const int arrived = port.ByteArrives(kLeftOverAttempts);
+    if (arrived < 0)
+        return 6;
+    if (arrived == 0)
+        return 0;
+    if (why) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%s文件头声明%lld字节，设备发送的数据多于此数，拒收!", k == 0 ? "ECG" : "VCG",
+                      static_cast<long long>(declared));
+        *why = line;
+    }
+    return 5;
+}
+
+// How long the confirmation of a delete, which the cart acts on, runs on
+// after a stop.
+constexpr std::chrono::milliseconds kConfirmGrace {800};
+
 } // namespace
 
 bool CmdLink(CCartPort& port)
@@ -137,6 +164,11 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
     }
     if (!Echoed(port, WithIndex(kCmdCaseData, index)))
         return 4;
+    // A transfer refused part way: the cart is still sending it.
+    auto refused = [&port](int error) {
+        port.AbandonTransfer();
+        return error;
+    };
     int64_t caseBytes = 0;
     for (int k = first; k <= last; ++k) {
         uint8_t header[4];
@@ -144,14 +176,14 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
         bool compressed = false;
         if (!port.ReadExact(header, 4, kAttempts) ||
             !cartproto::sync::ParseCaseDataHeader(header, declared, compressed))
-            return 5;
+            return refused(5);
         const int64_t size = declared;
         if (size > kMaxFileBytes || caseBytes + size > kMaxInflated)
-            return 5;
+            return refused(5);
         const std::string transfer = workFolder + "Data.zip";
         std::FILE* file = std::fopen(transfer.c_str(), "wb");
         if (!file)
-            return 12;
+            return refused(12);
         int64_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
         if (progress)
             progress(0);
@@ -161,25 +193,39 @@ int CmdCaseData(CCartPort& port, const std::string& selector, const std::string&
             int wire = static_cast<int>(cartproto::PackedSize(static_cast<size_t>(length)));
             if (!port.ReadExact(packed.data(), wire, kAttempts)) {
                 std::fclose(file);
-                return 6;
+                return refused(6);
             }
             if (progress)
                 progress(static_cast<int>((i + 1) / static_cast<double>(blocks) * 100));
             if (!cartproto::UnpackSevenBit(packed.data(), static_cast<size_t>(length), data.data())) {
                 std::fclose(file);
-                return 7;
+                return refused(7);
             }
             if (std::fwrite(data.data(), 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
                 std::fclose(file);
-                return 12;
+                return refused(12);
+            }
+            // The cart sends nothing more before this block is acknowledged:
+            // a byte already waiting belongs to a longer file than the
+            // header declared. (After the last file the check comes after
+            // the acknowledgement, which also lets a held-back block come.)
+            if (i + 1 == blocks && k != last) {
+                if (int left = LeftOnTheLine(port, k, size, why); left != 0) {
+                    std::fclose(file);
+                    return refused(left);
+                }
             }
             if (!Ack(port)) {
                 std::fclose(file);
-                return 8;
+                return refused(8);
             }
         }
         if (std::fclose(file) != 0)
-            return 12;
+            return refused(12);
+        if (k == last) {
+            if (int left = LeftOnTheLine(port, k, size, why); left != 0)
+                return refused(left);
+        }
         int processed = ProcessCaseFile(workFolder, k, compressed, option, caseBytes, why);
         if (processed != 0)
             return processed;
@@ -197,6 +243,9 @@ bool CmdDeleteCase(CCartPort& port, int index)
         return false;
     if (!port.Pause(1000))
         return false;
+    // The cart deletes the case when 0x8D comes: once that is sent, its
+    // answer is awaited, so a stop leaves the host sure either way.
+    CCartPort::CStopGrace grace(port, kConfirmGrace);
     return Echoed(port, {kCmdDeleteEnd});
 }
 

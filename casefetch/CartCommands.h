@@ -13,6 +13,15 @@
 //    never taken with the bit dropped.
 // 4. Blocks are 140 data bytes (the last one shorter); their lengths follow
 //    from the size alone.
+// 5. The cart sends nothing of a file before the block before is
+//    acknowledged, and nothing after the last file: a byte that comes where
+//    none is owed means a header that declared less than the cart sends,
+//    and the transfer is refused. A transfer refused part way is abandoned
+//    (0x9D) and what the cart still sends dropped, so the next command meets
+//    its own answer.
+// 6. The cart deletes a case when its 0x8D comes: that exchange, once
+//    begun, runs on after a stop for a while (CStopGrace), so whether the
+//    case went is known.
 
 #include <cstdint>
 #include <functional>
@@ -48,12 +57,13 @@ bool CmdCaseCount(CCartPort& port, int& count);
 // fields, 5-8 a field's number, length, block or acknowledgement failed.
 int CmdCaseInfo(CCartPort& port, int index, CaseRecord& record, std::string& logLine);
 // Results: 0, or 1 no port or folder, 2 folder not made, 3 bad selector, 4 no
-// echo, 5 bad size header (or a file of no whole frames), 6 short block, 8
-// acknowledgement failed, 9-11 the processing's errors, 12 a file error.
-// `why`, when given, gets a line for the log when a file was refused for
-// its size.
+// echo, 5 bad size header (a file of no whole frames, or fewer bytes than
+// the cart sends, rule 5), 6 short block, 8 acknowledgement failed, 9-11
+// the processing's errors, 12 a file error. `why`, when given, gets a line
+// for the log when a file was refused for its size.
 int CmdCaseData(CCartPort& port, const std::string& selector, const std::string& workFolder, int index, int option,
                 const ProgressProc& progress, std::string* why = nullptr);
+// Results: true when the cart confirmed the delete (rule 6).
 bool CmdDeleteCase(CCartPort& port, int index);
 
 } // namespace casefetch

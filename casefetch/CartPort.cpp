@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -132,6 +134,67 @@ bool CCartPort::ReadPackedText(std::string& text, int attempts)
         return false;
     text.assign(data.begin(), data.end());
     return true;
+}
+
+int CCartPort::ByteArrives(int attempts)
+{
+    uint8_t byte = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (!IsOpen() || StopAsked())
+            return -1;
+        int r = m_line ? m_line->Read(&byte, 1) : m_port.Read(&byte, 1);
+        if (r < 0)
+            return -1;
+        if (r > 0)
+            return 1;
+    }
+    return 0;
+}
+
+void CCartPort::AbandonTransfer()
+{
+    if (StopAsked())
+        return; // the worker closes the port, which drops the rest
+    // 0x9D is the cart's own word for it; a cart that has no transfer
+    // running echoes it, and the echo goes with the rest.
+    constexpr uint8_t kAbandon = 0x9D;
+    // Quiet for this many attempts in a row ends the drain; the whole
+    // drain is bounded, however long a broken cart keeps talking.
+    constexpr int kQuietAttempts = 2;
+    constexpr int kMostAttempts = 200;
+    if (!WriteExact(&kAbandon, 1, kAttempts))
+        return;
+    uint8_t dropped[512];
+    int quiet = 0;
+    for (int attempt = 0; attempt < kMostAttempts && quiet < kQuietAttempts; ++attempt) {
+        if (!IsOpen() || StopAsked())
+            return;
+        int r = m_line ? m_line->Read(dropped, sizeof dropped) : m_port.Read(dropped, sizeof dropped);
+        if (r < 0)
+            return;
+        quiet = r == 0 ? quiet + 1 : 0;
+    }
+}
+
+CCartPort::CStopGrace::CStopGrace(CCartPort& port, std::chrono::milliseconds grace) : m_port(port), m_saved(port.m_stop)
+{
+    if (!m_saved)
+        return;
+    auto saved = m_saved;
+    auto askedAt = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    m_port.m_stop = [saved, askedAt, grace] {
+        if (!saved())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!*askedAt)
+            *askedAt = now;
+        return now - **askedAt >= grace;
+    };
+}
+
+CCartPort::CStopGrace::~CStopGrace()
+{
+    m_port.m_stop = std::move(m_saved);
 }
 
 } // namespace casefetch

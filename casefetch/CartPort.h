@@ -9,8 +9,10 @@
 //    exclusively while open.
 // 3. A read or write makes at most `attempts` attempts of about 50 ms each,
 //    so no exchange waits without bound; a stop request ends it at the next
-//    attempt, and a hang-up ends it at once.
+//    attempt (under a CStopGrace, once the grace has run out), and a hang-up
+//    ends it at once.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,6 +57,28 @@ public:
     // Results: true with the n bytes as they came; false when the length
     // byte or a byte of the block has bit 7 set.
     bool ReadPackedText(std::string& text, int attempts);
+    // Waits up to `attempts` attempts for one byte, which is dropped.
+    // Results: 0 when the line stayed quiet, 1 when a byte came, -1 when
+    // stopped or the line is gone.
+    int ByteArrives(int attempts);
+    // Ends a transfer the cart is still sending: asks it to abandon the
+    // transfer and drops what comes until the line is quiet, so the next
+    // command meets its own answer.
+    void AbandonTransfer();
+
+    // While one lives, an exchange that must not be cut half way (one the
+    // cart acts on when it is whole) runs on after a stop for up to `grace`.
+    class CStopGrace {
+    public:
+        CStopGrace(CCartPort& port, std::chrono::milliseconds grace);
+        ~CStopGrace();
+        CStopGrace(const CStopGrace&) = delete;
+        CStopGrace& operator=(const CStopGrace&) = delete;
+
+    private:
+        CCartPort& m_port;
+        std::function<bool()> m_saved;
+    };
 
 private:
     bool StopAsked() const { return m_stop && m_stop(); }

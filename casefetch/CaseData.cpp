@@ -71,6 +71,8 @@ bool PlaceCaseFiles(const std::string& base, std::vector<const char*>* placed)
 constexpr std::string_view kClaimPrefix = "~download-";
 // Names tried when a claimed name is taken (a leftover of this process).
 constexpr int kClaimNames = 10;
+// Names FreeCaseBase tries for one case.
+constexpr int kMostCaseNames = 1000;
 
 std::string ClaimedName(const std::string& base, int attempt)
 {
@@ -303,11 +305,12 @@ int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int o
     return Resample400To1000(temporary, resampled, leads) ? 0 : 11;
 }
 
-bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record)
+bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record,
+                      const StopCheck& stopped)
 {
     if (aecgPath.empty() || workFolder.empty())
         return false;
-    bool ok = WriteAecgFile(aecgPath, workFolder + "Data.ecg", record) && StampAecgCode(aecgPath);
+    bool ok = WriteAecgFile(aecgPath, workFolder + "Data.ecg", record, stopped);
     if (!ok)
         std::remove(aecgPath.c_str());
     std::remove((workFolder + "Data.ecg").c_str());
@@ -377,6 +380,29 @@ int RemoveKilledDownloads(const std::string& folder)
 std::string CasePiece(const std::string& workFolder, const char* extension)
 {
     return workFolder + fs::path(BaseOf(workFolder)).filename().string() + extension;
+}
+
+std::string FreeCaseBase(const std::string& base)
+{
+    const auto taken = [](const std::string& candidate) {
+        std::error_code ec;
+        const auto stands = [&ec](const std::string& path) { return fs::exists(fs::symlink_status(path, ec)); };
+        if (stands(candidate))
+            return true;
+        for (const char* extension : kPlacingOrder)
+            if (stands(candidate + extension))
+                return true;
+        for (int attempt = 0; attempt < kClaimNames; ++attempt)
+            if (stands(ClaimedName(candidate, attempt)))
+                return true;
+        return false;
+    };
+    for (int n = 1; n <= kMostCaseNames; ++n) {
+        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+    return base;
 }
 
 bool CCaseOutput::Commit() const

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "casefetch/AecgWriter.h"
 #include "casefetch/CaseRecord.h"
 
 namespace casefetch {
@@ -63,11 +64,12 @@ bool CopyFileChunks(const std::string& source, const std::string& destination);
 // the log line that names the size of a file refused for it.
 int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int option, int64_t& caseBytes,
                     std::string* why = nullptr);
-// Writes and signs the aECG from the work folder's "Data.ecg" into aecgPath
+// Writes the signed aECG from the work folder's "Data.ecg" into aecgPath
 // (the case's ".xml" piece), then removes "Data.ecg"; the work folder stays
-// for CCaseOutput. Results: true when the signed file is there; otherwise
-// there is none.
-bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record);
+// for CCaseOutput. A stop (`stopped`) cuts the write short (AecgWriter.h).
+// Results: true when the signed file is there; otherwise there is none.
+bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record,
+                      const StopCheck& stopped = {});
 
 // The file in a case's work folder that names the process downloading into
 // it (platform/WorkFileOwner.h).
@@ -96,6 +98,13 @@ int RemoveKilledDownloads(const std::string& folder);
 // is written before it takes its final name: in the work folder, under the
 // final file's own name.
 std::string CasePiece(const std::string& workFolder, const char* extension);
+
+// Results: base when nothing of a case stands under its names (the work
+// folder, also under its claimed name, and the ".ecg", ".vcg" and ".xml");
+// else the first free of base + "-2", "-3" ... (no part of a base holds a
+// "-": CleanName removes it); base when none of 1000 is free, which then
+// fails as a taken name does.
+std::string FreeCaseBase(const std::string& base);
 
 // What the download of one case makes from its base name: the work folder
 // base + "/" and, beside it, base + ".ecg", ".vcg" and ".xml" as the option

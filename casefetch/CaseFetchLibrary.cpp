@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <ctime>
 
@@ -89,25 +90,39 @@ std::string Formatted(const char* format, int value)
 }
 
 // Opens the port and runs the link check and the identity command.
-// Results: 0, or the callback code of the failure (1 or 3).
-int OpenConversation(CCartPort& port, const WorkerParams& params, CCaseLog& log, std::string& device)
+// Results: 0, the callback code of the failure (1 or 3), or 10 when a stop
+// cut an exchange short.
+int OpenConversation(CCartPort& port, const WorkerParams& params, CCaseLog& log, std::string& device,
+                     const std::function<bool()>& stopped)
 {
     if (!port.Open(params.port)) {
         log.Write("串口打开失败!");
         return 1;
     }
-    if (!CmdLink(port)) {
-        log.Write("设备正忙!");
+    const auto failed = [&](const char* line, int code) {
         port.Close();
-        return 1;
-    }
-    if (!CmdIdentity(port, device)) {
-        log.Write("获取设备名称失败!");
-        port.Close();
-        return 3;
-    }
+        if (stopped()) {
+            log.Write("中止下载!");
+            return 10;
+        }
+        log.Write(line);
+        return code;
+    };
+    if (!CmdLink(port))
+        return failed("设备正忙!", 1);
+    if (!CmdIdentity(port, device))
+        return failed("获取设备名称失败!", 3);
     device = CleanName(device);
     return 0;
+}
+
+// A stored case whose delete on the cart a stop cut short, or that the cart
+// refused: the case is in the folder and still on the cart, which code 8
+// tells the host.
+void TellKeptOnTheCart(CCaseLog& log, CNotifier& notifier, int index, bool stopped)
+{
+    log.Write(stopped ? Formatted("中止下载，第%d条病例已保存，未从设备删除!", index) : std::string("删除病例失败!"));
+    notifier.Post(8, 0);
 }
 
 } // namespace
@@ -263,9 +278,10 @@ int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, Download
 void CCaseFetchLibrary::StopDownload()
 {
     std::lock_guard<std::mutex> lock(m_lifecycle);
-    // What the worker posted before the stop is not worked off first.
+    // The notices posted before the stop are not worked off first; the
+    // outcomes are, so the host hears what became of every case.
     m_download.stop.store(true);
-    m_notifier.DropQueued();
+    m_notifier.DropNotices();
     m_download.StopAndJoin();
     m_notifier.Stop();
 }
@@ -274,7 +290,7 @@ void CCaseFetchLibrary::StopInformation()
 {
     std::lock_guard<std::mutex> lock(m_lifecycle);
     m_information.stop.store(true);
-    m_notifier.DropQueued();
+    m_notifier.DropNotices();
     m_information.StopAndJoin();
     m_notifier.Stop();
 }
@@ -290,14 +306,15 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
     const std::string folder = WithSlash(params.path);
     // What a host killed during an earlier download left.
     RemoveKilledDownloads(folder);
-    auto stopped = [this] { return m_download.stop.load(); };
-    auto progress = [this](int percent) { m_notifier.Post(11, percent); };
-    int code = OpenConversation(port, params, log, device);
-    bool failed = code != 0;
-    bool ended = false; // the list was not worked off: no 15
+    const std::function<bool()> stopped = [this] { return m_download.stop.load(); };
+    auto progress = [this](int percent) { m_notifier.PostNotice(11, percent); };
+    int code = OpenConversation(port, params, log, device, stopped);
+    bool failed = code != 0 && code != 10;
+    bool cut = code == 10; // a stop ended the run: it ends with 10
+    bool ended = false;    // the list was not worked off: no 15
     if (failed)
         m_notifier.Post(code, 0);
-    for (size_t i = 0; !failed && !ended && i < cases.size(); ++i) {
+    for (size_t i = 0; code == 0 && !failed && !ended && i < cases.size(); ++i) {
         SpecifiedCaseInfo& item = cases[i];
         if (stopped())
             break;
@@ -329,8 +346,10 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         }
         if (stopped())
             break;
-        const std::string base = CaseBaseName(folder, Text(item.namePrefix, sizeof item.namePrefix), device,
-                                              record.fields[kFieldIndexInDevice], stamp);
+        // A second case of one cart number in the same second gets a name
+        // of its own.
+        const std::string base = FreeCaseBase(CaseBaseName(folder, Text(item.namePrefix, sizeof item.namePrefix),
+                                                           device, record.fields[kFieldIndexInDevice], stamp));
         const std::string work = base + "/";
         const CCaseOutput output(base);
         std::string why;
@@ -350,7 +369,12 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             break;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        if (params.option != 1 && !WriteAecgForCase(CasePiece(work, ".xml"), work, record)) {
+        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped);
+        if (stopped()) {
+            output.Discard();
+            break;
+        }
+        if (!aecg) {
             // A file of no samples (a cart that declares size 0) ends here.
             log.Write("创建AECG病例文件失败!");
             output.Discard();
@@ -367,15 +391,13 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             failed = true;
             break;
         }
-        if (stopped())
-            break;
+        // The case is stored: its outcome is told whatever comes next.
         if (item.deleteAfterDownload) {
-            bool deleted = CmdDeleteCase(port, item.index);
-            if (!deleted && stopped())
-                break;
+            const bool deleted = !stopped() && CmdDeleteCase(port, item.index);
             if (!deleted) {
-                log.Write("删除病例失败!");
-                m_notifier.Post(8, 0);
+                TellKeptOnTheCart(log, m_notifier, item.index, stopped());
+                if (stopped())
+                    break;
                 Sleep(params.intervalMs, &m_download.stop);
                 failed = true;
                 break;
@@ -391,8 +413,12 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         m_notifier.Post(0, 0);
         Sleep(params.intervalMs, &m_download.stop);
     }
-    if (!failed && stopped()) {
-        log.Write("中止下载!");
+    if (!failed && !ended && stopped()) {
+        if (!cut)
+            log.Write("中止下载!");
+        cut = true;
+    }
+    if (cut) {
         m_notifier.Post(10, 0);
         ended = true;
     }
@@ -420,14 +446,14 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
     const std::string folder = WithSlash(params.path);
     // What a host killed during an earlier download left.
     RemoveKilledDownloads(folder);
-    auto stopped = [this] { return m_download.stop.load(); };
-    auto progress = [this](int percent) { m_notifier.Post(11, percent); };
-    int code = OpenConversation(port, params, log, device);
+    const std::function<bool()> stopped = [this] { return m_download.stop.load(); };
+    auto progress = [this](int percent) { m_notifier.PostNotice(11, percent); };
+    int code = OpenConversation(port, params, log, device, stopped);
     log.Close();
     if (code != 0) {
         m_notifier.Post(code, 0);
         log.Open("DownloadLog");
-        log.Write("下载过程异常或手动中止下载！");
+        log.Write(code == 10 ? "关闭串口。" : "下载过程异常或手动中止下载！");
         log.Close();
         m_download.finished.store(true);
         return;
@@ -462,16 +488,17 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         }
         int count = 0;
         if (!CmdCaseCount(port, count)) {
-            log.Write("获取病例数失败。");
-            m_notifier.Post(stopped() ? 10 : 4, 0);
             if (stopped())
-                break;
+                continue; // the check at the top ends the run
+            log.Write("获取病例数失败。");
+            // Told at every pass: a notice, as the count of none below.
+            m_notifier.PostNotice(4, 0);
             log.Close();
             Sleep(params.intervalMs, &m_download.stop);
             continue;
         }
         if (count == 0) {
-            m_notifier.Post(5, 0);
+            m_notifier.PostNotice(5, 0);
             log.Close();
             Sleep(params.intervalMs, &m_download.stop);
             continue;
@@ -496,7 +523,7 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         }
         log.Write(line);
         const std::string id = record.fields[kFieldIndexInDevice];
-        const std::string base = CaseBaseName(folder, "", device, id, stamp);
+        const std::string base = FreeCaseBase(CaseBaseName(folder, "", device, id, stamp));
         const std::string work = base + "/";
         const CCaseOutput output(base);
         std::string why;
@@ -514,7 +541,12 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
             continue;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        if (params.option != 1 && !WriteAecgForCase(CasePiece(work, ".xml"), work, record)) {
+        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped);
+        if (stopped()) {
+            output.Discard();
+            continue;
+        }
+        if (!aecg) {
             log.Write("创建AECG病例文件失败!");
             output.Discard();
             failedTry(7, id);
@@ -531,16 +563,14 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
             continue;
         }
         failures = 0;
-        if (stopped())
-            continue;
-        // A case that cannot be deleted would come back on every pass: the
-        // run ends instead of downloading it for ever.
-        bool deleted = CmdDeleteCase(port, next);
-        if (!deleted && stopped())
-            continue;
+        // The case is stored: its outcome is told whatever comes next. One
+        // that cannot be deleted would come back on every pass: the run
+        // ends instead of downloading it for ever.
+        const bool deleted = !stopped() && CmdDeleteCase(port, next);
         if (!deleted) {
-            log.Write("删除病例失败!");
-            m_notifier.Post(8, 0);
+            TellKeptOnTheCart(log, m_notifier, next, stopped());
+            if (stopped())
+                continue;
             break;
         }
         m_notifier.Post(0, 0);
@@ -574,7 +604,7 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
         }
         std::remove(listPath.c_str());
         log.Open("InformationLog");
-        int code = OpenConversation(port, params, log, device);
+        int code = OpenConversation(port, params, log, device, stopped);
         if (code != 0) {
             m_notifier.Post(code, 0);
             failed = true;
@@ -594,18 +624,19 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
         }
         int count = 0;
         if (!CmdCaseCount(port, count)) {
-            log.Write("获取病例数失败。");
-            m_notifier.Post(4, 0);
+            const bool cut = stopped();
+            log.Write(cut ? "中止下载!" : "获取病例数失败。");
+            m_notifier.Post(cut ? 10 : 4, 0);
             failed = true;
             break;
         }
         if (count == 0) {
-            m_notifier.Post(11, 100);
+            m_notifier.PostNotice(11, 100);
             log.Write("设备中无病例。");
             m_notifier.Post(5, 0);
             break;
         }
-        m_notifier.Post(11, 0);
+        m_notifier.PostNotice(11, 0);
         for (int j = 0; j < count; ++j) {
             CaseRecord record;
             if (stopped()) {
@@ -632,7 +663,7 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
             }
             if (CaseInDateWindow(record.fields[kFieldTime], from, to))
                 listed.emplace_back(j, record);
-            m_notifier.Post(11, static_cast<int>((j + 1) / static_cast<double>(count) * 100));
+            m_notifier.PostNotice(11, static_cast<int>((j + 1) / static_cast<double>(count) * 100));
         }
         if (failed)
             break;

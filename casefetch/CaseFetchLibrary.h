@@ -4,9 +4,12 @@
 // Rules of the workers:
 // 1. At most one download worker (all cases or a list) and one information
 //    worker run; one notify thread serves whichever started last.
-// 2. Workers look at their stop flag between steps and between the attempts
-//    of every serial read, so a stop takes effect within about 50 ms; a case
-//    cut off by a stop is neither kept nor deleted on the cart.
+// 2. Workers look at their stop flag between steps, between the attempts
+//    of every serial read and between the aECG writer's steps, so a stop
+//    takes effect within a fraction of a second; a case cut off by a stop
+//    before it is stored is neither kept nor deleted on the cart. (The
+//    confirmation of a delete, which the cart acts on, runs on after a stop
+//    for up to 0.8 s, so its outcome is known.)
 // 3. Every ending path closes the port; failures reach the host only as
 //    callback codes and log lines.
 // 4. A case whose data transfer, processing or aECG fails (the host is
@@ -16,6 +19,12 @@
 // 5. Download-all gives a case up for the rest of its run after three failed
 //    tries in a row, logs it by its number and goes on with the next case;
 //    codes 6 and 7 carry the number on the cart of the case that failed.
+// 6. A stored case's outcome reaches the host whatever follows: 0 when it
+//    was deleted on the cart or no delete was asked, 8 when it stays on the
+//    cart (a stop cut its delete short, or the cart refused it). A run that
+//    a stop ends ends with 10, whichever exchange the stop cut.
+// 7. A case whose base name is taken (a second case of one cart number in
+//    the same second) gets a name of its own (FreeCaseBase).
 
 #include <atomic>
 #include <mutex>

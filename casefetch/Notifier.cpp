@@ -17,6 +17,7 @@ uint64_t CNotifier::Start()
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.clear();
+    m_notices = 0;
     m_quit = false;
     m_running = true;
     m_thread = std::thread(&CNotifier::Run, this);
@@ -63,20 +64,33 @@ bool CNotifier::Running()
 
 bool CNotifier::Post(int code, int value)
 {
+    return Queue({code, value, false});
+}
+
+bool CNotifier::PostNotice(int code, int value)
+{
+    return Queue({code, value, true});
+}
+
+bool CNotifier::Queue(const Queued& entry)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_running || m_queue.size() >= kMostQueued)
+        if (!m_running || (entry.notice && m_notices >= kMostQueued))
             return false;
-        m_queue.emplace_back(code, value);
+        m_queue.push_back(entry);
+        if (entry.notice)
+            ++m_notices;
     }
     m_changed.notify_all();
     return true;
 }
 
-void CNotifier::DropQueued()
+void CNotifier::DropNotices()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.clear();
+    std::erase_if(m_queue, [](const Queued& entry) { return entry.notice; });
+    m_notices = 0;
 }
 
 void CNotifier::Run()
@@ -86,11 +100,13 @@ void CNotifier::Run()
         m_changed.wait(lock, [this] { return m_quit || !m_queue.empty(); });
         if (m_queue.empty())
             return; // quit with nothing left to deliver
-        auto [code, value] = m_queue.front();
+        const Queued entry = m_queue.front();
         m_queue.pop_front();
+        if (entry.notice)
+            --m_notices;
         lock.unlock();
         if (DownloadNotifyProc callback = m_callback.load())
-            callback(code, value);
+            callback(entry.code, entry.value);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         lock.lock();
     }

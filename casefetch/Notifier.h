@@ -4,13 +4,16 @@
 // after each. The thread sleeps on a condition variable between codes.
 //
 // Rules of the queue:
-// 1. It holds at most kMostQueued codes; a code posted to a full queue is
-//    dropped, as a full thread message queue drops a post. A worker that
-//    posts faster than the host takes its calls cannot grow it without end.
-// 2. A stop asked by the host drops the codes queued until then
-//    (DropQueued): they are not worked off first, so the stop takes effect
-//    after the call in progress. Codes the worker posts as it ends (its 10)
-//    are still delivered.
+// 1. Notices (progress, and the "no case" a pass of Download-all finds) may
+//    be dropped: a notice posted while kMostQueued notices wait is dropped,
+//    so a worker that posts faster than the host takes its calls cannot
+//    grow the queue without end.
+// 2. Outcomes (every other code: a case stored, deleted or failed, a run
+//    stopped or ended) are never dropped: they are queued whatever waits.
+//    Each stands for work on the line, so they come no faster than cases.
+// 3. A stop asked by the host drops the notices queued until then
+//    (DropNotices): they are not worked off first, so the stop takes effect
+//    after the call in progress and the outcomes still queued.
 
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +21,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 #include "casefetch/CaseFetch.h"
 
@@ -26,7 +28,7 @@ namespace casefetch {
 
 class CNotifier {
 public:
-    static constexpr size_t kMostQueued = 10000;
+    static constexpr size_t kMostQueued = 10000; // notices
 
     ~CNotifier() { Stop(); }
     void SetCallback(DownloadNotifyProc callback) { m_callback.store(callback); }
@@ -37,20 +39,29 @@ public:
     // Stops only when the running thread is still `generation`, so a worker
     // ending late does not silence the thread a newer start made.
     void StopGeneration(uint64_t generation);
-    // Results: false when the code was dropped: no thread runs or the
-    // queue is full.
+    // Queues an outcome. Results: false only when no thread runs.
     bool Post(int code, int value);
-    // Drops every code queued and not yet delivered.
-    void DropQueued();
+    // Queues a notice. Results: false when it was dropped: no thread runs
+    // or kMostQueued notices wait.
+    bool PostNotice(int code, int value);
+    // Drops every notice queued and not yet delivered; outcomes stay.
+    void DropNotices();
     bool Running();
 
 private:
+    struct Queued {
+        int code;
+        int value;
+        bool notice;
+    };
+    bool Queue(const Queued& entry);
     void Run();
 
     std::mutex m_control; // start and stop
     std::mutex m_mutex;   // the queue
     std::condition_variable m_changed;
-    std::deque<std::pair<int, int>> m_queue;
+    std::deque<Queued> m_queue;
+    size_t m_notices = 0; // in m_queue
     std::thread m_thread;
     bool m_quit = false;
     bool m_running = false;

@@ -199,7 +199,14 @@ bool CDavaService::ReadIndex(int& index)
     uint8_t bytes[2];
     if (!ReadExact(bytes, 2, kPayloadMs))
         return false;
-    index = cartproto::Join14(bytes[0], bytes[1]);
+    // A byte with bit 7 set was sent as no part of a number: the index is
+    // refused, not taken with the bit dropped (another case's).
+    uint32_t value = 0;
+    if (!cartproto::JoinDataBytes(bytes, 2, value)) {
+        Send(sc::kRefuse);
+        return false;
+    }
+    index = static_cast<int>(value);
     return true;
 }
 
@@ -666,8 +673,11 @@ bool CDavaService::ProgramUpdate()
     uint8_t b[6];
     if (!ReadExact(b, 6, kPayloadMs))
         return false;
-    const uint32_t size =
-        (uint32_t(b[0] & 0x7F) << 21) | (uint32_t(b[1] & 0x7F) << 14) | (uint32_t(b[2] & 0x7F) << 7) | (b[3] & 0x7F);
+    // A size byte with bit 7 set is refused, not masked: the package would
+    // be received to a wrong length.
+    uint32_t size = 0;
+    if (!cartproto::JoinDataBytes(b, 4, size))
+        return Send(sc::kRefuse);
     char version[32];
     std::snprintf(version, sizeof version, b[5] <= 9 ? "%d.0%d" : "%d.%d", b[4], b[5]);
     // The package comes on the link the command came on.

@@ -97,6 +97,8 @@ private:
     bool ReadExact(uint8_t* buffer, size_t n, int timeoutMs);
     bool Send(const std::vector<uint8_t>& bytes);
     bool Send(uint8_t byte) { return Send(std::vector<uint8_t> {byte}); }
+    // Reads a case index of two data bytes. Results: false when none came,
+    // or (refused to the peer) when a byte has bit 7 set.
     bool ReadIndex(int& index);
     bool IndexValid(int index, std::string* id);
     // Sends the record and waits for its acknowledgement. Results: 1 done,

@@ -301,6 +301,86 @@ TEST(Aecg, TheCodeIsTheWorkstationsAndSaysWhyItGivesNone)
     EXPECT_NE(why.find("is given to the minute, not the second"), std::string::npos) << why;
 }
 
+// The document was written, then read back whole to be signed: for a
+// 30-minute case the signing alone took 2.7 s that no stop could cut. The
+// writer signs the document it builds: the file it writes holds one code,
+// the one the file gives as the workstation reads it.
+TEST(Aecg, TheWrittenDocumentHoldsTheCodeItGives)
+{
+    TempFolder t;
+    std::vector<int16_t> samples(1500 * 12);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(2048 + (i % 12) * 10 + (i / 12) % 50);
+    WriteSamples(t / "Data.ecg", samples);
+    ASSERT_TRUE(WriteAecgFile(t / "case.xml", t / "Data.ecg", SampleRecord()));
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile((t / "case.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* information = document.RootElement()->FirstChildElement("caseinformation");
+    ASSERT_NE(information, nullptr);
+    const tinyxml2::XMLElement* stored = information->FirstChildElement("uniquecode");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->NextSiblingElement("uniquecode"), nullptr);
+    std::string why, code;
+    ASSERT_TRUE(ComputeAecgCode(t / "case.xml", code, &why)) << why;
+    EXPECT_STREQ(stored->GetText(), code.c_str());
+}
+
+// A stop asked of the writer ends the write at that ask, wherever it comes
+// (building a lead's digits, printing an element, at the end), and leaves
+// no file.
+TEST(Aecg, AStopEndsTheWriteAtOnceAndLeavesNoFile)
+{
+    TempFolder t;
+    // 200 s at 1000 Hz: several asks per lead while its digits are made.
+    WriteSamples(t / "Data.ecg", std::vector<int16_t>(200000 * 12, 2100));
+    int asks = 0;
+    ASSERT_TRUE(WriteAecgFile(t / "whole.xml", t / "Data.ecg", SampleRecord(), [&] {
+        ++asks;
+        return false;
+    }));
+    ASSERT_GT(asks, 12 * 3);
+    for (const int stopAt : {1, asks / 4, asks / 2, asks - 1, asks}) {
+        SCOPED_TRACE("stopped at ask " + std::to_string(stopAt) + " of " + std::to_string(asks));
+        int asked = 0;
+        EXPECT_FALSE(WriteAecgFile(t / "cut.xml", t / "Data.ecg", SampleRecord(), [&] { return ++asked >= stopAt; }));
+        EXPECT_EQ(asked, stopAt) << "asked on after the stop";
+        EXPECT_FALSE(fs::exists(t / "cut.xml"));
+    }
+}
+
+// A case's name is free when nothing of a case stands under it; a taken
+// one is followed by -2, -3 ... Every one of the case's names counts.
+TEST(CaseNames, ATakenBaseGetsTheFirstFreeNumber)
+{
+    const struct Row {
+        const char* what;
+        std::vector<std::string> taken; // file names; a trailing "/" makes a folder
+        const char* expected;           // suffix of the free base
+    } rows[] = {
+        {"nothing", {}, ""},
+        {"its .ecg", {"B.ecg"}, "-2"},
+        {"its .vcg", {"B.vcg"}, "-2"},
+        {"its .xml and the next one's work folder", {"B.xml", "B-2/"}, "-3"},
+        {"its work folder and the next .xml", {"B/", "B-2.xml"}, "-3"},
+        {"a later name taken only", {"B-2.ecg"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempFolder t;
+        for (const std::string& name : row.taken) {
+            if (name.back() == '/')
+                fs::create_directory(t / name.substr(0, name.size() - 1));
+            else
+                std::ofstream(t / name) << "x";
+        }
+        EXPECT_EQ(FreeCaseBase(t / "B"), t / "B" + row.expected);
+    }
+    // A link that leads nowhere still holds the name.
+    TempFolder t;
+    fs::create_symlink(t / "nowhere", t / "B.ecg");
+    EXPECT_EQ(FreeCaseBase(t / "B"), t / "B-2");
+}
+
 TEST(Aecg, ValidatesAgainstTheHl7SchemaAndReadsInBiosig)
 {
     const std::string schema = "/work/shared/data/hl7-aecg/schema/PORT_MT020001.xsd";

@@ -21,6 +21,7 @@
 #include "casefetch/AecgWriter.h"
 #include "casefetch/CaseData.h"
 #include "casefetch/CaseFetch.h"
+#include "casefetch/CaseRecord.h"
 #include "casefetch/tests/NamingHook.h"
 #include "platform/WorkFileOwner.h"
 #include "platform/tests/EndedProcess.h"
@@ -743,3 +744,444 @@ TEST_P(KilledHostTest, AHostKilledAnywhereLeavesACaseWholeOrNotAtAll)
 INSTANTIATE_TEST_SUITE_P(EveryOption, KilledHostTest,
                          ::testing::Values(std::pair<int, size_t> {0, 1}, std::pair<int, size_t> {1, 2},
                                            std::pair<int, size_t> {2, 3}));
+
+namespace {
+
+// Waits until the cart has received `count` bytes more than `from`, or
+// until the deadline. Results: true when it has.
+bool CartReceived(cartsim::CCartSimulator& sim, size_t from, size_t count, int seconds = 60)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (sim.Received().size() < from + count) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Waits until the cart has received one of the bytes `commands` after
+// `from`.
+bool CartReceivedCommand(cartsim::CCartSimulator& sim, size_t from, const std::vector<uint8_t>& commands,
+                         int seconds = 30)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const cartsim::Bytes sent = sim.Received();
+        if (sent.size() > from && std::find_first_of(sent.begin() + static_cast<long>(from), sent.end(),
+                                                     commands.begin(), commands.end()) != sent.end())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// How each download road starts and stops.
+enum class Road { Chosen, All, Listing };
+
+std::string RoadName(Road road)
+{
+    return road == Road::Chosen ? "chosen cases" : road == Road::All ? "Download-all" : "case list";
+}
+
+} // namespace
+
+// A stop while the cart had not yet answered the link check or the
+// identity was told as its failure (1, "busy", or 3, "device name
+// unreadable"), on every road, and one during the case count of a listing
+// as 4. A stop is told as a stop: 10 and nothing else.
+TEST_F(LibraryTest, AStopBeforeTheCartAnswersIsToldAsAStop)
+{
+    const struct Moment {
+        const char* what;
+        long silentAfterBytes; // what the cart answers before it goes quiet
+        std::vector<uint8_t> unanswered;
+    } moments[] = {{"link check", 0, {0x80}},
+                   {"identity", 1, {0x83}},
+                   // The echo of 0x80 and the identity ECG-100 (0x83, 7, 8 bytes).
+                   {"case count or case information", 11, {0x86, 0x87}}};
+    const std::string info = (folder / "info.xml").string();
+    for (const Moment& moment : moments) {
+        for (const Road road : {Road::Chosen, Road::All, Road::Listing}) {
+            SCOPED_TRACE(RoadName(road) + ", stopped during the " + moment.what);
+            {
+                std::lock_guard<std::mutex> lock(g_codesMutex);
+                g_codes.clear();
+            }
+            cartsim::CaseCartConfig config;
+            config.silentAfterBytes = moment.silentAfterBytes;
+            const size_t before = sim.Received().size();
+            StartCart(ThreeCases(), config);
+            SpecifiedCaseInfo one = Chosen(0, false);
+            if (road == Road::Chosen)
+                ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
+            else if (road == Road::All)
+                ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), Record), 1);
+            else
+                ASSERT_EQ(DownloadCaseInformation(kPort, info.c_str(), Record, nullptr, nullptr), 1);
+            ASSERT_TRUE(CartReceivedCommand(sim, before, moment.unanswered));
+            if (road == Road::Listing)
+                StopDownloadInformation();
+            else
+                StopDownloadCase();
+            EXPECT_EQ(Codes(), (std::vector<int> {10}));
+        }
+    }
+}
+
+// A stop while the cart was deleting a stored case (0x8D sent, its echo
+// not yet back) cut the wait for the echo: the host was told the case was
+// kept on the cart (8) while the cart had deleted it. The confirmation,
+// which the cart acts on, is awaited a while after a stop.
+TEST_F(LibraryTest, AStopWhileTheCartDeletesAStoredCaseWaitsForItsAnswer)
+{
+    cartsim::CaseCartConfig config;
+    config.deleteAnswerMs = 300;
+    for (const Road road : {Road::Chosen, Road::All}) {
+        SCOPED_TRACE(RoadName(road));
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        const size_t before = sim.Received().size();
+        StartCart({ThreeCases().front()}, config);
+        SpecifiedCaseInfo one = Chosen(0, true);
+        if (road == Road::Chosen)
+            ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 0), 1);
+        else
+            ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), Record), 1);
+        ASSERT_TRUE(CartReceivedCommand(sim, before, {0x8D}));
+        StopDownloadCase();
+        EXPECT_EQ(Codes(), (std::vector<int> {0, 10}));
+        sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_TRUE(side.cases.empty()); });
+        EXPECT_EQ(Files(".xml").size(), 1u);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
+namespace {
+
+std::atomic<bool> g_stopAsked {false};
+
+// A host slow to take its calls: each waits until the host asks the stop,
+// so the codes of the whole run queue up behind the first.
+void BusyUntilTheStop(int code, int value)
+{
+    Record(code, value);
+    while (!g_stopAsked.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+class StopMomentTest : public LibraryTest, public ::testing::WithParamInterface<Road> {
+protected:
+    // Starts the road's download of every case of the cart, each deleted
+    // once stored.
+    void StartRoad(DownloadNotifyProc callback)
+    {
+        if (GetParam() == Road::All) {
+            ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), callback), 1);
+            return;
+        }
+        SpecifiedCaseInfo list[2] = {Chosen(0, true), Chosen(1, true)};
+        ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), list, 2, callback, 2), 1);
+    }
+    static std::vector<cartsim::SimCase> TwoCases()
+    {
+        std::vector<cartsim::SimCase> cases;
+        cases.push_back(MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 1));
+        cases.push_back(MakeSimCase("0002", "Wang Wu", "2024-03-05 14:07:09", 1));
+        return cases;
+    }
+};
+
+// A stop soon after a case was stored lost what became of it: its 0 (and
+// the run's 15) queued behind the progress notices of a host slow to take
+// its calls, and the stop dropped them with the notices; a stop during the
+// delete that followed told nothing of the stored case either. Stopped at
+// moments from the first command to the last confirmation of a delete,
+// each run tells every case it stored: 0 when the cart no longer holds
+// it, 8 when it does; the host hears no code twice and the run ends with
+// 10 (or 15 when the list was worked off first).
+TEST_P(StopMomentTest, AStopAtAnyMomentTellsWhatBecameOfEveryStoredCase)
+{
+    // The bytes the host sends in a whole run, to stop at their moments.
+    StartCart(TwoCases());
+    size_t from = sim.Received().size();
+    StartRoad(Record);
+    if (GetParam() == Road::All) {
+        ASSERT_TRUE(WaitForCode(0, 60));
+        const auto zeros = [] {
+            const std::vector<int> codes = Codes();
+            return std::count(codes.begin(), codes.end(), 0);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (zeros() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+        ASSERT_TRUE(WaitForCode(15, 60));
+    }
+    StopDownloadCase();
+    const cartsim::Bytes whole = sim.Received();
+    const cartsim::Bytes run(whole.begin() + static_cast<long>(from), whole.end());
+    // Up to the confirmation of the last delete: Download-all then only
+    // asks for the count again.
+    const size_t end = static_cast<size_t>(std::find(run.rbegin(), run.rend(), uint8_t {0x8D}).base() - run.begin());
+    std::vector<size_t> moments;
+    size_t acks = 0;
+    for (size_t at = 0; at < end; ++at) {
+        const uint8_t b = run[at];
+        if (b == 0x8F && ++acks % 25 != 0)
+            continue;
+        if (b >= 0x80)
+            moments.push_back(at + 1);
+    }
+    ASSERT_GE(moments.size(), 10u);
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::remove_all(entry.path());
+
+    for (const size_t moment : moments) {
+        SCOPED_TRACE("stopped after byte " + std::to_string(moment) + " of " + std::to_string(run.size()));
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        g_stopAsked.store(false);
+        StartCart(TwoCases());
+        from = sim.Received().size();
+        StartRoad(BusyUntilTheStop);
+        CartReceived(sim, from, moment);
+        g_stopAsked.store(true);
+        StopDownloadCase();
+
+        size_t held = 0;
+        sim.With<CCaseCartSide>([&](CCaseCartSide& side) { held = side.cases.size(); });
+        const size_t deleted = 2 - held;
+        size_t stored = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.is_directory())
+                ADD_FAILURE() << "left: " << entry.path();
+            else if (entry.path().extension() == ".xml")
+                ++stored;
+        }
+        const std::vector<int> codes = Codes();
+        EXPECT_EQ(static_cast<size_t>(std::count(codes.begin(), codes.end(), 0)), deleted)
+            << ::testing::PrintToString(codes);
+        EXPECT_EQ(static_cast<size_t>(std::count(codes.begin(), codes.end(), 8)), stored - deleted)
+            << ::testing::PrintToString(codes);
+        ASSERT_FALSE(codes.empty());
+        const bool workedOff = GetParam() == Road::Chosen && codes.back() == 15;
+        EXPECT_TRUE(codes.back() == 10 || workedOff) << ::testing::PrintToString(codes);
+        for (size_t i = 0; i + 1 < codes.size(); ++i)
+            EXPECT_TRUE(codes[i] == 0 || codes[i] == 8) << ::testing::PrintToString(codes);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDownloads, StopMomentTest, ::testing::Values(Road::Chosen, Road::All),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return info.param == Road::Chosen ? std::string("ChosenCases")
+                                                               : std::string("DownloadAll");
+                         });
+
+// Two cases of one cart number downloaded in the same second took one
+// name: the second downloaded whole, failed as it was put in place (7,
+// "Error Code: 12") and the rest of the list was abandoned. The second
+// gets a name of its own (the stamp followed by "-2"); the first keeps the
+// name it always had.
+TEST_F(LibraryTest, ASecondCaseOfOneNumberInTheSameSecondGetsANameOfItsOwn)
+{
+    std::vector<cartsim::SimCase> cases = ThreeCases();
+    cases[1].fields[0] = "0001";
+    for (auto& c : cases)
+        c.ecg = cartsim::MakeCaseEcg(0.25);
+    StartCart(cases);
+    // Whether both stamps fall in one second is the clock's to say: a run
+    // begun just after a second turns keeps them in one, almost always.
+    bool sameSecond = false;
+    for (int run = 0; run < 5 && !sameSecond; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        const std::time_t start = std::time(nullptr);
+        while (std::time(nullptr) == start)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SpecifiedCaseInfo list[3] = {Chosen(0, false), Chosen(1, false), Chosen(2, false)};
+        ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), list, 3, Record, 1), 1);
+        ASSERT_EQ(WaitForTheEnd(60), 15) << ::testing::PrintToString(Codes());
+        StopDownloadCase();
+        EXPECT_EQ(Codes(), (std::vector<int> {0, 0, 0, 15}));
+        std::vector<std::string> names;
+        for (const fs::path& file : Files(".ecg"))
+            names.push_back(file.stem().string());
+        ASSERT_EQ(names.size(), 3u);
+        // ECG100_0001_<stamp>, and the second either of its own second or
+        // with the first's stamp and "-2".
+        const std::string prefix = "ECG100_0001_";
+        std::vector<std::string> first;
+        for (const std::string& name : names)
+            if (name.rfind(prefix, 0) == 0)
+                first.push_back(name.substr(prefix.size()));
+        ASSERT_EQ(first.size(), 2u) << ::testing::PrintToString(names);
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(first[0].size(), 14u) << first[0];
+        sameSecond = first[1] == first[0] + "-2";
+        if (!sameSecond)
+            EXPECT_EQ(first[1].size(), 14u) << first[1];
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+    EXPECT_TRUE(sameSecond) << "no run had both cases in one second";
+}
+
+// The download logs beside the host program, to read what a run adds.
+class CDownloadLogs {
+public:
+    CDownloadLogs() : m_folder(casefetch::HostFolder() + "CaseFetchLog") { m_sizes = Sizes(); }
+    // Results: what the logs gained since this was made.
+    std::string Added() const
+    {
+        std::string added;
+        for (const auto& [path, size] : Sizes()) {
+            const auto before = m_sizes.find(path);
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(before == m_sizes.end() ? 0 : before->second));
+            added.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return added;
+    }
+
+private:
+    std::map<std::string, uintmax_t> Sizes() const
+    {
+        std::map<std::string, uintmax_t> sizes;
+        std::error_code ec;
+        for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind("DownloadLog", 0) == 0)
+                sizes[it->path().string()] = it->file_size(ec);
+        return sizes;
+    }
+    std::string m_folder;
+    std::map<std::string, uintmax_t> m_sizes;
+};
+
+// A size header that declared fewer bytes than the cart sent, a whole
+// number of frames (9,600 of 19,200), stored half the recording as a
+// success and left the rest of the file on the line. The transfer is
+// refused (7, no file, the case stays on the cart) whether the rest is in
+// the block under way or comes after the last block's acknowledgement,
+// and also when the file is not the case's last; the transfer is then
+// abandoned, so Download-all's next commands meet their own answers.
+TEST_F(LibraryTest, AHeaderDeclaringLessThanTheCartSendsIsRefused)
+{
+    const struct Row {
+        const char* what;
+        long declared;
+        bool withVcg;
+    } rows[] = {
+        {"the rest in the last block's flight", 9600, false},
+        {"the rest after the last acknowledgement", 9520, false},
+        {"an ECG followed by its VCG", 9600, true},
+    };
+    for (const Row& row : rows) {
+        for (const bool all : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (all ? ", Download-all" : ", chosen cases"));
+            {
+                std::lock_guard<std::mutex> lock(g_codesMutex);
+                g_codes.clear();
+            }
+            std::vector<cartsim::SimCase> cases = ThreeCases();
+            cases[0].ecg = cartsim::MakeCaseEcg(2);
+            cases[0].declaredBytes = row.declared;
+            if (row.withVcg) {
+                cases[0].vcg = cartsim::MakeCaseEcg(2, 3);
+                cases[0].fields[18] = "2";
+            }
+            cases.resize(2);
+            StartCart(cases);
+            const CDownloadLogs logs;
+            if (all) {
+                ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), Record), 1);
+                ASSERT_TRUE(WaitForCode(0, 60)) << ::testing::PrintToString(Codes());
+                StopDownloadCase();
+                // Three tries, each refused, then the next case, whole.
+                std::vector<int> codes = Codes();
+                if (!codes.empty() && codes.back() == 10)
+                    codes.pop_back();
+                EXPECT_EQ(codes, (std::vector<int> {7, 7, 7, 0}));
+                const std::vector<fs::path> xml = Files(".xml");
+                ASSERT_EQ(xml.size(), 1u);
+                EXPECT_NE(xml[0].filename().string().find("ECG100_0002_"), std::string::npos);
+            } else {
+                SpecifiedCaseInfo one = Chosen(0, true);
+                ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 1), 1);
+                ASSERT_EQ(WaitForTheEnd(), 7) << ::testing::PrintToString(Codes());
+                StopDownloadCase();
+                EXPECT_EQ(Codes(), (std::vector<int> {7}));
+                EXPECT_TRUE(Files(".ecg").empty());
+            }
+            sim.With<CCaseCartSide>([](CCaseCartSide& side) {
+                ASSERT_FALSE(side.cases.empty());
+                EXPECT_EQ(side.cases[0].fields[0], "0001");
+            });
+            // The log names the file and what its header declared.
+            EXPECT_NE(logs.Added().find("ECG文件头声明" + std::to_string(row.declared) + "字节"), std::string::npos)
+                << logs.Added();
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                EXPECT_FALSE(entry.is_directory()) << entry.path();
+                fs::remove_all(entry.path());
+            }
+        }
+    }
+}
+
+// A stop while the aECG of a 30-minute case was written waited for the
+// whole write (2.9-9.7 s), then the case was stored whole and the host told
+// 10. The write is cut short: the document is left unfinished, the case
+// leaves none of its files and stays on the cart, and the host hears 10
+// alone.
+TEST_F(LibraryTest, AStopDuringTheAecgOfALongCaseCutsItShort)
+{
+    // 30 minutes of one second's recording over and over: deflated, it
+    // crosses the line in a moment.
+    cartsim::SimCase long30 = MakeSimCase("0001", "Long", "2024-03-01 09:00:00", 0);
+    const cartsim::Bytes second = cartsim::MakeCaseEcg(1);
+    for (int s = 0; s < 30 * 60; ++s)
+        long30.ecg.insert(long30.ecg.end(), second.begin(), second.end());
+    long30.compress = true;
+    StartCart({long30});
+    SpecifiedCaseInfo one = Chosen(0, true);
+    ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, Record, 2), 1);
+    // The writer's file in the case's work folder, once it has begun: a
+    // second name for it keeps what was written when the folder goes.
+    char pattern[] = "/tmp/casefetch-seen-XXXXXX";
+    const fs::path seenFolder = ::mkdtemp(pattern);
+    const fs::path seen = seenFolder / "aecg.xml";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(seen) && std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it.depth() == 1 && it->path().extension() == ".xml" && it->file_size(ec) > 0)
+                ::link(it->path().c_str(), seen.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(fs::exists(seen));
+    StopDownloadCase();
+    std::ifstream in(seen, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(seenFolder);
+    EXPECT_EQ(written.find("</AnnotatedECG>"), std::string::npos)
+        << "the write ran to its end (" << written.size() << " bytes) before the stop returned";
+    EXPECT_EQ(Codes(), (std::vector<int> {10}));
+    for (const auto& entry : fs::directory_iterator(folder))
+        ADD_FAILURE() << entry.path();
+    sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 1u); });
+}

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "casefetch/Notifier.h"
 
@@ -11,37 +13,87 @@ namespace {
 
 std::atomic<int> g_calls {0};
 std::atomic<bool> g_letGo {false};
+std::mutex g_heardMutex;
+std::vector<int> g_heard;
 
 // The first call takes until the test lets it go.
-void Callback(int, int)
+void Callback(int code, int)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_heardMutex);
+        g_heard.push_back(code);
+    }
     if (g_calls.fetch_add(1) == 0) {
         while (!g_letGo.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
+struct NotifierTest : ::testing::Test {
+    void SetUp() override
+    {
+        g_calls.store(0);
+        g_letGo.store(false);
+        std::lock_guard<std::mutex> lock(g_heardMutex);
+        g_heard.clear();
+    }
+    // Starts the notifier and waits until its first call holds it.
+    void StartHeld(casefetch::CNotifier& notifier)
+    {
+        notifier.SetCallback(Callback);
+        notifier.Start();
+        ASSERT_TRUE(notifier.Post(16, 0));
+        while (g_calls.load() == 0)
+            std::this_thread::yield();
+    }
+    static std::vector<int> Heard()
+    {
+        std::lock_guard<std::mutex> lock(g_heardMutex);
+        return g_heard;
+    }
+};
+
 } // namespace
 
 // A worker that posts faster than the host takes its calls filled the queue
-// without end; it holds kMostQueued codes, and what was queued before a
-// stop is dropped, not delivered.
-TEST(Notifier, TheQueueIsBoundedAndAStopDropsWhatWasQueued)
+// without end; it holds kMostQueued notices, and the notices queued before
+// a stop are dropped, not delivered.
+TEST_F(NotifierTest, TheQueueIsBoundedAndAStopDropsWhatWasQueued)
 {
-    g_calls.store(0);
-    g_letGo.store(false);
     casefetch::CNotifier notifier;
-    notifier.SetCallback(Callback);
-    notifier.Start();
-    ASSERT_TRUE(notifier.Post(5, 0));
-    while (g_calls.load() == 0)
-        std::this_thread::yield();
+    StartHeld(notifier);
     for (size_t i = 0; i < casefetch::CNotifier::kMostQueued; ++i)
-        ASSERT_TRUE(notifier.Post(5, 0)) << i;
-    EXPECT_FALSE(notifier.Post(5, 0));
-    notifier.DropQueued();
+        ASSERT_TRUE(notifier.PostNotice(5, 0)) << i;
+    EXPECT_FALSE(notifier.PostNotice(5, 0));
+    notifier.DropNotices();
     EXPECT_TRUE(notifier.Post(10, 0));
     g_letGo.store(true);
     notifier.Stop();
     EXPECT_EQ(g_calls.load(), 2);
+}
+
+// A case stored just before a stop: its 0 and the run's 15 queued behind
+// the progress notices, and the stop dropped them all, so the host heard
+// nothing of a case it then had. Outcomes are queued past a full queue of
+// notices, survive the stop's drop and come in the order posted.
+TEST_F(NotifierTest, OutcomesAreNeitherBoundedNorDroppedByAStop)
+{
+    casefetch::CNotifier notifier;
+    StartHeld(notifier);
+    for (size_t i = 0; i < casefetch::CNotifier::kMostQueued / 2; ++i)
+        ASSERT_TRUE(notifier.PostNotice(11, 50));
+    ASSERT_TRUE(notifier.Post(0, 0));
+    for (size_t i = 0; i < casefetch::CNotifier::kMostQueued / 2; ++i)
+        ASSERT_TRUE(notifier.PostNotice(11, 100));
+    EXPECT_FALSE(notifier.PostNotice(11, 100));
+    EXPECT_TRUE(notifier.Post(8, 0));
+    EXPECT_TRUE(notifier.Post(15, 0));
+    notifier.DropNotices();
+    // Room for notices again once the queued ones went.
+    EXPECT_TRUE(notifier.PostNotice(11, 0));
+    notifier.DropNotices();
+    EXPECT_TRUE(notifier.Post(10, 0));
+    g_letGo.store(true);
+    notifier.Stop();
+    EXPECT_EQ(Heard(), (std::vector<int> {16, 0, 8, 15, 10}));
 }

@@ -232,6 +232,32 @@ TEST_F(DavaServiceTest, DeletionNeedsTheConfirmationInTime)
     EXPECT_EQ(cart.Receive(1), Bytes {sc::kRefuse});
 }
 
+// A case index with a byte of bit 7 set was masked to another case's
+// (0x88 0x80 0x00 sent case 0's recording, 0x8A 0x00 0x81 selected case 1).
+// Every command that takes an index refuses it, and nothing else comes.
+TEST_F(DavaServiceTest, AnIndexWithBit7IsRefusedNotMasked)
+{
+    cart.AddCase("20240102030405", "Alpha", Ramp(100));
+    cart.AddCase("20240102030406", "Beta", Ramp(100));
+    ASSERT_TRUE(cart.Open());
+    cart.Send({0x86});
+    ASSERT_EQ(cart.Receive(3), (Bytes {0x86, 0, 2}));
+    for (const Bytes& command :
+         {Bytes {0x87, 0x80, 0x00}, Bytes {0x88, 0x80, 0x00}, Bytes {0x88, 0x00, 0x81}, Bytes {0x8A, 0x00, 0x81}}) {
+        SCOPED_TRACE(::testing::PrintToString(command));
+        cart.Send(command);
+        EXPECT_EQ(cart.Receive(1), Bytes {sc::kRefuse});
+        EXPECT_TRUE(cart.Drain(200).empty());
+    }
+    // Nothing was selected, so nothing is deleted.
+    cart.Send({0x8B});
+    EXPECT_EQ(cart.Receive(1), Bytes {sc::kRefuse});
+    EXPECT_EQ(GetPatientCount(), 2);
+    // The index as data bytes is served.
+    cart.Send({0x8A, 0x00, 0x01});
+    EXPECT_EQ(cart.Receive(1), Bytes {0x8A});
+}
+
 TEST_F(DavaServiceTest, ClockAndRestartAnswers)
 {
     // The hooks run on the link's thread.
@@ -402,6 +428,25 @@ TEST_F(ProgramUpdateLinkTest, CheckedPackageReplacesTheProgramAfterARepeatedBloc
     EXPECT_EQ(Version(), "1.05");
     EXPECT_EQ(synctest::ReadText(install + "/tavroa/tavroa"), std::string(1000, 'n'));
     EXPECT_FALSE(fs::exists(cart.Folder().Program("TAVROA_UPDATE")));
+}
+
+// A size byte with bit 7 set was masked: the update began, to a length the
+// workstation did not send. It is refused before anything is received, and
+// the link serves on.
+TEST_F(ProgramUpdateLinkTest, ASizeByteWithBit7IsRefused)
+{
+    for (const Bytes& size : {Bytes {0x80, 0, 0x02, 0x2C}, Bytes {0, 0, 0x82, 0x2C}, Bytes {0, 0, 0x02, 0xAC}}) {
+        SCOPED_TRACE(::testing::PrintToString(size));
+        Bytes command {0xA0};
+        command.insert(command.end(), size.begin(), size.end());
+        command.insert(command.end(), {1, 5});
+        cart.Send(command);
+        EXPECT_EQ(cart.Receive(1), Bytes {sc::kRefuse});
+        cart.Send({0x80});
+        EXPECT_EQ(cart.Receive(1), Bytes {0x80});
+    }
+    EXPECT_EQ(Version(), "");
+    EXPECT_EQ(synctest::ReadText(install + "/tavroa/tavroa"), "old program");
 }
 
 TEST_F(ProgramUpdateLinkTest, DamagedPackageLeavesTheOldProgram)

@@ -111,6 +111,14 @@ void CCaseCartSide::OnReceive(const uint8_t* bytes, size_t count, int, CLineOut&
     }
 }
 
+void CCaseCartSide::OnTick(Clock::time_point now, CLineOut& out)
+{
+    if (m_deletedEchoAt && now >= *m_deletedEchoAt) {
+        m_deletedEchoAt.reset();
+        Send({0x8D}, out);
+    }
+}
+
 void CCaseCartSide::Command(uint8_t command, CLineOut& out)
 {
     if (m_config.garbage) {
@@ -143,7 +151,20 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
         }
         break;
     case 0x80:
+        Send({command}, out);
+        break;
     case 0x8D:
+        // As a cart does, the case marked and confirmed goes with 0x8D.
+        if (m_confirmed >= 0 && m_confirmed < static_cast<int>(cases.size())) {
+            cases.erase(cases.begin() + m_confirmed);
+            ++deletes;
+            if (m_config.deleteAnswerMs > 0) {
+                m_confirmed = -1;
+                m_deletedEchoAt = Clock::now() + std::chrono::milliseconds(m_config.deleteAnswerMs);
+                break;
+            }
+        }
+        m_confirmed = -1;
         Send({command}, out);
         break;
     case 0x82: {
@@ -210,7 +231,8 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
             }
             if (m_config.workstationDialect)
                 m_chunks.push_back({{0x88}, false});
-            uint32_t n = static_cast<uint32_t>(data.size());
+            const bool declared = c.declaredBytes >= 0 && file == files.front();
+            uint32_t n = static_cast<uint32_t>(declared ? c.declaredBytes : data.size());
             uint8_t b0 = static_cast<uint8_t>(((n >> 21) & 0x0F) | (zip ? 0x50 : c.compress ? 0x40 : 0));
             m_chunks.push_back({{b0, static_cast<uint8_t>((n >> 14) & 0x7F), static_cast<uint8_t>((n >> 7) & 0x7F),
                                  static_cast<uint8_t>(n & 0x7F)},
@@ -235,9 +257,8 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
             Send({0x8E}, out);
             break;
         }
-        cases.erase(cases.begin() + m_marked);
+        m_confirmed = m_marked;
         m_marked = -1;
-        ++deletes;
         Send({0x8C}, out);
         break;
     default:

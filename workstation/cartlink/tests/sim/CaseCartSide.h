@@ -1,7 +1,8 @@
 #pragma once
 // Test support: the download side of a cart, as the case-download library
 // speaks to it (0x80 link, 0x82 version, 0x83 identity, 0x86 count, 0x87
-// case information, 0x88 case data, 0x8A/0x8B/0x8D delete; 0x8F
+// case information, 0x88 case data, 0x8A/0x8B/0x8D delete, the case going
+// at 0x8D as on a cart; 0x8F
 // acknowledges each field and block). Faults to inject: answers that are
 // garbage, a line that goes silent after so many bytes, a delete the cart
 // refuses, a data byte with bit 7 set.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ struct SimCase {
     Bytes ecg;                         // 12 leads, int16 little-endian, 400 Hz
     Bytes vcg;                         // 3 leads, sent when field 18 is "2"
     bool compress = false;
-    Bytes zip; // when not empty (workstation dialect): sent as one ZIP transfer
+    long declaredBytes = -1; // not -1: the size the first file's header declares
+    Bytes zip;               // when not empty (workstation dialect): sent as one ZIP transfer
 };
 
 struct CaseCartConfig {
@@ -39,6 +42,7 @@ struct CaseCartConfig {
     // The first data byte of every file's first block goes out with bit 7
     // set, which the 7-bit line cannot carry.
     bool bit7InFileData = false;
+    int deleteAnswerMs = 0; // how long deleting a case at 0x8D takes before the echo
 };
 
 // Results: a 12-lead recording of `seconds` at 400 Hz, int16 little-endian,
@@ -52,6 +56,7 @@ class CCaseCartSide : public ICartSide {
 public:
     explicit CCaseCartSide(const CaseCartConfig& config = CaseCartConfig()) : m_config(config) {}
     void OnReceive(const uint8_t* bytes, size_t count, int lineBaud_Hz, CLineOut& out) override;
+    void OnTick(Clock::time_point now, CLineOut& out) override;
 
     std::vector<SimCase> cases;
     CaseCartConfig& Config() { return m_config; }
@@ -75,6 +80,8 @@ private:
     std::deque<Chunk> m_chunks;
     bool m_awaitingAck = false;
     int m_marked = -1;
+    int m_confirmed = -1;                             // 0x8B answered: deleted when 0x8D comes
+    std::optional<Clock::time_point> m_deletedEchoAt; // deleteAnswerMs
 };
 
 } // namespace cartsim
