@@ -107,14 +107,14 @@ int CCaliperSession::MarkerColumn(int k) const
 
 int CCaliperSession::FirstColumn() const
 {
-    const int v = Shown().meanRR * 5 / 6;
+    const int64_t v = int64_t {Shown().meanRR} * 5 / 6; // wide: the RR comes from a file
     return 400 - v > 0 ? std::max(0, m_windowPOnset - 10) / kStep : 0;
 }
 
 int CCaliperSession::EndColumn() const
 {
-    const int v = Shown().meanRR * 5 / 6;
-    return std::min(v, 600) / kStep + 400 / kStep;
+    const int64_t v = int64_t {Shown().meanRR} * 5 / 6; // wide: the RR comes from a file
+    return static_cast<int>(std::min<int64_t>(v, 600)) / kStep + 400 / kStep;
 }
 
 void CCaliperSession::DragMarker(int k, int column)
