@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,6 +148,55 @@ TEST_F(ModuleTools, ModuleCaseRefusesAnAnalysisCutOffPartWay)
         }
         ASSERT_TRUE(WriteFileAtomically(cut.path, whole));
     }
+}
+
+// aecg_case export --whole of an analysed case exported the analysis copy
+// tmpecg.kdx, which starts seconds into the recording (a 10-s record came
+// out as 7 s), without a word. --whole takes the recording ecg.kdx, every
+// sample of it; the default export takes the analysis copy and says so.
+TEST_F(ModuleTools, AWholeExportOfAnAnalysedCaseTakesTheRecording)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    constexpr size_t kLeads = 12;
+    std::string recording, copy;
+    ASSERT_EQ(ReadWholeFile(paths.raw[kWilsonLeads], recording, nullptr, size_t {64} << 20), FileReadResult::Ok);
+    ASSERT_EQ(ReadWholeFile(paths.filtered[kWilsonLeads], copy, nullptr, size_t {64} << 20), FileReadResult::Ok);
+    const size_t frames = recording.size() / (2 * kLeads);
+    ASSERT_LT(copy.size(), recording.size()); // the fault shows only where the copy is shorter
+    const auto seconds = [](size_t n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(n) / 1000.0);
+        return std::string(text);
+    };
+    // Lead I of the recording in whole microvolts: (count - 2048) x 2.25,
+    // rounded half away from zero, as the document keeps every count.
+    std::vector<std::string> leadI;
+    for (size_t f = 0; f < frames; ++f) {
+        const auto* p = reinterpret_cast<const uint8_t*>(recording.data()) + 2 * kLeads * f;
+        const int count = static_cast<int16_t>(p[0] | (p[1] << 8));
+        leadI.push_back(std::to_string(std::lround((count - 2048) * 2.25)));
+    }
+    const std::string xml = folder.Path() + "/whole.xml";
+    const ToolRun whole = RunTool(AECG_CASE_PATH, {"export", "--whole", caseFolder, xml}, true);
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    EXPECT_EQ(whole.out, "exported " + seconds(frames) + " s\n");
+    std::string document;
+    ASSERT_EQ(ReadWholeFile(xml, document, nullptr, size_t {256} << 20), FileReadResult::Ok);
+    const size_t lead = document.find("MDC_ECG_LEAD_I\"");
+    ASSERT_NE(lead, std::string::npos);
+    const size_t digits = document.find("<digits>", lead) + 8;
+    std::vector<std::string> exported;
+    std::istringstream values(document.substr(digits, document.find("</digits>", digits) - digits));
+    for (std::string value; values >> value;)
+        exported.push_back(value);
+    ASSERT_EQ(exported.size(), leadI.size());
+    EXPECT_TRUE(exported == leadI);
+
+    const ToolRun part = RunTool(AECG_CASE_PATH, {"export", caseFolder, xml}, true);
+    ASSERT_EQ(part.status, 0) << part.out;
+    EXPECT_NE(part.out.find(" of the analysis copy tmpecg.kdx"), std::string::npos) << part.out;
+    EXPECT_NE(part.out.find("--whole exports the recording ecg.kdx, " + seconds(frames) + " s"), std::string::npos)
+        << part.out;
 }
 
 // A killed module_case left pacepm.kdx without pacecls.kdx, and every
