@@ -294,6 +294,79 @@ TEST_F(ModuleTools, AWriteToAFullDiskNamesTheFileWrittenAndWhy)
     }
 }
 
+// module_case pmecg with a few KB free printed its results and exited 0
+// while neither pacepm.kdx nor pacecls.kdx was stored: the failure went only
+// to the program log. Every module on a disk with little room either stores
+// what it computed and exits 0, or exits non-zero naming the file it could
+// not write and why, with the case as it was and no stage left beside it.
+TEST_F(ModuleTools, ModuleCaseOnAFullDiskStoresItsFilesOrSaysWhichAndWhy)
+{
+    // Frank leads too, so that every module has results to give.
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000002", 12, true);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    // Pacing classes not made yet: the pacemaker module has to write them.
+    fs::remove(paths.pacePm);
+    fs::remove(paths.paceClass);
+    const auto files = [](const std::string& root) {
+        std::map<std::string, std::string> found;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+            std::string data;
+            if (entry.is_regular_file())
+                EXPECT_EQ(ReadWholeFile(entry.path().string(), data), FileReadResult::Ok);
+            found[fs::relative(entry.path(), root).string()] = data;
+        }
+        return found;
+    };
+    const std::string name = fs::path(caseFolder).filename().string();
+    const std::map<std::string, std::string> before = files(caseFolder);
+    const std::string out = folder.Path() + "/full";
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    bool pacingRefused = false;
+    for (const ModuleDescriptor& module : registry.Modules()) {
+        std::vector<std::string> own;
+        for (const std::string& path : ModuleCaseFiles(module.index, paths))
+            own.push_back(fs::path(path).filename().string());
+        for (const long room : {4096L, 16384L}) {
+            SCOPED_TRACE(module.id + " with " + std::to_string(room) + " bytes free");
+            const ToolRun run =
+                RunTool(FULL_DISK_RUN_PATH,
+                        {std::to_string(room), caseFolder, out, MODULE_CASE_PATH, "@CASE@", module.id}, true);
+            if (run.status == 77)
+                GTEST_SKIP() << "this system gives a test no file system of its own";
+            ASSERT_NE(run.status, 78) << run.out;
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(out))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string> {name});
+            std::map<std::string, std::string> after = files(out + "/" + name);
+            if (run.status == 0) {
+                // Stored: the case as it was beside the module's own files.
+                for (const std::string& made : own)
+                    after.erase(made);
+                std::map<std::string, std::string> kept = before;
+                for (const std::string& made : own)
+                    kept.erase(made);
+                EXPECT_EQ(after, kept);
+                if (module.index == kModulePmecg)
+                    for (const std::string& made : own)
+                        EXPECT_TRUE(fs::is_regular_file(out + "/" + name + "/" + made)) << made;
+            } else {
+                EXPECT_EQ(run.status, 2) << run.out;
+                EXPECT_NE(run.out.find(out + ".disk/"), std::string::npos) << run.out;
+                EXPECT_NE(run.out.find(std::strerror(ENOSPC)), std::string::npos) << run.out;
+                EXPECT_EQ(after, before);
+                pacingRefused = pacingRefused || module.index == kModulePmecg;
+            }
+            fs::remove_all(out);
+        }
+    }
+    // 4 KB leave no room for the classes and the stage they go in with.
+    EXPECT_TRUE(pacingRefused);
+}
+
 TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)
 {
     // The beat count, independently: the beat file's records.
