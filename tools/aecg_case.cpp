@@ -2,9 +2,12 @@
 // workstation does it.
 //
 //   aecg_case export [--whole] CASE_FOLDER OUT.xml
-//                                              the case as HL7 aECG (its first
-//                                              10 s as the workstation's
-//                                              default, all with --whole)
+//                                              the case as HL7 aECG: the first
+//                                              10 s of its analysis copy
+//                                              (tmpecg.kdx) as the
+//                                              workstation's default, the
+//                                              whole recording (ecg.kdx)
+//                                              with --whole
 //   aecg_case export-info CASE_FOLDER OUT.xml  the case-information XML
 //   aecg_case stamp FILE.xml                   adds the integrity code (in
 //                                              place of one it held) to a
@@ -16,7 +19,8 @@
 //
 // CASE_FOLDER is <program folder>/Archive/<case ID>; the case record comes
 // from that program folder's case database when it has the case. An export
-// prints the seconds it took, and the recording's when it took fewer.
+// prints the seconds it took, and the recording's when it took fewer; one
+// taken from the analysis copy says so.
 
 #include "platform/AdoDatabase.h"
 #include "platform/AdoParameter.h"
@@ -98,21 +102,40 @@ int Export(const fs::path& caseFolder, const std::string& out, bool whole)
                      cut.c_str());
         return 1;
     }
-    fs::path samples = paths.filtered[kWilsonLeads];
-    if (!fs::exists(samples))
-        samples = paths.raw[kWilsonLeads];
+    // The workstation's aECG takes the analysis copy, which starts some
+    // seconds into the recording; --whole takes the recording itself.
+    const fs::path recording = paths.raw[kWilsonLeads];
+    const fs::path analysisCopy = paths.filtered[kWilsonLeads];
+    std::error_code error;
+    const bool hasRecording = fs::exists(recording, error);
+    const bool hasCopy = fs::exists(analysisCopy, error);
+    const bool fromCopy = whole ? !hasRecording && hasCopy : hasCopy;
+    const fs::path samples = fromCopy ? analysisCopy : recording;
     if (std::string why; !ExportAecgXml(samples.string(), out, record, kAecgWilsonLeads, leads, 0, whole, &why)) {
         std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
         return 1;
     }
     // A recording cut short without a word once passed for the whole one.
-    std::error_code error;
-    const uintmax_t bytes = fs::file_size(samples, error);
-    const uintmax_t frames = error ? 0 : bytes / (2u * static_cast<unsigned>(leads));
+    const auto seconds = [&](const fs::path& file) {
+        std::error_code failed;
+        const uintmax_t bytes = fs::file_size(file, failed);
+        return failed ? uintmax_t {0} : bytes / (2u * static_cast<unsigned>(leads));
+    };
+    const uintmax_t frames = seconds(samples);
     const uintmax_t exported = whole ? frames : std::min<uintmax_t>(frames, kAecgExportSamples);
     std::printf("exported %g s", static_cast<double>(exported) / 1000.0);
-    if (exported < frames)
+    if (fromCopy) {
+        std::printf(" of the analysis copy %s", analysisCopy.filename().c_str());
+        if (exported < frames)
+            std::printf(", which holds %g s", static_cast<double>(frames) / 1000.0);
+        if (hasRecording)
+            std::printf(" (--whole exports the recording %s, %g s)", recording.filename().c_str(),
+                        static_cast<double>(seconds(recording)) / 1000.0);
+        else
+            std::printf(" (the case has no recording %s)", recording.filename().c_str());
+    } else if (exported < frames) {
         std::printf(" of %g s (--whole exports all)", static_cast<double>(frames) / 1000.0);
+    }
     std::printf("\n");
     return 0;
 }

@@ -284,6 +284,10 @@ TEST_F(CutOffReanalysis, EveryWriteAFullDiskStopsNamesItsFileAndWhy)
             const size_t colon = line.find(": ", head.size());
             ASSERT_NE(colon, std::string::npos) << line;
             EXPECT_NE(line.find(full, colon), std::string::npos) << line;
+            // A file the run wrote is named as the case's, never in the
+            // working copy, which is gone.
+            if (line.find(": cannot write in the stage ", head.size()) == std::string::npos)
+                EXPECT_EQ(line.find("/~"), std::string::npos) << line;
             ++named[line.substr(head.size(), colon - head.size())];
             ++lines;
         }

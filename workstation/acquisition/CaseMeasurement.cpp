@@ -11,6 +11,7 @@
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ProgramLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -23,14 +24,16 @@ public:
 };
 
 // Results: true when measured and written; writeFailed set when a file could
-// not be written.
+// not be written, failure naming the first such file and why.
 bool MeasureLeadSystem(const CasePaths& paths, int leadSystem, int channels, const AnalysisSettings& settings,
-                       const InterpretationSettings& interpretation, bool& writeFailed)
+                       const InterpretationSettings& interpretation, bool& writeFailed, FileWriteFailure& failure)
 {
     LogReporter reporter;
     LeadSystemAnalysis r;
     const bool analysed = ReanalyseLeadSystem(paths, leadSystem, channels, settings, &reporter, r);
     writeFailed = writeFailed || r.writeFailed;
+    if (r.writeFailed && !failure.Failed())
+        failure = r.writeFailure.Failed() ? r.writeFailure : FileWriteFailure(paths.raw[leadSystem], 0);
     if (!analysed)
         return false;
     CWaveDiagnose diagnose(paths);
@@ -46,7 +49,10 @@ bool MeasureLeadSystem(const CasePaths& paths, int leadSystem, int channels, con
                           r.leadMeasures.data(), r.global, r.leadPoints.data(), shapes, conclusion,
                           interpretation) == 1)
         return true;
+    const int err = errno;
     reporter.Log("Cannot write the diagnosis file " + path);
+    if (!failure.Failed())
+        failure = FileWriteFailure(path, err);
     writeFailed = true;
     return false;
 }
@@ -63,7 +69,7 @@ void RemovePair(const std::string& beats, const std::string& index)
 } // namespace
 
 bool MeasureRecordedCase(const std::string& folder, int wilsonLeads, bool frank, const AnalysisSettings& settings,
-                         const InterpretationSettings& interpretation)
+                         const InterpretationSettings& interpretation, std::string* error)
 {
     bool ok = true;
     bool begun = false;
@@ -76,27 +82,38 @@ bool MeasureRecordedCase(const std::string& folder, int wilsonLeads, bool frank,
             ok = true;
             begun = true;
             bool writeFailed = false;
+            FileWriteFailure failure;
             if (wilsonLeads != 0 && analysis::FileLength(copy.raw[0]) > 0)
-                ok = MeasureLeadSystem(copy, 0, wilsonLeads, settings, interpretation, writeFailed) && ok;
+                ok = MeasureLeadSystem(copy, 0, wilsonLeads, settings, interpretation, writeFailed, failure) && ok;
             if (frank && analysis::FileLength(copy.raw[1]) > 0)
-                ok = MeasureLeadSystem(copy, 1, 3, settings, interpretation, writeFailed) && ok;
+                ok = MeasureLeadSystem(copy, 1, 3, settings, interpretation, writeFailed, failure) && ok;
             RemoveEmptyBeatFiles(copy);
             if (!writeFailed && wilsonLeads != 0)
                 error = CutAnalysisFile(copy, 0, wilsonLeads);
             if (!writeFailed && error.empty() && frank)
                 error = CutAnalysisFile(copy, 1, 3);
-            if (writeFailed && error.empty())
-                error = "a file could not be written";
+            if (writeFailed && error.empty()) {
+                // Named as the case's file: the copy is gone when this is read.
+                std::string file = failure.file;
+                if (file.rfind(work.Work() + "/", 0) == 0)
+                    file = folder + file.substr(work.Work().size());
+                error = "cannot write " + file + ": " + failure.why;
+            }
             return !writeFailed && error.empty();
         },
         &why);
     if (!placed) {
         // The copy is gone; the case keeps what it had.
-        WriteLog((begun ? "measurement: the files of " + folder + " are not put in place"
-                        : "measurement: the working copy of the case " + folder + " could not be made") +
-                 (why.empty() ? "" : ": " + why));
+        const std::string text = (begun ? "the files of " + folder + " are not put in place"
+                                        : "the working copy of the case " + folder + " could not be made") +
+                                 (why.empty() ? "" : ": " + why);
+        WriteLog("measurement: " + text);
+        if (error != nullptr)
+            *error = text;
         return false;
     }
+    if (!ok && error != nullptr)
+        *error = "the recording of " + folder + " could not be measured";
     return ok;
 }
 

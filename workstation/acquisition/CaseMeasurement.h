@@ -13,9 +13,10 @@
 // `wilsonLeads` 0 when no Wilson leads were recorded; `frank` when the
 // folder holds (recorded or derived) Frank leads. Results: true when every
 // lead system present was analysed and its diagnosis file written and put in
-// place.
+// place; false otherwise, error (when given) naming the case's file that
+// could not be written and why, or what could not be measured.
 bool MeasureRecordedCase(const std::string& caseFolder, int wilsonLeads, bool frank, const AnalysisSettings& settings,
-                         const InterpretationSettings& interpretation);
+                         const InterpretationSettings& interpretation, std::string* error = nullptr);
 
 // Empty beat files are removed in pairs: an empty qrs.kdx or tmpqrs.kdx
 // removes both (the same for vrs.kdx and tmpvrs.kdx).

@@ -101,12 +101,15 @@ void CCalcCom::CalcMeanHeartRate(const std::filesystem::path& beatFile)
     m_nMeanHR = static_cast<int32_t>(60.0 / (static_cast<double>(d) / 1000.0) + 0.5);
 }
 
-bool CCalcCom::SaveSummary(const std::filesystem::path& path)
+bool CCalcCom::SaveSummary(const std::filesystem::path& path, std::string* error)
 {
     const std::string target = path.empty() ? m_paths.summary[LeadSystemIndex(m_nLeadSystem)] : path.string();
-    if (target.empty())
+    if (target.empty()) {
+        if (error != nullptr)
+            *error = "the case summary has no path";
         return false;
+    }
     uint8_t bytes[CaseSummary::kSize];
     Summary().Encode(bytes);
-    return WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), error);
 }

@@ -55,8 +55,9 @@ public:
     void Calc(const std::filesystem::path& beatFile, const std::filesystem::path& sampleFile, const std::string& word);
 
     // Writes the 12 bytes to path, or, when it is empty, to the summary file
-    // of the lead system. Results: true when the file was written.
-    bool SaveSummary(const std::filesystem::path& path = {});
+    // of the lead system. Results: true when the file was written; false
+    // (error, when given, names the file and why) with the old one kept.
+    bool SaveSummary(const std::filesystem::path& path = {}, std::string* error = nullptr);
 
     CaseSummary Summary() const { return {m_nSeconds, m_nBeats, m_nMeanHR}; }
 

@@ -28,6 +28,17 @@ std::string SystemError(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+// A file of the stage's copy named as the case's own: the copy is gone by
+// the time anyone reads the text, and is no place the user knows.
+std::string NamedInCaseFolder(std::string text, const std::string& work, const std::string& caseFolder)
+{
+    if (work.empty())
+        return text;
+    for (size_t at = text.find(work); at != std::string::npos; at = text.find(work, at + caseFolder.size()))
+        text.replace(at, work.size(), caseFolder);
+    return text;
+}
+
 bool IsFolder(const std::string& path)
 {
     struct stat st {};
@@ -458,22 +469,8 @@ bool CCaseFileSet::Current() const
 bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const CasePaths& staged)>& write,
                       std::string* error)
 {
-    const std::string folder = CaseFolderOf(paths);
-    if (folder.empty()) {
-        if (write(paths))
-            return true;
-        SetError(error, "a file of the set could not be written");
-        return false;
-    }
-    return DoStagedWork(
-        folder, kModuleStageKind,
-        [&](const CStagedCaseFolder& stage, std::string& why) {
-            if (write(stage.Paths()))
-                return true;
-            why = "a file of the set for " + folder + " could not be written; none is put in place";
-            return false;
-        },
-        error);
+    return WriteCaseFileSet(
+        paths, [&](const CasePaths& staged, std::string&) { return write(staged); }, error);
 }
 
 bool DoStagedWork(const std::string& caseFolder, const std::string& kind,
@@ -686,23 +683,34 @@ bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(co
 bool WriteCaseFileSet(const CasePaths& paths,
                       const std::function<bool(const CasePaths& staged, std::string& why)>& write, std::string* error)
 {
+    const std::string folder = CaseFolderOf(paths);
     std::string why;
-    if (WriteCaseFileSet(
-            paths, [&](const CasePaths& staged) { return write(staged, why); }, error))
-        return true;
-    if (error != nullptr && !why.empty())
-        *error += ": " + why;
-    return false;
+    if (folder.empty()) {
+        if (write(paths, why))
+            return true;
+        SetError(error, "a file of the set could not be written" + (why.empty() ? std::string() : ": " + why));
+        return false;
+    }
+    return DoStagedWork(
+        folder, kModuleStageKind,
+        [&](const CStagedCaseFolder& stage, std::string& failure) {
+            why.clear();
+            if (write(stage.Paths(), why))
+                return true;
+            failure = "a file of the set for " + folder + " could not be written; none is put in place";
+            if (!why.empty())
+                failure += ": " + NamedInCaseFolder(why, stage.Work(), folder);
+            return false;
+        },
+        error);
 }
 
 bool WriteCaseFileSet(const std::string& caseFolder,
                       const std::function<bool(const CasePaths& staged, std::string& why)>& write, std::string* error)
 {
-    std::string why;
-    if (WriteCaseFileSet(
-            caseFolder, [&](const CasePaths& staged) { return write(staged, why); }, error))
-        return true;
-    if (error != nullptr && !why.empty())
-        *error += ": " + why;
-    return false;
+    if (caseFolder.empty()) {
+        SetError(error, "no case folder");
+        return false;
+    }
+    return WriteCaseFileSet(MakeCasePaths(caseFolder), write, error);
 }

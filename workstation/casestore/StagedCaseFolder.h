@@ -85,7 +85,8 @@ bool WriteCaseFileSet(const CasePaths& paths, const std::function<bool(const Cas
 bool WriteCaseFileSet(const std::string& caseFolder, const std::function<bool(const CasePaths& staged)>& write,
                       std::string* error = nullptr);
 // The same, `write` telling in `why` why a file could not be made; the
-// error then ends with it.
+// error then ends with it, a file of the stage named as the case's own
+// ("cannot write <case folder>/hrv.kdx: No space left on device").
 bool WriteCaseFileSet(const CasePaths& paths,
                       const std::function<bool(const CasePaths& staged, std::string& why)>& write,
                       std::string* error = nullptr);

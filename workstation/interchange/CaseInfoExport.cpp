@@ -1,6 +1,7 @@
 #include "workstation/interchange/CaseInfoExport.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/analysis/BodyAmplitude.h"
 #include "platform/TextEncoding.h"
 #include "workstation/analysis/MeasureRecords.h"
 #include "workstation/core/FileUtils.h"
@@ -49,9 +50,11 @@ std::string AxisText(int heldTimesTen, bool axisAsPositive)
     return FixedText(axis);
 }
 
+// Empty for an amplitude too small to measure or beyond what a body gives.
 std::string AmplitudeText(int microvolts)
 {
-    return microvolts > 9 || microvolts < -9 ? FixedText(microvolts / 1000.0) : std::string();
+    return (microvolts > 9 || microvolts < -9) && IsBodyAmplitude(microvolts) ? FixedText(microvolts / 1000.0)
+                                                                              : std::string();
 }
 
 std::vector<Value> MeasureValues(const int* leads, const GlobalMeasure& m, bool axisAsPositive)

@@ -1,6 +1,7 @@
 #include "workstation/report/ReportFieldTexts.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/analysis/BodyAmplitude.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/StagedCaseFolder.h"
@@ -51,14 +52,15 @@ std::string Axis(int tenths)
     return DoubleToText(degrees, 2) + "°";
 }
 
-bool Missing(int uV)
+// Too small to be measured, or more than a body gives (a damaged file).
+bool Missing(int64_t uV)
 {
-    return uV >= -9 && uV <= 9;
+    return (uV >= -9 && uV <= 9) || !IsBodyAmplitude(uV);
 }
 
-std::string Millivolts(int uV)
+std::string Millivolts(int64_t uV)
 {
-    return Missing(uV) ? std::string("-- ") : DoubleToText(uV / 1000.0, 2);
+    return Missing(uV) ? std::string("-- ") : DoubleToText(static_cast<double>(uV) / 1000.0, 2);
 }
 
 // The recording length in seconds from the case summary; computed in
@@ -187,13 +189,15 @@ void BuildReportFieldTexts(std::vector<std::string>& texts, const CASE_INFO& cas
         const int v5s = v5.m_nSAmp; // byte 24
         const int v1s = v1.m_nSAmp;
         const auto withUnit = [](int uV) { return Missing(uV) ? std::string("-- ") : Millivolts(uV) + " mV"; };
-        const auto sum = [](int a, int b) {
-            return Missing(a) || Missing(b) ? std::string("-- ")
-                                            : DoubleToText((std::abs(a) + std::abs(b)) / 1000.0, 2) + " mV";
+        const auto sum = [](int32_t a, int32_t b) {
+            return Missing(a) || Missing(b)
+                       ? std::string("-- ")
+                       : DoubleToText(static_cast<double>(AmplitudeMagnitude(a) + AmplitudeMagnitude(b)) / 1000.0, 2) +
+                             " mV";
         };
-        const auto pair = [](int a, int b) {
-            return Millivolts(std::abs(a) > 9 ? std::abs(a) : a) + "/" + Millivolts(std::abs(b) > 9 ? std::abs(b) : b) +
-                   " mV";
+        const auto pair = [](int32_t a, int32_t b) {
+            const int64_t ma = AmplitudeMagnitude(a), mb = AmplitudeMagnitude(b);
+            return Millivolts(ma > 9 ? ma : a) + "/" + Millivolts(mb > 9 ? mb : b) + " mV";
         };
         f[44] = withUnit(v5r);
         f[45] = withUnit(v1r);

@@ -8,6 +8,7 @@
 // 118.2 x m_scale units. Every trace point is kept inside its box: y is
 // limited to the box bottom, then to the box top as passed in.
 
+#include "workstation/analysis/BodyAmplitude.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/CLanguage.h"
@@ -875,8 +876,9 @@ void CPrint<T>::DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, c
     dc->SetTextColor(0);
     const int u = static_cast<int>(25 * m_scale);
     static const char* const kLabels[6] = {"PA :", "QA :", "RA :", "SA :", "STM :", "TA :"};
+    // Measured, and no more than a body gives (a damaged file reads "--").
     const auto value = [](int32_t microvolts) {
-        if (microvolts > 9 || microvolts < -9) {
+        if ((microvolts > 9 || microvolts < -9) && IsBodyAmplitude(microvolts)) {
             char text[32];
             std::snprintf(text, sizeof text, "%.2fmV", microvolts / 1000.0);
             return std::string(text);
@@ -887,7 +889,7 @@ void CPrint<T>::DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, c
     const auto larger = [&](int32_t a, int32_t b) {
         if (!(a > 9 || a < -9 || b > 9 || b < -9))
             return std::string("-- ");
-        return value(std::abs(b) > std::abs(a) ? b : a);
+        return value(AmplitudeMagnitude(b) > AmplitudeMagnitude(a) ? b : a);
     };
     for (int p = 1; p <= count; ++p) {
         const ReportRect& cell = cells[p];

@@ -1,5 +1,6 @@
 // The 12-lead page in its five modes. Included by CPrint.h only.
 
+#include "workstation/analysis/BodyAmplitude.h"
 #include "workstation/core/CaseDataReads.h"
 
 template <typename T>
@@ -480,16 +481,19 @@ EcgPageLayout CPrint<T>::DrawEcgPage(T* dc, const ReportRect& page, const EcgPag
         for (int k = 3; k < leadCount + 3 && k < static_cast<int>(regions.size()); ++k) {
             const ReportRect& cell = regions[static_cast<size_t>(k)];
             const LeadMeasure& m = data.measures[k - 3];
-            auto larger = [](int a, int b) { return std::abs(b) > std::abs(a) ? b : a; };
-            const std::pair<int, bool> values[6] = {
-                {larger(m.m_nPAmp[0], m.m_nPAmp[1]),
-                 m.m_nPAmp[0] >= 10 || m.m_nPAmp[0] < -9 || m.m_nPAmp[1] >= 10 || m.m_nPAmp[1] < -9},
-                {m.m_nQAmp, m.m_nQAmp >= 10 || m.m_nQAmp < -9},
-                {m.m_nRAmp, m.m_nRAmp >= 10 || m.m_nRAmp < -9},
-                {m.m_nSAmp, m.m_nSAmp >= 10 || m.m_nSAmp < -9},
-                {m.m_nST[0], m.m_nST[0] >= 10 || m.m_nST[0] < -9},
-                {larger(m.m_nTAmp[0], m.m_nTAmp[1]),
-                 m.m_nTAmp[0] >= 10 || m.m_nTAmp[0] < -9 || m.m_nTAmp[1] >= 10 || m.m_nTAmp[1] < -9}};
+            auto larger = [](int32_t a, int32_t b) { return AmplitudeMagnitude(b) > AmplitudeMagnitude(a) ? b : a; };
+            // Measured, and no more than a body gives.
+            auto shown = [](int32_t v) { return (v >= 10 || v < -9) && IsBodyAmplitude(v); };
+            const int32_t pWave = larger(m.m_nPAmp[0], m.m_nPAmp[1]), tWave = larger(m.m_nTAmp[0], m.m_nTAmp[1]);
+            const std::pair<int32_t, bool> values[6] = {
+                {pWave, (m.m_nPAmp[0] >= 10 || m.m_nPAmp[0] < -9 || m.m_nPAmp[1] >= 10 || m.m_nPAmp[1] < -9) &&
+                            IsBodyAmplitude(pWave)},
+                {m.m_nQAmp, shown(m.m_nQAmp)},
+                {m.m_nRAmp, shown(m.m_nRAmp)},
+                {m.m_nSAmp, shown(m.m_nSAmp)},
+                {m.m_nST[0], shown(m.m_nST[0])},
+                {tWave, (m.m_nTAmp[0] >= 10 || m.m_nTAmp[0] < -9 || m.m_nTAmp[1] >= 10 || m.m_nTAmp[1] < -9) &&
+                            IsBodyAmplitude(tWave)}};
             for (int j = 0; j < 6; ++j) {
                 const int y = static_cast<int>(cell.top + cell.Height() * j / 6.0 - 7);
                 dc->SetTextAlign(kTaLeft | kTaTop);

@@ -1,5 +1,6 @@
 #include "workstation/reportpages/EcgMeasurementTable.h"
 
+#include "workstation/analysis/BodyAmplitude.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,19 +143,20 @@ EcgMeasurementTable BuildEcgMeasurementTable(const EcgTableInput& input)
     axis(t.right[3], "IDS_TXT_179", g.m_nQRSAxis, "QRSAXISS", "QRSAXISE");
     axis(t.right[4], "IDS_TXT_180", g.m_nTAxis, "TAXISS", "TAXISE");
 
-    // RV5 (lead V5, index 10) and SV1 (lead V1, index 6), µV.
-    const int rv5 = input.leads ? std::abs(input.leads[10].m_nRAmp) : 0;
-    const int sv1 = input.leads ? std::abs(input.leads[6].m_nSAmp) : 0;
-    const bool hasR = rv5 > 9, hasS = sv1 > 9;
+    // RV5 (lead V5, index 10) and SV1 (lead V1, index 6), µV, taken wide:
+    // a damaged file's values must neither overflow nor print as a body's.
+    const int64_t rv5 = input.leads ? AmplitudeMagnitude(input.leads[10].m_nRAmp) : 0;
+    const int64_t sv1 = input.leads ? AmplitudeMagnitude(input.leads[6].m_nSAmp) : 0;
+    const bool hasR = rv5 > 9 && IsBodyAmplitude(rv5), hasS = sv1 > 9 && IsBodyAmplitude(sv1);
     EcgTableCell& amp = t.right[5];
     amp.label = "RV5/SV1:";
     std::string rPart = "--", sPart = "/--";
     if (hasR) {
-        const std::string v = Format("%.2f", rv5 / 1000.0);
+        const std::string v = Format("%.2f", static_cast<double>(rv5) / 1000.0);
         rPart = v + (show ? Arrow(std::strtod(v.c_str(), nullptr), ranges.Of("RV5S", "RV5E")) : "");
     }
     if (hasS) {
-        const std::string v = Format("%.2f", sv1 / 1000.0);
+        const std::string v = Format("%.2f", static_cast<double>(sv1) / 1000.0);
         sPart = "/" + v + (show ? Arrow(std::strtod(v.c_str(), nullptr), ranges.Of("SV1S", "SV1E")) : "");
     }
     amp.value = rPart + sPart + mv;
@@ -166,7 +168,7 @@ EcgMeasurementTable BuildEcgMeasurementTable(const EcgTableInput& input)
     EcgTableCell& sum = t.right[6];
     sum.label = "RV5+SV1:";
     if (hasR && hasS) {
-        const std::string v = Format("%.2f", (rv5 + sv1) / 1000.0);
+        const std::string v = Format("%.2f", static_cast<double>(rv5 + sv1) / 1000.0);
         sum.value = v + mv;
         if (show)
             sum.arrow = Arrow(std::strtod(v.c_str(), nullptr), ranges.Of("RV5ASV1S", "RV5ASV1E"));

@@ -32,7 +32,9 @@ std::string EnglishTableText(const std::string& key);
 
 struct EcgTableInput {
     GlobalMeasure global;
-    const LeadMeasure* leads = nullptr; // 12 or more; null: RV5 and SV1 show "--"
+    // 12 or more; null: RV5 and SV1 show "--", as does an amplitude no body
+    // gives (IsBodyAmplitude), and RV5+SV1 with either.
+    const LeadMeasure* leads = nullptr;
     int lengthSeconds = 0;
     bool showRange = false;
     bool setAxis = false;                    // a negative axis is shown as its value + 360

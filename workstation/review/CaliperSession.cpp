@@ -107,14 +107,14 @@ int CCaliperSession::MarkerColumn(int k) const
 
 int CCaliperSession::FirstColumn() const
 {
-    const int v = Shown().meanRR * 5 / 6;
+    const int64_t v = int64_t {Shown().meanRR} * 5 / 6; // wide: the RR comes from a file
     return 400 - v > 0 ? std::max(0, m_windowPOnset - 10) / kStep : 0;
 }
 
 int CCaliperSession::EndColumn() const
 {
-    const int v = Shown().meanRR * 5 / 6;
-    return std::min(v, 600) / kStep + 400 / kStep;
+    const int64_t v = int64_t {Shown().meanRR} * 5 / 6; // wide: the RR comes from a file
+    return static_cast<int>(std::min<int64_t>(v, 600)) / kStep + 400 / kStep;
 }
 
 void CCaliperSession::DragMarker(int k, int column)
@@ -346,14 +346,16 @@ bool CCaliperSession::ConfirmWork(bool withStrip)
 
 void CCaliperSession::NameAsCaseFiles()
 {
-    // The working copy is no place the user knows.
+    // The working copy is no place the user knows; the reasons name its
+    // files too ("cannot write <copy>/hfe.kdx: ...").
     const std::string work = m_work.Work() + "/";
     const std::string folder = CaseFolderOf(m_casePaths) + "/";
     if (work.size() <= 1)
         return;
-    for (std::string& failure : m_saveFailures)
-        if (failure.compare(0, work.size(), work) == 0)
-            failure = folder + failure.substr(work.size());
+    for (std::vector<std::string>* texts : {&m_saveFailures, &m_saveReasons})
+        for (std::string& text : *texts)
+            for (size_t at = text.find(work); at != std::string::npos; at = text.find(work, at + folder.size()))
+                text.replace(at, work.size(), folder);
 }
 
 void CCaliperSession::Close()

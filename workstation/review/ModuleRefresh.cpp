@@ -150,8 +150,9 @@ int CModuleRefresh::WriteSummary(int system)
     CCalcCom calc(channels, m_paths);
     calc.Calc(m_paths.beats[system], m_paths.filtered[system], system == kFrankLeads ? "Frank" : "Wilson");
     CaseSummary summary;
-    if (!calc.SaveSummary(m_paths.summary[system]) || !ReadCaseSummary(m_paths.summary[system], summary)) {
-        Fail(m_paths.summary[system]);
+    std::string why;
+    if (!calc.SaveSummary(m_paths.summary[system], &why) || !ReadCaseSummary(m_paths.summary[system], summary)) {
+        Fail(m_paths.summary[system], why);
         return -1;
     }
     return summary.m_nBeats;
@@ -240,8 +241,9 @@ bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
     errno = 0;
     // The physician's marks and conclusion stay when the beats still match.
     CCalcHFE calc(m_nLeadCount, path, m_paths);
-    if (calc.Calculate() != 1) {
-        Fail(path);
+    std::string why;
+    if (calc.Calculate(&why) != 1) {
+        Fail(path, why);
         return false;
     }
     if (!m_kept.hfe)
@@ -289,8 +291,8 @@ bool CModuleRefresh::WriteHfeResult(int /*beats*/, const std::string& path)
         Note("HFECG: marks of " + std::to_string(dropped) + " beat(s) dropped, their beats are gone after the change");
     counters.m_nGainIndex = old.gainIndex;
     if (CountHfeMarks(counts, marks, m_nLeadCount, static_cast<int>(rows)) != 1 ||
-        calc.WriteResult(header, counters, counts, marks, old.text) != 1) {
-        Fail(path);
+        calc.WriteResult(header, counters, counts, marks, old.text, &why) != 1) {
+        Fail(path, why);
         return false;
     }
     return true;
@@ -399,16 +401,21 @@ bool CModuleRefresh::WriteFcgResult(int leadCount)
     if (!calc.HasEnoughData())
         return KeepFcgConclusion();
     // The scores are computed only while the parameter file exists.
-    if (!calc.WriteParamHeader(FcgParamHeader::Defaults())) {
-        Fail(m_paths.fcgParam);
+    std::string why;
+    if (!calc.WriteParamHeader(FcgParamHeader::Defaults(), {}, &why)) {
+        Fail(m_paths.fcgParam, why);
         return false;
     }
     calc.Analyse();
     // With the findings switched on their text replaces the conclusion, as
     // the FCG view takes it; otherwise the conclusion stays.
-    if (!calc.WriteFindings())
-        return KeepFcgConclusion();
-    return true;
+    if (calc.WriteFindings(&why))
+        return true;
+    if (!why.empty()) {
+        Fail(m_paths.fcgDiag, why);
+        return false;
+    }
+    return KeepFcgConclusion();
 }
 
 bool CModuleRefresh::KeepFcgConclusion()
@@ -424,8 +431,9 @@ bool CModuleRefresh::RunPacemakerAnalysis()
 {
     errno = 0;
     CCalcPMEcg calc(m_nLeadCount, m_paths);
-    if (calc.AnalyseAndSave())
+    std::string why;
+    if (calc.AnalyseAndSave(&why))
         return true;
-    Fail(m_paths.pacePm);
+    Fail(m_paths.pacePm, why);
     return false;
 }

@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/analysis/BodyAmplitude.h"
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/LeadNames.h"
@@ -119,6 +120,12 @@ std::string IntOrDashes(int value, const char* dashes = "--")
     return value == 0 ? dashes : std::to_string(value);
 }
 
+// µV: "--" for none, and for more than a body gives.
+std::string AmplitudeOrDashes(int32_t uV)
+{
+    return IsBodyAmplitude(uV) ? IntOrDashes(uV) : "--";
+}
+
 } // namespace
 
 AbnormalThresholds LoadAbnormalThresholds(const std::string& iniPath, bool female)
@@ -169,6 +176,13 @@ std::string FormatB(double value)
 std::string FormatC(double value)
 {
     return value >= 0.009 || value <= -0.009 ? Printf("%1.2f", value) : "--";
+}
+
+// mV, rounded to two decimals; "--" too for more than a body gives (a
+// damaged file), judged before the rounding.
+std::string AmplitudeText(double mV)
+{
+    return std::abs(mV) * 1000.0 <= static_cast<double>(kMaxBodyAmplitude_uV) ? FormatC(Round2(mV)) : "--";
 }
 
 std::string AxisText(int tenths, int setAxis)
@@ -428,17 +442,17 @@ std::string CReviewModel::ParamValue(int row, int lead) const
     const LeadValues v = ComputeLeadValues(m_leadMeasures[static_cast<size_t>(lead % m_leadCount)]);
     switch (row) {
     case 10:
-        return FormatC(Round2(Dominant(v.m_dPPos, v.m_dPNeg)));
+        return AmplitudeText(Dominant(v.m_dPPos, v.m_dPNeg));
     case 11:
-        return FormatC(Round2(v.m_dQ));
+        return AmplitudeText(v.m_dQ);
     case 12:
-        return FormatC(Round2(v.m_dR));
+        return AmplitudeText(v.m_dR);
     case 13:
-        return FormatC(Round2(v.m_dS));
+        return AmplitudeText(v.m_dS);
     case 14:
-        return FormatC(Round2(Dominant(v.m_dTPos, v.m_dTNeg)));
+        return AmplitudeText(Dominant(v.m_dTPos, v.m_dTNeg));
     default:
-        return FormatC(Round2(std::abs(v.m_dSTJ)));
+        return AmplitudeText(std::abs(v.m_dSTJ));
     }
 }
 
@@ -526,11 +540,11 @@ std::vector<std::string> CReviewModel::MeasureRow(int lead) const
     phases(m.m_nTAmp, m.m_nTWaveDur, tPos, tNeg, tDurPos, tDurNeg);
     const int amplitudes[] = {pPos, pNeg, m.m_nQAmp, m.m_nRAmp, m.m_nSAmp, m.m_nR2Amp, m.m_nS2Amp};
     for (int i = 0; i < 7; ++i)
-        cells[static_cast<size_t>(2 + i)] = IntOrDashes(amplitudes[i]);
+        cells[static_cast<size_t>(2 + i)] = AmplitudeOrDashes(amplitudes[i]);
     for (int i = 0; i < 5; ++i)
-        cells[static_cast<size_t>(9 + i)] = std::to_string(m.m_nST[i]);
-    cells[14] = IntOrDashes(tPos);
-    cells[15] = IntOrDashes(tNeg);
+        cells[static_cast<size_t>(9 + i)] = IsBodyAmplitude(m.m_nST[i]) ? std::to_string(m.m_nST[i]) : "--";
+    cells[14] = AmplitudeOrDashes(tPos);
+    cells[15] = AmplitudeOrDashes(tNeg);
     const int durations[] = {pDurPos,    pDurNeg,    m.m_nQDur, m.m_nRDur, m.m_nSDur,
                              m.m_nR2Dur, m.m_nS2Dur, tDurPos,   tDurNeg};
     for (int i = 0; i < 9; ++i)
@@ -574,27 +588,31 @@ std::vector<CReviewModel::AdviceRow> CReviewModel::AdviceRows(const AbnormalThre
                                           tenths != 0 && outside(row, tenths / 10.0)};
     }
     if (m_leadCount > kV5) {
-        const int r = m_leadMeasures[kV5].m_nRAmp, s = m_leadMeasures[kV1].m_nSAmp;
-        const int r1 = m_leadMeasures[kV1].m_nRAmp, s5 = m_leadMeasures[kV5].m_nSAmp;
-        const auto big = [](int v) { return v > 9 || v < -9; };
+        // Magnitudes in µV, wide; a damaged file's beyond a body read "--".
+        const int64_t r = AmplitudeMagnitude(m_leadMeasures[kV5].m_nRAmp);
+        const int64_t s = AmplitudeMagnitude(m_leadMeasures[kV1].m_nSAmp);
+        const int64_t r1 = AmplitudeMagnitude(m_leadMeasures[kV1].m_nRAmp);
+        const int64_t s5 = AmplitudeMagnitude(m_leadMeasures[kV5].m_nSAmp);
+        const auto big = [](int64_t v) { return v > 9 && IsBodyAmplitude(v); };
+        const auto mV = [](int64_t uV) { return static_cast<double>(uV) / 1000.0; };
         AdviceRow& rs = rows[10];
         std::string rText = "--", sText = "--";
         if (big(r)) {
-            rText = Printf("%.2f", std::abs(r) / 1000.0);
-            rs.abnormal = outside(10, std::abs(r) / 1000.0);
+            rText = Printf("%.2f", mV(r));
+            rs.abnormal = outside(10, mV(r));
         }
         if (big(s)) {
-            sText = Printf("%.2f", std::abs(s) / 1000.0);
-            const double sv = std::abs(s) / 1000.0;
+            sText = Printf("%.2f", mV(s));
+            const double sv = mV(s);
             rs.abnormal = rs.abnormal || sv > limits.sv1High || sv < limits.sv1Low;
         }
         rs.value = rText + "/" + sText;
         rows[11].value = "--";
         if (big(r) && big(s)) {
-            const double sum = (std::abs(r) + std::abs(s)) / 1000.0;
+            const double sum = mV(r + s);
             rows[11] = {Printf("%.2f", sum), outside(11, sum)};
         }
-        rows[12].value = big(r1) && big(s5) ? Printf("%.2f", (std::abs(r1) + std::abs(s5)) / 1000.0) : "--";
+        rows[12].value = big(r1) && big(s5) ? Printf("%.2f", mV(r1 + s5)) : "--";
     } else {
         rows[10].value = "--/--";
         rows[11].value = rows[12].value = "--";

@@ -174,7 +174,9 @@ int CaseHeartRate(const CCaseFileSet& files, const std::string& diagnosePath, co
     if (ReadBeatRecords(files, beatPath, first.data(), 0, 1) != 1 ||
         ReadBeatRecords(files, beatPath, last.data(), static_cast<uint32_t>(records - 1), 1) != 1)
         return 0;
-    const int span = BeatPosition(BeatRecord::Decode(last.data())) - BeatPosition(BeatRecord::Decode(first.data()));
+    // Wide: a damaged beat file's positions may lie at both ends of int32.
+    const int64_t span =
+        int64_t {BeatPosition(BeatRecord::Decode(last.data()))} - BeatPosition(BeatRecord::Decode(first.data()));
     return span <= 0 ? 0 : RateFromRR(static_cast<double>(span) / static_cast<double>(records - 1));
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -79,4 +81,22 @@ TEST_F(CaseMeasurementTest, ARecordedCaseIsMeasuredWholeOrNotAtAll)
         EXPECT_TRUE(fs::is_regular_file(*path)) << *path;
     EXPECT_EQ(CutAnalysisFile(paths, kWilsonLeads, 12), "");
     EXPECT_EQ(Names(m_archive.Path()), std::vector<std::string> {"0000001"});
+}
+
+// The measurement after a recording that could not save its files said
+// only "did not complete" in the program log. Its caller is told the case's
+// file that could not be written and why.
+TEST_F(CaseMeasurementTest, AMeasurementThatCannotBeSavedNamesTheCasesFileAndWhy)
+{
+    const std::string caseFolder = m_archive / "0000001";
+    fs::create_directories(caseFolder);
+    fs::copy_file(std::string(PROGRAM_DIR) + "/Demo12.ecg", caseFolder + "/ecg.kdx");
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    fs::create_directories(paths.diagnose[kWilsonLeads] + "/in the way");
+    std::string why;
+    EXPECT_FALSE(MeasureRecordedCase(caseFolder, 12, false, AnalysisSettings {}, InterpretationSettings {}, &why));
+    EXPECT_NE(why.find("cannot write " + paths.diagnose[kWilsonLeads] + ": " + std::strerror(EISDIR)),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("~analysis"), std::string::npos) << why;
 }

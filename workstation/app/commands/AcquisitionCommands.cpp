@@ -12,6 +12,7 @@
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/interchange/ui/CDlgDownloadCase.h"
@@ -130,9 +131,17 @@ void JoinAcquisitionWindows(CommandWindows& windows)
         const InterpretationSettings interpretation = InterpretationSettingsFromStore(app.m_curCase.CaseSex);
         const int code = app.m_plan.m_wilsonState == 3 ? app.m_plan.m_wilsonLeadCode : 0;
         const bool frank = app.m_plan.m_frankState == 3 || app.m_calcVcg != 0;
+        std::string why;
         if (!MeasureRecordedCase(app.m_archiveDir + "/" + app.m_curCase.CaseID, LeadCountOfCode(code), frank,
-                                 AnalysisSettingsFromStore(), interpretation))
-            WriteLog("measurement after the recording of " + app.m_curCase.CaseID + " did not complete");
+                                 AnalysisSettingsFromStore(), interpretation, &why)) {
+            WriteLog("measurement after the recording of " + app.m_curCase.CaseID + " did not complete: " + why);
+            const std::string text = g_language.GetString("IDS_TXT_MEASURE_NOTSAVED");
+            wxMessageBox(wxString::FromUTF8((text.empty() ? "The analysis of the recording could not be saved (the "
+                                                            "recording is kept):"
+                                                          : text) +
+                                            "\n" + why),
+                         "Corvella", wxOK | wxICON_ERROR, app.GetMainFrame());
+        }
     };
     // Changes of the recorded case go in place through a stage of its folder.
     windows.removeEmptyBeatFiles = [](CQuillon2App& app) {

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -461,6 +463,31 @@ TEST_F(StagedCaseFolderTest, TwoWritersOfDifferentFilesBothLand)
     both["qt.kdx"] = "this writer's";
     EXPECT_EQ(FolderFiles(folder), both);
     EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+}
+
+// A module whose write failed said "cannot write <stage>/files/hrv.kdx":
+// the stage is gone by the time the text is read, and is no place the user
+// knows. The failure names the case's own file and why, for the folder's
+// paths and its name alike; the case stays as it was.
+TEST_F(StagedCaseFolderTest, AFailedWriteNamesTheCasesOwnFileAndWhy)
+{
+    const std::string folder = CaseFolder("0000007");
+    PutFiles(folder, m_old);
+    ASSERT_TRUE(MakeDirectoryPath(folder + "/hrv.kdx")); // no file can take its place
+    const auto write = [](const CasePaths& staged, std::string& why) {
+        return WriteFileAtomically(staged.qt, "new") && WriteFileAtomically(staged.hrv, "new", &why);
+    };
+    for (const bool byPaths : {true, false}) {
+        SCOPED_TRACE(byPaths ? "paths" : "folder");
+        std::string error;
+        EXPECT_FALSE(byPaths ? WriteCaseFileSet(MakeCasePaths(folder), write, &error)
+                             : WriteCaseFileSet(folder, write, &error));
+        EXPECT_NE(error.find("cannot put in place " + folder + "/hrv.kdx: " + std::strerror(EISDIR)), std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("~module"), std::string::npos) << error;
+        EXPECT_EQ(FolderFiles(folder), m_old);
+        EXPECT_EQ(RootNames(), std::vector<std::string> {"0000007"});
+    }
 }
 
 // A writer overtaken on every attempt gives up after a bounded number of

@@ -41,6 +41,21 @@ TEST_F(InfoExportTest, NewFileIsUtf8WithTheCaseFieldsAndUnits)
     EXPECT_EQ(text.find("LF"), std::string::npos);
 }
 
+// A damaged diagnosis file's amplitudes went into the measurement XML as a
+// body's ("1500000.00" mV); beyond 10 mV they are left empty as missing.
+TEST_F(InfoExportTest, AmplitudesNoBodyGivesAreLeftEmpty)
+{
+    leads[10 * kLeadMeasureInts + kLeadMeasureR] = 1500000000;
+    leads[6 * kLeadMeasureInts + kLeadMeasureS] = INT32_MIN;
+    leads[6 * kLeadMeasureInts + kLeadMeasureR] = 10000; // the bound is still a body's
+    leads[10 * kLeadMeasureInts + kLeadMeasureS] = -10001;
+    ASSERT_EQ(ExportDataXml(path, SyntheticCase("0000042"), "", leads.data(), &measure, nullptr, false), 1);
+    const std::string text = ReadText(path);
+    for (const char* expected :
+         {"<RV5 Unit=\"mV\"/>", "<SV1 Unit=\"mV\"/>", "<RV1 Unit=\"mV\">10.00</RV1>", "<SV5 Unit=\"mV\"/>"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
 TEST_F(InfoExportTest, SecondExportUpdatesOnlyConclusionAndValues)
 {
     ASSERT_EQ(ExportDataXml(path, SyntheticCase("1"), "first", nullptr, nullptr, nullptr, false), 1);

@@ -15,8 +15,9 @@ void RegisterPmecgEntry(CModuleRegistry& registry)
                                 DrawQuickPrintPage(dc, page, 13, source.context, source.leadCount);
                                 return true;
                             }});
-    registry.SetResults(kModulePmecg, [](const CasePaths& paths, int leads, ModuleResults& results, std::string&) {
-        results = PmecgCaseResults(paths, leads);
-        return true;
-    });
+    registry.SetResults(kModulePmecg,
+                        [](const CasePaths& paths, int leads, ModuleResults& results, std::string& error) {
+                            results = PmecgCaseResults(paths, leads, &error);
+                            return !results.empty();
+                        });
 }

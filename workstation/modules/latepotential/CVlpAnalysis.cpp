@@ -12,7 +12,6 @@
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/StagedCaseFolder.h"
-#include "workstation/core/ProgramLog.h"
 
 #include <algorithm>
 #include <functional>
@@ -505,7 +504,7 @@ SaecgPageData CVlpAnalysis::PageData()
     return d;
 }
 
-bool CVlpAnalysis::SaveVlpFile(int paneGain, const CasePaths* into)
+bool CVlpAnalysis::SaveVlpFile(int paneGain, const CasePaths* into, std::string* error)
 {
     m_nQrsOn = m_nShowQrsOn;
     m_nQrsOff = m_nShowQrsOff;
@@ -519,7 +518,7 @@ bool CVlpAnalysis::SaveVlpFile(int paneGain, const CasePaths* into)
         le::PutI32(bytes, 4 * k, header[k]);
     for (int i = 0; i < m_nBeatCount && i < static_cast<int>(m_beatFlags.size()); ++i)
         le::PutI32(bytes, kHeaderBytes + 4 * static_cast<size_t>(i), m_beatFlags[i]);
-    return WriteFileAtomically((into ? *into : m_paths).vlp, data);
+    return WriteFileAtomically((into ? *into : m_paths).vlp, data, error);
 }
 
 bool CVlpAnalysis::LoadDiagnosis()
@@ -534,29 +533,28 @@ bool CVlpAnalysis::LoadDiagnosis()
     return true;
 }
 
-bool CVlpAnalysis::SaveDiagnosis(const CasePaths* into)
+bool CVlpAnalysis::SaveDiagnosis(const CasePaths* into, std::string* error)
 {
     if (m_strDiagnosis == m_loadedDiagnosis)
         return true;
-    if (!WriteFileAtomically(DiagnosisPath(into), m_strDiagnosis))
+    if (!WriteFileAtomically(DiagnosisPath(into), m_strDiagnosis, error))
         return false;
     m_loadedDiagnosis = m_strDiagnosis;
     return true;
 }
 
-bool CVlpAnalysis::SaveConclusionAndChoice(bool choice)
+bool CVlpAnalysis::SaveConclusionAndChoice(bool choice, std::string* error)
 {
     const std::string loaded = m_loadedDiagnosis;
-    std::string why;
     const bool saved = WriteCaseFileSet(
         m_paths,
-        [&](const CasePaths& staged) { return SaveDiagnosis(&staged) && (!choice || SaveVlpFile(m_nGain, &staged)); },
-        &why);
-    if (!saved) {
-        // The text is not in the case: the next save writes it again.
+        [&](const CasePaths& staged, std::string& why) {
+            return SaveDiagnosis(&staged, &why) && (!choice || SaveVlpFile(m_nGain, &staged, &why));
+        },
+        error);
+    // The text is not in the case: the next save writes it again.
+    if (!saved)
         m_loadedDiagnosis = loaded;
-        WriteLog("SAECG: vlp.diag and vlp.kdx of " + m_paths.vlp + " are not saved: " + why);
-    }
     return saved;
 }
 

@@ -148,21 +148,24 @@ public:
 
     // Writes vlp.kdx with the filter choice, the pane's vertical scale and
     // the shown marks (first copied into the current marks) and the flags.
-    // Results: true when the file is in place.
+    // Results: true when the file is in place; false (error, when given,
+    // names the file and why).
     // into: the case files to write (a stage of the case), the case's own
     // by default.
-    bool SaveVlpFile(int paneGain, const CasePaths* into = nullptr);
+    bool SaveVlpFile(int paneGain, const CasePaths* into = nullptr, std::string* error = nullptr);
     bool SaveVlpFile() { return SaveVlpFile(m_nGain); }
     // vlp.diag beside vlp.kdx. Load: true when a non-empty text was read
     // (an empty or missing file keeps m_strDiagnosis). Save: writes only a
     // text that differs from the one read (rule 4); true when the file
     // holds the text.
     bool LoadDiagnosis();
-    bool SaveDiagnosis(const CasePaths* into = nullptr);
+    bool SaveDiagnosis(const CasePaths* into = nullptr, std::string* error = nullptr);
     std::string DiagnosisPath(const CasePaths* of = nullptr) const;
     // The conclusion and, with choice, vlp.kdx as one set: both in place
-    // or neither (StagedCaseFolder.h). Results: true when the set is in place.
-    bool SaveConclusionAndChoice(bool choice);
+    // or neither (StagedCaseFolder.h). Results: true when the set is in
+    // place; false (error, when given, names the file and why) with both as
+    // they were.
+    bool SaveConclusionAndChoice(bool choice, std::string* error = nullptr);
 
     // Accessors of the panes.
     int GetQrsOnset() const { return m_nQrsOn; }

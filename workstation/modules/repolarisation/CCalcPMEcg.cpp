@@ -7,7 +7,6 @@
 #include "workstation/settings/CSystemSettingStore.h"
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/StagedCaseFolder.h"
-#include "workstation/core/ProgramLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,11 +174,11 @@ bool ReadPacingRatios(const CasePaths& paths, double ratios[8])
     return true;
 }
 
-bool WritePaceMakerParams(const std::string& path, const PaceMakerParams& params)
+bool WritePaceMakerParams(const std::string& path, const PaceMakerParams& params, std::string* error)
 {
     uint8_t bytes[PaceMakerParams::kSize];
     params.Encode(bytes);
-    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), error);
 }
 
 CCalcPMEcg::CCalcPMEcg(int leadCount, const CasePaths& paths)
@@ -204,29 +203,31 @@ void CCalcPMEcg::ClearResults()
     m_references.clear();
 }
 
-bool CCalcPMEcg::AnalyseAndSave()
+bool CCalcPMEcg::AnalyseAndSave(std::string* error)
 {
-    return AnalyseInCopy(nullptr);
+    return AnalyseInCopy(nullptr, error);
 }
 
-bool CCalcPMEcg::AnalyseAndSave(const PaceMakerParams& params)
+bool CCalcPMEcg::AnalyseAndSave(const PaceMakerParams& params, std::string* error)
 {
-    return AnalyseInCopy(&params);
+    return AnalyseInCopy(&params, error);
 }
 
-bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given)
+bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given, std::string* error)
 {
-    if (m_paths.paceClass.empty() || m_paths.pacePm.empty())
+    if (m_paths.paceClass.empty() || m_paths.pacePm.empty()) {
+        if (error != nullptr)
+            *error = "the case has no pacemaker files to write";
         return false;
+    }
     // The beats classified and the classes written belong to one copy of
     // the case: an analysis put in place meanwhile is never given classes
     // of the beats it replaced.
     const CasePaths paths = m_paths;
-    bool classified = false;
     std::string why;
     const bool saved = WriteCaseFileSet(
         paths,
-        [&](const CasePaths& staged) {
+        [&](const CasePaths& staged, std::string& failure) {
             m_paths = staged;
             PaceMakerParams record;
             if (given != nullptr)
@@ -234,20 +235,28 @@ bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given)
             else if (!ReadPaceMakerParams(staged.pacePm, record))
                 record = PaceMakerParams::Defaults();
             m_params = record;
-            classified = ClassifyPacedBeats(record);
-            return classified && WriteResults(staged);
+            if (!ClassifyPacedBeats(record)) {
+                failure = "cannot read " + staged.beats[kWilsonLeads];
+                return false;
+            }
+            return WriteResults(staged, failure);
         },
         &why);
     m_paths = paths;
-    if (!saved)
-        WriteLog("PMECG: " + paths.pacePm + " and " + paths.paceClass + " are not saved: " + why);
-    return saved && classified;
+    if (!saved && error != nullptr)
+        *error = paths.pacePm + " and " + paths.paceClass + " are not saved: " + why;
+    return saved;
 }
 
-bool CCalcPMEcg::LoadOrAnalyse()
+bool CCalcPMEcg::LoadOrAnalyse(std::string* error)
 {
     bool read = false;
-    return LoadSaved(&read) ? read : AnalyseAndSave();
+    if (LoadSaved(&read)) {
+        if (!read && error != nullptr)
+            *error = "cannot read " + m_paths.beats[kWilsonLeads];
+        return read;
+    }
+    return AnalyseAndSave(error);
 }
 
 bool CCalcPMEcg::LoadSaved(bool* beatsRead)
@@ -310,21 +319,26 @@ int CCalcPMEcg::AnalysisLead() const
     return std::clamp(m_settings.AnalysisLead(m_nLeads), 0, analysis::kMaxChannels - 1);
 }
 
-bool CCalcPMEcg::SaveResults()
+bool CCalcPMEcg::SaveResults(std::string* error)
 {
     // The ratios and the classes go in place together: a run cut off
     // between the two once left new ratios beside old classes, or none.
-    if (m_paths.paceClass.empty() || m_paths.pacePm.empty())
+    if (m_paths.paceClass.empty() || m_paths.pacePm.empty()) {
+        if (error != nullptr)
+            *error = "the case has no pacemaker files to write";
         return false;
+    }
     std::string why;
     if (WriteCaseFileSet(
-            m_paths, [&](const CasePaths& staged) { return WriteResults(staged); }, &why))
+            m_paths, [&](const CasePaths& staged, std::string& failure) { return WriteResults(staged, failure); },
+            &why))
         return true;
-    WriteLog("PMECG: " + m_paths.pacePm + " and " + m_paths.paceClass + " are not saved: " + why);
+    if (error != nullptr)
+        *error = m_paths.pacePm + " and " + m_paths.paceClass + " are not saved: " + why;
     return false;
 }
 
-bool CCalcPMEcg::WriteResults(const CasePaths& into)
+bool CCalcPMEcg::WriteResults(const CasePaths& into, std::string& error)
 {
     PacingClassFile classes;
     classes.lead = AnalysisLead();
@@ -333,7 +347,7 @@ bool CCalcPMEcg::WriteResults(const CasePaths& into)
     for (size_t i = 0; i < m_references.size(); ++i)
         classes.entries[i] = {m_references[i], i < m_labels.size() ? m_labels[i] : 0};
     std::copy(m_dRatios, m_dRatios + PacingClass::kCount, m_params.m_dRatios);
-    return WritePaceMakerParams(into.pacePm, m_params) && WritePacingClassFile(into.paceClass, classes);
+    return WritePaceMakerParams(into.pacePm, m_params, &error) && WritePacingClassFile(into.paceClass, classes, &error);
 }
 
 void CCalcPMEcg::ComputePacingStatistics(int beatCount, int markCount, const int* labels, double ratios[8])

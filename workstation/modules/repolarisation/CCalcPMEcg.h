@@ -117,18 +117,21 @@ public:
     // (SaveResults), all in one copy of the case folder put in place as a
     // whole (WriteCaseFileSet): what is read and what is written are of one
     // analysis.
-    // Results: true when both files were written; false otherwise.
-    bool AnalyseAndSave();
+    // Results: true when both files were written; false otherwise, error
+    // (when given) naming the file and why (the case then as it was).
+    bool AnalyseAndSave(std::string* error = nullptr);
     // The same with the parameters the user gave, which are saved with the
     // classes or not at all.
-    bool AnalyseAndSave(const PaceMakerParams& params);
+    bool AnalyseAndSave(const PaceMakerParams& params, std::string* error = nullptr);
 
     // What the module's window shows when it opens: the saved classes and
     // ratios when pacecls.kdx is current for the beats of qrs.kdx and
     // pacepm.kdx is whole, so that the case is classified once; otherwise
     // AnalyseAndSave.
-    // Results: true when the object holds the case's classes and ratios.
-    bool LoadOrAnalyse();
+    // Results: true when the object holds the case's classes and ratios;
+    // false (error, when given, says which file and why) when the beats
+    // could not be read or the classes not saved.
+    bool LoadOrAnalyse(std::string* error = nullptr);
     // The reading half of LoadOrAnalyse: writes nothing.
     // Results: false when the saved classes and ratios are not usable
     // (AnalyseAndSave makes them); `beatsRead` tells whether the beat list
@@ -143,8 +146,9 @@ public:
 
     // Writes pacecls.kdx with the object's classes and pacepm.kdx with the
     // object's parameters carrying exactly the object's ratios.
-    // Results: true when both are in place.
-    bool SaveResults();
+    // Results: true when both are in place; false (error, when given, names
+    // the file and why) with both as they were.
+    bool SaveResults(std::string* error = nullptr);
 
     // ratios[c - 9] = min(1, (labels equal to c among the first beatCount) /
     // markCount), for c = 9 ... 16; all 0 when markCount is 0. Class 13 needs
@@ -165,9 +169,9 @@ public:
 
 private:
     void ClearResults();
-    bool AnalyseInCopy(const PaceMakerParams* given);
-    // What SaveResults puts in place, written at `into`.
-    bool WriteResults(const CasePaths& into);
+    bool AnalyseInCopy(const PaceMakerParams* given, std::string* error);
+    // What SaveResults puts in place, written at `into`; error says why not.
+    bool WriteResults(const CasePaths& into, std::string& error);
     // m_references and m_nLegacyKinds from qrs.kdx. Results: false on a read
     // error (a missing file is an empty beat list).
     bool ReadBeatList();
@@ -197,5 +201,6 @@ bool PacingRatiosUsable(const double* ratios);
 // give (pacecls.kdx, current for the beats).
 // Results: true with the eight ratios; false when there are none to show.
 bool ReadPacingRatios(const CasePaths& paths, double ratios[8]);
-// Writes the 128-byte record. Results: true when the file is in place.
-bool WritePaceMakerParams(const std::string& path, const PaceMakerParams& params);
+// Writes the 128-byte record. Results: true when the file is in place;
+// false (error, when given, names the file and why) with the old one kept.
+bool WritePaceMakerParams(const std::string& path, const PaceMakerParams& params, std::string* error = nullptr);

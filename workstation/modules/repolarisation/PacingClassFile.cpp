@@ -33,11 +33,15 @@ std::string EncodePacingClassFile(const PacingClassFile& file)
     return bytes;
 }
 
-bool WritePacingClassFile(const std::string& path, const PacingClassFile& file)
+bool WritePacingClassFile(const std::string& path, const PacingClassFile& file, std::string* error)
 {
-    if (path.empty() || file.entries.size() > (INT32_MAX - PacingClassFile::kHeaderSize) / PacingClassFile::kEntrySize)
+    if (path.empty() ||
+        file.entries.size() > (INT32_MAX - PacingClassFile::kHeaderSize) / PacingClassFile::kEntrySize) {
+        if (error != nullptr)
+            *error = path.empty() ? "pacecls.kdx has no path" : "too many beats for " + path;
         return false;
-    return WriteFileAtomically(path, EncodePacingClassFile(file));
+    }
+    return WriteFileAtomically(path, EncodePacingClassFile(file), error);
 }
 
 bool ReadPacingClassFile(const std::string& path, PacingClassFile& file)

@@ -40,8 +40,9 @@ struct PacingClassFile {
 
 // Results: the file's bytes.
 std::string EncodePacingClassFile(const PacingClassFile& file);
-// Results: true when the file is in place.
-bool WritePacingClassFile(const std::string& path, const PacingClassFile& file);
+// Results: true when the file is in place; false (error, when given, names
+// the file and why) with the old file kept.
+bool WritePacingClassFile(const std::string& path, const PacingClassFile& file, std::string* error = nullptr);
 // Results: true when the file exists and is valid (rule 2); false for a
 // missing, cut or foreign file (file unchanged).
 bool ReadPacingClassFile(const std::string& path, PacingClassFile& file);

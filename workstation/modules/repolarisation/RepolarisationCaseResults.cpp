@@ -63,10 +63,11 @@ CaseResultPairs StleCaseResults(const CasePaths& paths, int leads)
     return pairs;
 }
 
-CaseResultPairs PmecgCaseResults(const CasePaths& paths, int leads)
+CaseResultPairs PmecgCaseResults(const CasePaths& paths, int leads, std::string* error)
 {
     CCalcPMEcg calc(leads, paths);
-    calc.LoadOrAnalyse();
+    if (!calc.LoadOrAnalyse(error))
+        return {};
     CaseResultPairs pairs = {{"beats", IntToText(static_cast<int>(calc.GetClasses().size()))},
                              {"pulses", IntToText(calc.GetPulseCount())}};
     for (int c = 0; c < PacingClass::kCount; ++c) {

@@ -1,7 +1,7 @@
 // The QT-dispersion, ST-level and pacemaker-ECG results of a case folder as
 // name/value pairs, for the developer tool that prints a module's results
-// (tools/module_case). Nothing here writes a case file, except the case
-// summary that every QT calculation rebuilds when commonW.kdx is missing.
+// (tools/module_case). Nothing here writes a case file, except the pacing
+// classes of a case that has none current (PmecgCaseResults).
 #pragma once
 
 #include "workstation/core/CaseMemberFiles.h"
@@ -31,5 +31,6 @@ CaseResultPairs StleCaseResults(const CasePaths& paths, int leads);
 // as opening the module does). Names, in this order: beats, pulses, then
 // per class DD, AP, AOS, VP, VUS, VOS, VFB, VO: <class>_count and
 // <class>_pct (the ratio x 100, two decimals), then legacy_kinds (beats
-// whose kind an older version overwrote).
-CaseResultPairs PmecgCaseResults(const CasePaths& paths, int leads);
+// whose kind an older version overwrote). Empty when the beats could not be
+// read or the classes not saved (error, when given, names the file and why).
+CaseResultPairs PmecgCaseResults(const CasePaths& paths, int leads, std::string* error = nullptr);

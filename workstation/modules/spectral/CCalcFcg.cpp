@@ -135,10 +135,13 @@ std::string ReadFcgFindingText(const std::string& path)
     return data.substr(kFcgFindingTableSize);
 }
 
-bool WriteFcgConclusion(const std::string& path, const std::string& text)
+bool WriteFcgConclusion(const std::string& path, const std::string& text, std::string* error)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (error != nullptr)
+            *error = "FcgDiag.kdx has no path";
         return false;
+    }
     std::string data;
     if (ReadWholeFile(path, data) != FileReadResult::Ok)
         data.clear();
@@ -146,7 +149,7 @@ bool WriteFcgConclusion(const std::string& path, const std::string& text)
     // after it is the conclusion, nothing when it is empty.
     data.resize(kFcgFindingTableSize, '\0');
     data += text;
-    return WriteFileAtomically(path, data);
+    return WriteFileAtomically(path, data, error);
 }
 
 CCalcFcg::CCalcFcg(int leads, const CasePaths& paths) : m_paths(paths)
@@ -581,9 +584,9 @@ void CCalcFcg::CalcCrossSpectrum()
     m_nCrossCorrCount = kCrossCorrPoints;
 }
 
-bool CCalcFcg::WriteFindings()
+bool CCalcFcg::WriteFindings(std::string* error)
 {
-    return WriteFindings(g_language);
+    return WriteFindings(g_language, error);
 }
 
 std::string CCalcFcg::FindingsImage(const CLanguage& language) const
@@ -618,11 +621,19 @@ std::string CCalcFcg::FindingsText(const CLanguage& language) const
     return FindingsImage(language).substr(kFcgFindingTableSize);
 }
 
-bool CCalcFcg::WriteFindings(const CLanguage& language)
+bool CCalcFcg::WriteFindings(const CLanguage& language, std::string* error)
 {
+    if (error != nullptr)
+        error->clear();
     if (CSystemSettingStore::SetFcgCondition == 0 || m_paths.fcgDiag.empty())
         return false;
-    return WriteFileAtomically(m_paths.fcgDiag, FindingsImage(language));
+    std::string why;
+    if (WriteFileAtomically(m_paths.fcgDiag, FindingsImage(language), &why))
+        return true;
+    // Never empty: an empty error means the findings are off.
+    if (error != nullptr)
+        *error = why.empty() ? "cannot write " + m_paths.fcgDiag : why;
+    return false;
 }
 
 double CCalcFcg::ReadMeasureAngle() const
@@ -661,19 +672,22 @@ bool CCalcFcg::SaveViewAndConclusion(const std::string& caseFolder, const std::s
     header.m_nLeadB = m_nLeadB;
     return WriteCaseFileSet(
         caseFolder,
-        [&](const CasePaths& staged) {
-            return (!std::filesystem::exists(staged.fcgParam) || WriteParamHeader(header, staged.fcgParam)) &&
-                   WriteFcgConclusion(staged.fcgDiag, conclusion);
+        [&](const CasePaths& staged, std::string& why) {
+            return (!std::filesystem::exists(staged.fcgParam) || WriteParamHeader(header, staged.fcgParam, &why)) &&
+                   WriteFcgConclusion(staged.fcgDiag, conclusion, &why);
         },
         error);
 }
 
-bool CCalcFcg::WriteParamHeader(const FcgParamHeader& header, const std::string& path) const
+bool CCalcFcg::WriteParamHeader(const FcgParamHeader& header, const std::string& path, std::string* error) const
 {
     const std::string& target = path.empty() ? m_paths.fcgParam : path;
-    if (target.empty())
+    if (target.empty()) {
+        if (error != nullptr)
+            *error = "FcgParam.kdx has no path";
         return false;
+    }
     uint8_t bytes[FcgParamHeader::kSize];
     header.Encode(bytes);
-    return WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), error);
 }

@@ -82,8 +82,9 @@ std::string ReadFcgFindingText(const std::string& path);
 // Replaces the text after the table of an FcgDiag.kdx file with `text` (an
 // empty text leaves the 208-byte table alone), keeping the table as it is;
 // a missing or shorter file gets a zero table. The file is replaced whole.
-// Results: true when written (the old file is kept otherwise).
-bool WriteFcgConclusion(const std::string& path, const std::string& text);
+// Results: true when written; false (error, when given, names the file and
+// why) with the old file kept.
+bool WriteFcgConclusion(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 class CCalcFcg {
 public:
@@ -170,9 +171,10 @@ public:
     // circles and the finding of the first rule whose leads are all
     // abnormal, texts from `language`.
     // Results: true when the file was written; false when the setting is off
-    // or the file could not be written (the old file is then kept).
-    bool WriteFindings(const CLanguage& language);
-    bool WriteFindings();
+    // (error, when given, empty) or the file could not be written (error
+    // names the file and why; the old file is kept).
+    bool WriteFindings(const CLanguage& language, std::string* error = nullptr);
+    bool WriteFindings(std::string* error = nullptr);
     // Results: the finding of the current scores as WriteFindings would
     // store it, texts from `language`; nothing is written.
     std::string FindingsText(const CLanguage& language) const;
@@ -186,8 +188,10 @@ public:
     // Zeroes the record, then reads it from FcgParam.kdx when it exists.
     // Results: true when it was read whole.
     bool ReadParamHeader(FcgParamHeader& header) const;
-    // Replaces FcgParam.kdx (or `path`) with the record. Results: true when written.
-    bool WriteParamHeader(const FcgParamHeader& header, const std::string& path = {}) const;
+    // Replaces FcgParam.kdx (or `path`) with the record. Results: true when
+    // written; false (error, when given, names the file and why).
+    bool WriteParamHeader(const FcgParamHeader& header, const std::string& path = {},
+                          std::string* error = nullptr) const;
     // Closing the window: the view's parameters (fundamental, scale, leads;
     // only where FcgParam.kdx exists) and `conclusion` (FcgDiag.kdx) go in
     // place as one set through a stage of `caseFolder`, after its readers;

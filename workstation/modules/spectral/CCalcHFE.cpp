@@ -43,9 +43,15 @@ int32_t ClampGain(int32_t gain)
     return gain >= 0 && gain <= kMaxGainIndex ? gain : CCalcHFE::kInitialGainIndex;
 }
 
+void SetError(std::string* error, const std::string& text)
+{
+    if (error != nullptr)
+        *error = text;
+}
+
 } // namespace
 
-std::string KeepStaleHfeCopy(const std::string& path)
+std::string KeepStaleHfeCopy(const std::string& path, std::string* error)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
@@ -58,12 +64,13 @@ std::string KeepStaleHfeCopy(const std::string& path)
         if (n > 1)
             copy.append("-").append(std::to_string(n));
         copy.append(".bak");
-        if (CopyFileAtomically(path, copy, true))
+        if (CopyFileAtomically(path, copy, true, error))
             return copy;
-        std::error_code error;
-        if (!std::filesystem::exists(copy, error))
+        std::error_code ec;
+        if (!std::filesystem::exists(copy, ec))
             return {}; // not a name clash: the folder takes no copy
     }
+    SetError(error, "no free name for a copy of " + path);
     return {};
 }
 
@@ -153,35 +160,46 @@ HfeHeader CCalcHFE::EmptyHeader(int beats) const
     return h;
 }
 
-int CCalcHFE::ReadSummary(CaseSummary& summary)
+int CCalcHFE::ReadSummary(CaseSummary& summary, std::string* error)
 {
-    if (m_strCommonPath.empty())
+    if (m_strCommonPath.empty()) {
+        SetError(error, "the case summary has no path");
         return 0;
+    }
     if (analysis::FileLength(m_strCommonPath) != static_cast<int64_t>(CaseSummary::kSize)) {
         CCalcCom com(m_nLeads, CasePaths {});
         com.Calc(m_strQrsPath, m_strEcgPath, "Wilson");
-        if (!com.SaveSummary(m_strCommonPath))
+        if (!com.SaveSummary(m_strCommonPath, error))
             return 0;
     }
     // Its beat count sizes the mark table.
-    return ReadCaseSummary(m_strCommonPath, summary) &&
-                   DamagedSummaryCount(m_strCommonPath, summary, m_strQrsPath).empty()
-               ? 1
-               : 0;
+    if (!ReadCaseSummary(m_strCommonPath, summary)) {
+        SetError(error, "cannot read the case summary " + m_strCommonPath);
+        return 0;
+    }
+    const std::string damaged = DamagedSummaryCount(m_strCommonPath, summary, m_strQrsPath);
+    SetError(error, damaged);
+    return damaged.empty() ? 1 : 0;
 }
 
-int CCalcHFE::Calculate()
+int CCalcHFE::Calculate(std::string* error)
 {
-    if (m_nLeads <= 0 || m_nLeads > kMaxLeads)
+    if (m_nLeads <= 0 || m_nLeads > kMaxLeads) {
+        SetError(error, "no HFECG result for " + std::to_string(m_nLeads) + " leads");
         return 0;
+    }
     CaseSummary summary;
-    if (!ReadSummary(summary) || summary.m_nBeats < 0)
+    if (!ReadSummary(summary, error))
         return 0;
+    if (summary.m_nBeats < 0) {
+        SetError(error, "the case summary " + m_strCommonPath + " counts no beats");
+        return 0;
+    }
     const int beats = summary.m_nBeats;
     std::vector<int32_t> counts(static_cast<size_t>(HfeCountTableSize(m_nLeads)), 0);
     std::vector<uint8_t> marks(static_cast<size_t>(beats) * static_cast<size_t>(m_nLeads), 0);
     const HfeCounters counters {0, kInitialGainIndex};
-    const int result = WriteResult(EmptyHeader(beats), counters, counts, marks, std::string());
+    const int result = WriteResult(EmptyHeader(beats), counters, counts, marks, std::string(), error);
     FreeResultBuffers(&counts, &marks);
     return result;
 }
@@ -189,20 +207,21 @@ int CCalcHFE::Calculate()
 int CCalcHFE::WriteResult(const HfeHeader& header, const HfeCounters& counters, const std::vector<int32_t>& counts,
                           const std::vector<uint8_t>& marks, const std::string& text, std::string* error)
 {
-    if (m_strResultPath.empty())
+    if (m_strResultPath.empty()) {
+        SetError(error, "hfe.kdx has no path");
         return 0;
+    }
     // The header must describe what follows it, or readers would misplace
     // the tables and the text.
     const int64_t tablesEnd = static_cast<int64_t>(header.m_nMarkOffset) + header.m_nMarkSize;
-    if (!LayoutFits(header, tablesEnd))
-        return 0;
     const size_t countValues = static_cast<size_t>(header.m_nCountSize) / 4;
     const size_t markBytes = static_cast<size_t>(header.m_nMarkSize);
-    if (counts.size() < countValues || marks.size() < markBytes)
-        return 0;
     const int64_t length = tablesEnd + static_cast<int64_t>(text.size());
-    if (length > INT32_MAX)
+    if (!LayoutFits(header, tablesEnd) || counts.size() < countValues || marks.size() < markBytes ||
+        length > INT32_MAX) {
+        SetError(error, "the HFECG result does not fit the layout of " + m_strResultPath);
         return 0;
+    }
 
     std::string image(static_cast<size_t>(length), '\0');
     auto* bytes = reinterpret_cast<uint8_t*>(image.data());
@@ -447,17 +466,23 @@ CCalcHFE::Salvage CCalcHFE::SalvageResult(const std::string& data, int beats) co
     return out;
 }
 
-int CCalcHFE::RewriteForSummary(bool keepCopyAlways)
+int CCalcHFE::RewriteForSummary(bool keepCopyAlways, std::string* error)
 {
-    if (m_nLeads <= 0 || m_nLeads > kMaxLeads)
+    if (m_nLeads <= 0 || m_nLeads > kMaxLeads) {
+        SetError(error, "no HFECG result for " + std::to_string(m_nLeads) + " leads");
         return 0;
+    }
     CaseSummary summary;
-    if (!ReadSummary(summary) || summary.m_nBeats < 0)
+    if (!ReadSummary(summary, error))
         return 0;
+    if (summary.m_nBeats < 0) {
+        SetError(error, "the case summary " + m_strCommonPath + " counts no beats");
+        return 0;
+    }
     std::string data;
-    const FileReadResult read = ReadWholeFile(m_strResultPath, data, nullptr, size_t {1} << 30);
+    const FileReadResult read = ReadWholeFile(m_strResultPath, data, error, size_t {1} << 30);
     if (read == FileReadResult::Missing)
-        return Calculate();
+        return Calculate(error);
     if (read != FileReadResult::Ok)
         return 0;
     const int beats = summary.m_nBeats;
@@ -465,17 +490,17 @@ int CCalcHFE::RewriteForSummary(bool keepCopyAlways)
     // Whatever the rewrite leaves out stays in a copy beside the result; a
     // copy that cannot be made leaves the result as it is.
     const bool whole = salvage.lengthValid && salvage.marksKept && salvage.textKept;
-    if ((keepCopyAlways || !whole) && KeepStaleHfeCopy(m_strResultPath).empty())
+    if ((keepCopyAlways || !whole) && KeepStaleHfeCopy(m_strResultPath, error).empty())
         return 0;
-    return WriteResult(EmptyHeader(beats), salvage.counters, salvage.counts, salvage.marks, salvage.text);
+    return WriteResult(EmptyHeader(beats), salvage.counters, salvage.counts, salvage.marks, salvage.text, error);
 }
 
-int CCalcHFE::RecoverResult()
+int CCalcHFE::RecoverResult(std::string* error)
 {
-    return RewriteForSummary(true);
+    return RewriteForSummary(true, error);
 }
 
-int CCalcHFE::RefreshForBeats()
+int CCalcHFE::RefreshForBeats(std::string* error)
 {
-    return RewriteForSummary(false);
+    return RewriteForSummary(false, error);
 }

@@ -81,8 +81,9 @@ void FreeResultBuffers(std::vector<int32_t>* counts, std::vector<uint8_t>* marks
 
 // Copies a result file to "<path>.<yyyymmdd>-<hhmmss>[-n].bak" beside it,
 // never over an existing file.
-// Results: the copy's path; "" when no copy could be made.
-std::string KeepStaleHfeCopy(const std::string& path);
+// Results: the copy's path; "" when no copy could be made (error, when
+// given, says why).
+std::string KeepStaleHfeCopy(const std::string& path, std::string* error = nullptr);
 
 class CCalcHFE {
 public:
@@ -96,8 +97,9 @@ public:
     virtual ~CCalcHFE();
 
     // Writes an empty result (no marks, no text, beat 0, gain index 1) with
-    // one row per beat of the case summary.
-    int Calculate();
+    // one row per beat of the case summary. Each operation that writes
+    // gives, where it fails and error is given, the file and why.
+    int Calculate(std::string* error = nullptr);
     // Fills header, counters, both tables and the text (text only when the
     // file holds one); a missing result is calculated first, a stale one
     // recovered (RecoverResult). The tables are replaced whatever they held.
@@ -123,19 +125,19 @@ public:
     // table lies whole in the file and has one row per beat. The counts
     // are rebuilt from the marks. A missing result is calculated.
     // Results: 1 when the result was written; 0 when nothing was written.
-    int RecoverResult();
+    int RecoverResult(std::string* error = nullptr);
     // After the case's beats were analysed or edited again: the marks stay
     // when the table still has one row per beat of the summary (the copy
     // rule 6 asks for otherwise), the text and gain always, the current
     // beat within the beats; the counts are rebuilt from the marks.
     // Results: 1 when the result is in place; 0 when nothing was written.
-    int RefreshForBeats();
+    int RefreshForBeats(std::string* error = nullptr);
     // Writes header, counters and tables with an empty text.
     int SaveResult(const HfeHeader& header, int currentBeat, int gainIndex, const std::vector<int32_t>& counts,
                    const std::vector<uint8_t>& marks);
     // The case summary {seconds, beats, mean HR}; commonW.kdx is rebuilt from
     // qrs.kdx and tmpecg.kdx first when it is missing or not 12 bytes long.
-    int ReadSummary(CaseSummary& summary);
+    int ReadSummary(CaseSummary& summary, std::string* error = nullptr);
 
     // The steps the operations above are made of.
     int ReadHeader(HfeHeader* header);
@@ -170,7 +172,7 @@ private:
     Salvage SalvageResult(const std::string& data, int beats) const;
     // RecoverResult and RefreshForBeats; keepCopyAlways: copy even when the
     // rewrite keeps everything.
-    int RewriteForSummary(bool keepCopyAlways);
+    int RewriteForSummary(bool keepCopyAlways, std::string* error);
     // Results: the header of an empty result of `beats` rows.
     HfeHeader EmptyHeader(int beats) const;
     int CountSizeBytes() const { return 4 * HfeCountTableSize(m_nLeads); }

@@ -44,18 +44,14 @@ int CHfeResult::Save(const std::string& text, std::string* error)
             *error = "no result is loaded";
         return 0;
     }
-    std::string reason, why;
     if (!WriteCaseFileSet(
             m_paths,
-            [&](const CasePaths& staged) {
+            [&](const CasePaths& staged, std::string& why) {
                 CCalcHFE calc(m_nLeads, {}, staged);
-                return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &reason) == 1;
+                return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &why) == 1;
             },
-            &why)) {
-        if (error != nullptr)
-            *error = reason.empty() ? why : reason;
+            error))
         return 0;
-    }
     m_text = text;
     return 1;
 }
@@ -71,9 +67,9 @@ int PrepareHfeResult(int leads, const std::string& caseFolder, std::string* erro
     }
     const bool made = WriteCaseFileSet(
         caseFolder,
-        [&](const CasePaths& staged) {
+        [&](const CasePaths& staged, std::string& why) {
             CCalcHFE calc(leads, {}, staged);
-            return calc.IsResultValid() == 1 || calc.RecoverResult() == 1;
+            return calc.IsResultValid() == 1 || calc.RecoverResult(&why) == 1;
         },
         error);
     return made ? 1 : 0;

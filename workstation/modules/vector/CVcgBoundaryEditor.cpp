@@ -106,11 +106,10 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
     EndDrag(false);
     const bool boundaries = m_sampleCount > 0 && Changed();
     std::string failed; // the file of the set that could not be made
-    std::string reason; // why, where the file's writer tells
-    std::string why;
+    std::string why;    // ending with the writer's reason, the case's file named
     const bool saved = WriteCaseFileSet(
         m_paths,
-        [&](const CasePaths& staged) {
+        [&](const CasePaths& staged, std::string& reason) {
             // Without a beat (none, or a damaged DiagnoseF.kdx) the record
             // saved before stays; only the prompt is the window's.
             VCG_PARAM record = m_params;
@@ -136,7 +135,7 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
     if (failed.empty())
         failed = boundaries ? m_paths.vcgReport + ", " + m_paths.diagnose[kFrankLeads] : m_paths.vcgReport;
     if (error != nullptr)
-        *error = "cannot write " + failed + ": " + (reason.empty() ? why : reason);
+        *error = "cannot write " + failed + ": " + why;
     return false;
 }
 
@@ -144,13 +143,16 @@ bool CVcgBoundaryEditor::SaveLoadedRecord(std::string* error)
 {
     if (m_sampleCount <= 0)
         return true;
-    std::string reason, why;
+    std::string why;
     if (WriteCaseFileSet(
             m_paths,
-            [&](const CasePaths& staged) { return UpdateVcgReportRecord(staged.vcgReport, m_params, &reason); }, &why))
+            [&](const CasePaths& staged, std::string& reason) {
+                return UpdateVcgReportRecord(staged.vcgReport, m_params, &reason);
+            },
+            &why))
         return true;
     if (error != nullptr)
-        *error = "cannot write " + m_paths.vcgReport + ": " + (reason.empty() ? why : reason);
+        *error = "cannot write " + m_paths.vcgReport + ": " + why;
     return false;
 }
 

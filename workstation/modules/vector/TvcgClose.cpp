@@ -72,11 +72,10 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
         return result;
     const bool rebuild = selection.Changed();
     std::string failed; // the file of the set that could not be made
-    std::string reason; // why, where the file's writer tells
-    std::string why;
+    std::string why;    // ending with the writer's reason, the case's file named
     const bool saved = WriteCaseFileSet(
         paths,
-        [&](const CasePaths& staged) {
+        [&](const CasePaths& staged, std::string& reason) {
             failed = paths.tvcg;
             if (!selection.WriteSelectionFile(staged.tvcg, &reason))
                 return false;
@@ -94,17 +93,16 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
     }
     if (failed.empty())
         failed = rebuild ? paths.tvcg + ", " + paths.diagnose[kFrankLeads] : paths.tvcg;
-    result.error = "cannot write " + failed + ": " + (reason.empty() ? why : reason);
+    result.error = "cannot write " + failed + ": " + why;
     return result;
 }
 
 bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error)
 {
-    std::string reason, why;
-    if (WriteCaseFileSet(
-            paths, [&](const CasePaths& staged) { return selection.WriteSelectionFile(staged.tvcg, &reason); }, &why))
-        return true;
-    if (error != nullptr)
-        *error = reason.empty() ? why : reason;
-    return false;
+    return WriteCaseFileSet(
+        paths,
+        [&](const CasePaths& staged, std::string& reason) {
+            return selection.WriteSelectionFile(staged.tvcg, &reason);
+        },
+        error);
 }

@@ -132,6 +132,35 @@ TEST(ReportFieldTextsTest, MeasurementsAxesAndAmplitudes)
     EXPECT_EQ(texts[33], "-30.00°");
 }
 
+// The report's amplitude fields added the magnitudes of a damaged file's
+// R and S as ints: 1,500,000,000 and -1,500,000,000 µV overflowed. Sums are
+// wide, and an amplitude no body gives (beyond 10 mV) reads as missing.
+TEST(ReportFieldTextsTest, AmplitudesNoBodyGivesReadAsMissing)
+{
+    SettingsGuard guard;
+    FieldFixture f;
+    GlobalMeasure global;
+    const struct {
+        int32_t v5r, v1s;
+        const char *r, *sum, *pair;
+    } rows[] = {
+        {1500000000, -1500000000, "-- ", "-- ", "-- /--  mV"},
+        {INT32_MIN, INT32_MIN, "-- ", "-- ", "-- /--  mV"},
+        {10001, -1200, "-- ", "-- ", "-- /1.20 mV"},
+        {10000, -10000, "10.00 mV", "20.00 mV", "10.00/10.00 mV"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.v5r) + ", " + std::to_string(row.v1s));
+        LeadMeasure leads[12];
+        leads[10].m_nRAmp = row.v5r;
+        leads[6].m_nSAmp = row.v1s;
+        const auto texts = f.Build(leads, &global);
+        EXPECT_EQ(texts[44], row.r);
+        EXPECT_EQ(texts[48], row.sum);
+        EXPECT_EQ(texts[50], row.pair);
+    }
+}
+
 TEST(ReportFieldTextsTest, SourceTitleAndAges)
 {
     SettingsGuard guard;

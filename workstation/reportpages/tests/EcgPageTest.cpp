@@ -8,12 +8,14 @@
 #include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgReportOutput.h"
+#include "workstation/reportpages/tests/RecordingDC.h"
 #include "workstation/report/PictureFile.h"
 #include "workstation/review/WaveStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -473,6 +475,63 @@ TEST(EcgMeasurementTable, RangesArrowsAndMissingValues)
     const EcgMeasurementTable custom = BuildEcgMeasurementTable(in);
     EXPECT_EQ(custom.right[0].Text(), "450ms[300-460]");
     EXPECT_EQ(custom.left[2].Text(), "72bpm[60-100]");
+}
+
+// A damaged DiagnoseW.kdx with R(V5) 1,500,000,000 and S(V1) -1,500,000,000
+// µV overflowed the int sum (undefined behaviour) and the page read
+// "RV5+SV1:-1294967.30mV". Magnitudes are taken wide, and an amplitude no
+// body gives (above 10 mV) reads "--", as does the sum with it.
+TEST(EcgMeasurementTable, AmplitudesNoBodyGivesReadDashesAndNeverOverflow)
+{
+    const struct {
+        int32_t rv5, sv1;
+        const char* pair;
+        const char* sum;
+    } rows[] = {
+        {1500000000, -1500000000, "--/--mV", "--"},  {INT32_MIN, INT32_MAX, "--/--mV", "--"},
+        {INT32_MIN, 1200, "--/1.20mV", "--"},        {10001, 2000, "--/2.00mV", "--"},
+        {10000, -10000, "10.00/10.00mV", "20.00mV"}, // the bound is still a body's
+        {-2600, 1200, "2.60/1.20mV", "3.80mV"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.rv5) + ", " + std::to_string(row.sv1));
+        LeadMeasure leads[12];
+        leads[10].m_nRAmp = row.rv5;
+        leads[6].m_nSAmp = row.sv1;
+        EcgTableInput in;
+        in.leads = leads;
+        const EcgMeasurementTable table = BuildEcgMeasurementTable(in);
+        EXPECT_EQ(table.right[5].Text(), row.pair);
+        EXPECT_EQ(table.right[6].Text(), row.sum);
+        in.showRange = true;
+        const EcgMeasurementTable ranged = BuildEcgMeasurementTable(in);
+        EXPECT_EQ(ranged.right[6].value, std::string(row.sum) == "--" ? "--" : row.sum);
+        if (std::string(row.sum) == "--")
+            EXPECT_EQ(ranged.right[6].arrow, "");
+    }
+}
+
+// A damaged DiagnoseW.kdx with R(V5) 1,500,000,000 and S(V1)
+// -1,500,000,000 µV: the page read "RV5+SV1:-1294967.30mV" and its lead
+// labels printed the file's numbers. Nothing on the page shows an amplitude
+// no body gives.
+TEST_F(EcgPageTest, APageOfADamagedDiagnosisFileShowsNoAmplitudeNoBodyGives)
+{
+    EcgPageData data;
+    ASSERT_NO_FATAL_FAILURE(LoadSyntheticCase(data));
+    data.measures[10].m_nRAmp = 1500000000;
+    data.measures[6].m_nSAmp = -1500000000;
+    data.measures[3].m_nQAmp = INT32_MIN;
+    data.measures[4].m_nTAmp[0] = INT32_MIN;
+    EcgPageOptions options;
+    options.context.settings.leadsData = true; // the labels beside every lead
+    box_test::RecordingDC dc;
+    DrawEcgReportPage(dc, EcgPageRect(EcgPaper::A4), data, options);
+    EXPECT_EQ(dc.CountText("RA :"), 12);
+    EXPECT_EQ(dc.CountText("RV5+SV1:"), 1);
+    for (const auto& text : dc.texts)
+        for (const char* digits : {"150000", "129496", "214748"})
+            EXPECT_EQ(text.text.find(digits), std::string::npos) << text.text;
 }
 
 TEST_F(EcgPageTest, FifteenAndEighteenLeadsHaveARowEach)

@@ -424,6 +424,32 @@ TEST(WaveBox, AmplitudeColumnPrintsMillivoltsBeyondNineMicrovolts)
     EXPECT_EQ(empty.CountText("-- "), 12);
 }
 
+// A damaged diagnosis file's amplitudes were printed as a body's
+// ("1500000.00mV"), and the larger of two P or T fields was picked with
+// std::abs of INT32_MIN (undefined behaviour). Magnitudes are wide and an
+// amplitude beyond 10 mV prints "-- ".
+TEST(WaveBox, AmplitudeColumnPrintsDashesForWhatNoBodyGives)
+{
+    RecordingDC dc;
+    CPrint<CReportDC> print(BoxPrintContext());
+    ReportRect cells[2] = {{0, 0, 3000, 1200}, {3000, 0, 3710, 1200}};
+    LeadMeasure m[1];
+    m[0].m_nPAmp[0] = 1500000000;
+    m[0].m_nPAmp[1] = INT32_MIN;
+    m[0].m_nQAmp = -10001;
+    m[0].m_nRAmp = 10000; // the bound is still a body's
+    m[0].m_nSAmp = INT32_MIN;
+    m[0].m_nST[0] = -1500000000;
+    m[0].m_nTAmp[0] = INT32_MIN;
+    m[0].m_nTAmp[1] = 300;
+    print.DrawAmplitudeLabels(&dc, cells, 1, m, 0);
+    std::vector<std::string> values;
+    for (const auto& t : dc.texts)
+        if (t.x == 3710 - 25)
+            values.push_back(t.text);
+    EXPECT_EQ(values, (std::vector<std::string> {"-- ", "-- ", "10.00mV", "-- ", "-- ", "-- "}));
+}
+
 TEST(WaveBox, TemplateBoxesDrawTheirKinds)
 {
     StoreSettings settings;

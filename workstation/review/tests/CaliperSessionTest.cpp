@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 TEST(CaliperSession, MovedPointsAreSavedOnConfirmAndTheStripIsWrittenOnClose)
 {
     TempFolder folder;
@@ -109,6 +111,9 @@ TEST(CaliperSession, DrawnWindowIsCappedAtSixHundredSamples)
         {720, (600 + 400) / 2},  // exactly 600
         {719, (599 + 400) / 2},  // 599
         {600, (500 + 400) / 2},
+        // A damaged diagnosis file's RR: five times it passed int32
+        // (undefined behaviour); taken wide it is capped like any other.
+        {INT32_MAX, (600 + 400) / 2},
     };
     for (const Case& c : cases) {
         CCaliperSession session;

@@ -12,8 +12,11 @@
 #include "workstation/modules/spectral/HfeResult.h"
 #include "workstation/review/ModuleRefresh.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
+#include "workstation/settings/CSystemSettingStore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -275,6 +278,53 @@ TEST_F(RefreshedCase, AFailedWriteIsReportedAndLeavesNoPartOfTheFile)
     EXPECT_TRUE(fs::is_directory(paths.stle + "/keep"));
     for (const auto& entry : fs::directory_iterator(fs::path(paths.stle).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A re-analysis whose FCG findings could not be written reported success
+// (the conclusion kept in their place was taken for them), and one whose
+// pacing classes could not be written named pacepm.kdx with a reason
+// guessed from errno. Each result the refresh cannot write is reported by
+// its file and the reason the write met (a folder in its place here).
+TEST_F(RefreshedCase, EveryResultThatCannotBeWrittenIsReportedWithItsReason)
+{
+    const std::string caseFolder = MakeLongCase(folder);
+    ASSERT_FALSE(caseFolder.empty());
+    current = std::make_unique<CurrentCase>(caseFolder);
+    paths = MakeCasePaths(caseFolder);
+    struct FindingsOn {
+        const int saved = CSystemSettingStore::SetFcgCondition;
+        FindingsOn() { CSystemSettingStore::SetFcgCondition = 1; }
+        ~FindingsOn() { CSystemSettingStore::SetFcgCondition = saved; }
+    } findingsOn;
+    const struct {
+        const std::string* blocked;
+        bool paced;
+    } rows[] = {
+        {&paths.summary[kWilsonLeads], false},
+        {&paths.hfe, false},
+        {&paths.hrv, false},
+        {&paths.qt, false},
+        {&paths.stle, false},
+        {&paths.fcgParam, false},
+        {&paths.fcgDiag, false},
+        {&paths.paceClass, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(*row.blocked);
+        fs::remove(*row.blocked);
+        ASSERT_TRUE(fs::create_directory(*row.blocked));
+        CModuleRefresh refresh(12, row.paced, paths);
+        EXPECT_FALSE(refresh.RefreshModuleResults(12));
+        const ModuleRefreshReport& report = refresh.Report();
+        bool named = false;
+        for (size_t i = 0; i < report.failures.size() && i < report.reasons.size(); ++i)
+            named =
+                named ||
+                ((report.failures[i] == *row.blocked || report.reasons[i].find(*row.blocked) != std::string::npos) &&
+                 report.reasons[i].find(std::strerror(EISDIR)) != std::string::npos);
+        EXPECT_TRUE(named) << ::testing::PrintToString(report.Lines());
+        fs::remove(*row.blocked);
+    }
 }
 
 namespace {

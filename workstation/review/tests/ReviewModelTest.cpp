@@ -211,6 +211,43 @@ TEST(ReviewValues, AdviceRowsMarkValuesOutsideTheRangesAndKeepTypedRows)
     EXPECT_EQ(model.AdviceRows(LoadAbnormalThresholds("", false))[11].value, "3.10");
 }
 
+// A damaged DiagnoseW.kdx: the advice rows added R(V5) and S(V1) as ints
+// (undefined behaviour past 2^31 µV), and every box showed the file's
+// numbers as a body's. Sums are taken wide and an amplitude beyond 10 mV
+// reads "--" in the advice rows, the parameter box and the measurement
+// table alike.
+TEST(ReviewValues, AmplitudesNoBodyGivesReadDashesInEveryBox)
+{
+    TempFolder folder;
+    CReviewModel model;
+    ASSERT_TRUE(model.Open(MakeCasePaths(folder.Path()), 12, ReviewSettings {}));
+    const struct {
+        int32_t rv5, sv1;
+        const char* pair;
+        const char* sum;
+        const char* r;  // parameter box, V5's R
+        const char* rt; // measurement table, V5's R
+    } rows[] = {
+        {1500000000, -1500000000, "--/--", "--", "--", "--"}, {INT32_MIN, INT32_MIN, "--/--", "--", "--", "--"},
+        {10001, -1200, "--/1.20", "--", "--", "--"},          {10000, -10000, "10.00/10.00", "20.00", "10.00", "10000"},
+        {2800, -1200, "2.80/1.20", "4.00", "2.80", "2800"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.rv5) + ", " + std::to_string(row.sv1));
+        model.m_leadMeasures[10] = LeadMeasure {};
+        model.m_leadMeasures[6] = LeadMeasure {};
+        model.m_leadMeasures[10].m_nRAmp = row.rv5;
+        model.m_leadMeasures[6].m_nSAmp = row.sv1;
+        model.m_leadMeasures[10].m_nST[0] = row.rv5;
+        const auto advice = model.AdviceRows(LoadAbnormalThresholds("", false));
+        EXPECT_EQ(advice[10].value, row.pair);
+        EXPECT_EQ(advice[11].value, row.sum);
+        EXPECT_EQ(model.ParamValue(12, 10), row.r);
+        EXPECT_EQ(model.MeasureRow(10)[5], row.rt);
+        EXPECT_EQ(model.MeasureRow(10)[9], row.rt); // the ST level at J
+    }
+}
+
 TEST(ReviewValues, MeasurementTableShowsPhasesAndDashes)
 {
     TempFolder folder;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 using namespace wave;
@@ -115,6 +116,27 @@ std::string DiagnosisBytes(int rate, size_t length = 0)
 }
 
 } // namespace
+
+// A damaged beat file whose first and last R positions lie at both ends of
+// int32: their difference overflowed (undefined behaviour). Taken wide, the
+// span of 3,000,000,000 ms over one interval gives no rate (60000 / 3e9
+// rounds to 0).
+TEST(WaveViewModel, CaseHeartRateOfADamagedBeatFileDoesNotOverflow)
+{
+    TempFolder folder;
+    const std::string beats = folder.Path() + "/qrs.kdx";
+    std::string data(2 * 504, '\0');
+    const int32_t positions[2] = {-1500000000, 1500000000};
+    for (int i = 0; i < 2; ++i) {
+        BeatRecord r;
+        r.m_items[0].m_nRPos = positions[i];
+        r.Encode(reinterpret_cast<uint8_t*>(data.data()) + i * 504);
+    }
+    ASSERT_TRUE(WriteFileAtomically(beats, data));
+    CCaseFileSet files;
+    ASSERT_TRUE(files.Open({beats}));
+    EXPECT_EQ(CaseHeartRate(files, folder.Path() + "/DiagnoseW.kdx", beats), 0);
+}
 
 // The heart-rate box showed the mean of the visible beats, so one case read
 // 74 in a large window and 75 in a small one; the case's analysed rate is

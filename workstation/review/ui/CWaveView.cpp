@@ -844,6 +844,7 @@ bool CWaveView::EditBeatAt(char key, int x)
     bool changed = false;
     int selected = m_nSelectedBeat;
     ModuleRefreshReport refreshed;
+    std::string copyFolder; // where the refresh wrote
     std::string why;
     const bool placed = WriteCaseFileSet(
         m_paths,
@@ -895,6 +896,7 @@ bool CWaveView::EditBeatAt(char key, int x)
             CModuleRefresh refresh(m_nLeadCount, false, copy, &kept);
             refresh.RefreshAfterBeatEdit();
             refreshed = refresh.Report();
+            copyFolder = CaseFolderOf(copy);
             return true;
         },
         &why);
@@ -913,8 +915,16 @@ bool CWaveView::EditBeatAt(char key, int x)
     }
     m_nSelectedBeat = selected;
     ReloadFiles();
-    if (!refreshed.Ok() && onSaveFailed)
-        onSaveFailed(refreshed.Lines());
+    if (!refreshed.Ok() && onSaveFailed) {
+        // The copy is gone: its files are named as the case's.
+        std::vector<std::string> lines = refreshed.Lines();
+        if (!copyFolder.empty() && !folder.empty())
+            for (std::string& line : lines)
+                for (size_t at = line.find(copyFolder + "/"); at != std::string::npos;
+                     at = line.find(copyFolder + "/", at + folder.size()))
+                    line.replace(at, copyFolder.size(), folder);
+        onSaveFailed(lines);
+    }
     if (onBeatsEdited)
         onBeatsEdited();
     Refresh(false);

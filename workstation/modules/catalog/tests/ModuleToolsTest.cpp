@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,6 +150,55 @@ TEST_F(ModuleTools, ModuleCaseRefusesAnAnalysisCutOffPartWay)
     }
 }
 
+// aecg_case export --whole of an analysed case exported the analysis copy
+// tmpecg.kdx, which starts seconds into the recording (a 10-s record came
+// out as 7 s), without a word. --whole takes the recording ecg.kdx, every
+// sample of it; the default export takes the analysis copy and says so.
+TEST_F(ModuleTools, AWholeExportOfAnAnalysedCaseTakesTheRecording)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    constexpr size_t kLeads = 12;
+    std::string recording, copy;
+    ASSERT_EQ(ReadWholeFile(paths.raw[kWilsonLeads], recording, nullptr, size_t {64} << 20), FileReadResult::Ok);
+    ASSERT_EQ(ReadWholeFile(paths.filtered[kWilsonLeads], copy, nullptr, size_t {64} << 20), FileReadResult::Ok);
+    const size_t frames = recording.size() / (2 * kLeads);
+    ASSERT_LT(copy.size(), recording.size()); // the fault shows only where the copy is shorter
+    const auto seconds = [](size_t n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(n) / 1000.0);
+        return std::string(text);
+    };
+    // Lead I of the recording in whole microvolts: (count - 2048) x 2.25,
+    // rounded half away from zero, as the document keeps every count.
+    std::vector<std::string> leadI;
+    for (size_t f = 0; f < frames; ++f) {
+        const auto* p = reinterpret_cast<const uint8_t*>(recording.data()) + 2 * kLeads * f;
+        const int count = static_cast<int16_t>(p[0] | (p[1] << 8));
+        leadI.push_back(std::to_string(std::lround((count - 2048) * 2.25)));
+    }
+    const std::string xml = folder.Path() + "/whole.xml";
+    const ToolRun whole = RunTool(AECG_CASE_PATH, {"export", "--whole", caseFolder, xml}, true);
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    EXPECT_EQ(whole.out, "exported " + seconds(frames) + " s\n");
+    std::string document;
+    ASSERT_EQ(ReadWholeFile(xml, document, nullptr, size_t {256} << 20), FileReadResult::Ok);
+    const size_t lead = document.find("MDC_ECG_LEAD_I\"");
+    ASSERT_NE(lead, std::string::npos);
+    const size_t digits = document.find("<digits>", lead) + 8;
+    std::vector<std::string> exported;
+    std::istringstream values(document.substr(digits, document.find("</digits>", digits) - digits));
+    for (std::string value; values >> value;)
+        exported.push_back(value);
+    ASSERT_EQ(exported.size(), leadI.size());
+    EXPECT_TRUE(exported == leadI);
+
+    const ToolRun part = RunTool(AECG_CASE_PATH, {"export", caseFolder, xml}, true);
+    ASSERT_EQ(part.status, 0) << part.out;
+    EXPECT_NE(part.out.find(" of the analysis copy tmpecg.kdx"), std::string::npos) << part.out;
+    EXPECT_NE(part.out.find("--whole exports the recording ecg.kdx, " + seconds(frames) + " s"), std::string::npos)
+        << part.out;
+}
+
 // A killed module_case left pacepm.kdx without pacecls.kdx, and every
 // killed tool run its stage beside the case. A run puts the module's files
 // in place together and removes the stages a killed run left, never one of
@@ -239,6 +292,79 @@ TEST_F(ModuleTools, AWriteToAFullDiskNamesTheFileWrittenAndWhy)
         EXPECT_FALSE(fs::exists(out + "/" + fs::path(caseFolder).filename().string() + "/" + write.file));
         fs::remove_all(out);
     }
+}
+
+// module_case pmecg with a few KB free printed its results and exited 0
+// while neither pacepm.kdx nor pacecls.kdx was stored: the failure went only
+// to the program log. Every module on a disk with little room either stores
+// what it computed and exits 0, or exits non-zero naming the file it could
+// not write and why, with the case as it was and no stage left beside it.
+TEST_F(ModuleTools, ModuleCaseOnAFullDiskStoresItsFilesOrSaysWhichAndWhy)
+{
+    // Frank leads too, so that every module has results to give.
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000002", 12, true);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    // Pacing classes not made yet: the pacemaker module has to write them.
+    fs::remove(paths.pacePm);
+    fs::remove(paths.paceClass);
+    const auto files = [](const std::string& root) {
+        std::map<std::string, std::string> found;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+            std::string data;
+            if (entry.is_regular_file())
+                EXPECT_EQ(ReadWholeFile(entry.path().string(), data), FileReadResult::Ok);
+            found[fs::relative(entry.path(), root).string()] = data;
+        }
+        return found;
+    };
+    const std::string name = fs::path(caseFolder).filename().string();
+    const std::map<std::string, std::string> before = files(caseFolder);
+    const std::string out = folder.Path() + "/full";
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    bool pacingRefused = false;
+    for (const ModuleDescriptor& module : registry.Modules()) {
+        std::vector<std::string> own;
+        for (const std::string& path : ModuleCaseFiles(module.index, paths))
+            own.push_back(fs::path(path).filename().string());
+        for (const long room : {4096L, 16384L}) {
+            SCOPED_TRACE(module.id + " with " + std::to_string(room) + " bytes free");
+            const ToolRun run =
+                RunTool(FULL_DISK_RUN_PATH,
+                        {std::to_string(room), caseFolder, out, MODULE_CASE_PATH, "@CASE@", module.id}, true);
+            if (run.status == 77)
+                GTEST_SKIP() << "this system gives a test no file system of its own";
+            ASSERT_NE(run.status, 78) << run.out;
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(out))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string> {name});
+            std::map<std::string, std::string> after = files(out + "/" + name);
+            if (run.status == 0) {
+                // Stored: the case as it was beside the module's own files.
+                for (const std::string& made : own)
+                    after.erase(made);
+                std::map<std::string, std::string> kept = before;
+                for (const std::string& made : own)
+                    kept.erase(made);
+                EXPECT_EQ(after, kept);
+                if (module.index == kModulePmecg)
+                    for (const std::string& made : own)
+                        EXPECT_TRUE(fs::is_regular_file(out + "/" + name + "/" + made)) << made;
+            } else {
+                EXPECT_EQ(run.status, 2) << run.out;
+                EXPECT_NE(run.out.find(out + ".disk/"), std::string::npos) << run.out;
+                EXPECT_NE(run.out.find(std::strerror(ENOSPC)), std::string::npos) << run.out;
+                EXPECT_EQ(after, before);
+                pacingRefused = pacingRefused || module.index == kModulePmecg;
+            }
+            fs::remove_all(out);
+        }
+    }
+    // 4 KB leave no room for the classes and the stage they go in with.
+    EXPECT_TRUE(pacingRefused);
 }
 
 TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)

@@ -55,4 +55,8 @@ public:
     // names the folder and the reason. By default a message on the main
     // window.
     virtual void CaseUnreadable(const std::string& why);
+    // A module window's results could not be saved; `why` names the file and
+    // the reason. By default a message on the main window (the caller has
+    // logged it).
+    virtual void CaseNotSaved(const std::string& why);
 };

@@ -1,5 +1,6 @@
 #include "workstation/modules/common/ui/CModuleView.h"
 
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
@@ -55,4 +56,12 @@ void CModuleView::OnInitialUpdate()
 void CModuleHost::CaseUnreadable(const std::string& why)
 {
     wxMessageBox(wxString::FromUTF8(why), "Corvella", wxOK | wxICON_WARNING, MainWindow());
+}
+
+void CModuleHost::CaseNotSaved(const std::string& why)
+{
+    const std::string text = g_language.GetString("IDS_TXT_MODULE_NOTSAVED");
+    wxMessageBox(
+        wxString::FromUTF8((text.empty() ? "The results of this window could not be saved:" : text) + "\n" + why),
+        "Corvella", wxOK | wxICON_ERROR, MainWindow());
 }

@@ -178,7 +178,12 @@ bool CVLPFormView::SaveCase()
 {
     m_analysis.m_strDiagnosis = GetConclusion();
     // A case without Frank beats has no selection to keep.
-    return m_analysis.SaveConclusionAndChoice(m_analysis.m_nBeatCount != 0);
+    std::string why;
+    if (m_analysis.SaveConclusionAndChoice(m_analysis.m_nBeatCount != 0, &why))
+        return true;
+    WriteLog("SAECG: vlp.diag and vlp.kdx are not saved: " + why);
+    Host().CaseNotSaved(why);
+    return false;
 }
 
 void CVLPFormView::SetMode(int mode)

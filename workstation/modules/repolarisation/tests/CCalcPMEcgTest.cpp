@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -638,5 +640,48 @@ TEST(CCalcPMEcg, SavedRatiosThatCannotBeAreComputedAgainAndTheParametersKept)
         EXPECT_EQ(saved.m_nAVDelay_ms, 170);
         EXPECT_TRUE(PacingRatiosUsable(saved.m_dRatios));
         EXPECT_DOUBLE_EQ(Ratio(saved, PacingClass::kDD), dd);
+    }
+}
+
+// On a full disk module_case printed its results and exited 0 while neither
+// pacepm.kdx nor pacecls.kdx was stored: the calculation told the failure
+// only to the program log. Every road that saves the classes gives its
+// caller the case's file that could not be written and why (a folder in
+// pacecls.kdx's place stands for any write the system refuses), and keeps
+// pacepm.kdx as it was.
+TEST(CCalcPMEcg, EverySaveRoadTellsItsCallerWhichFileItCouldNotWriteAndWhy)
+{
+    PacedCase pc(Regular(10, 800, 150));
+    PulseBeforeBeats(pc, 50);
+    pc.Write();
+    std::filesystem::create_directory(pc.c.paths.paceClass);
+    const std::vector<uint8_t> before = testfiles::ReadBytes(pc.c.paths.pacePm);
+    const struct {
+        const char* name;
+        std::function<bool(std::string&)> save;
+    } roads[] = {
+        {"AnalyseAndSave", [&](std::string& why) { return CCalcPMEcg(kLeads, pc.c.paths).AnalyseAndSave(&why); }},
+        {"AnalyseAndSave with parameters",
+         [&](std::string& why) {
+             return CCalcPMEcg(kLeads, pc.c.paths).AnalyseAndSave(PaceMakerParams::Defaults(), &why);
+         }},
+        {"SaveResults",
+         [&](std::string& why) {
+             CCalcPMEcg calc(kLeads, pc.c.paths);
+             EXPECT_TRUE(calc.ClassifyPacedBeats(PaceMakerParams::Defaults()));
+             return calc.SaveResults(&why);
+         }},
+        {"LoadOrAnalyse", [&](std::string& why) { return CCalcPMEcg(kLeads, pc.c.paths).LoadOrAnalyse(&why); }},
+        {"PmecgCaseResults", [&](std::string& why) { return !PmecgCaseResults(pc.c.paths, kLeads, &why).empty(); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        std::string why;
+        EXPECT_FALSE(road.save(why));
+        EXPECT_NE(why.find("cannot put in place " + pc.c.paths.paceClass + ": " + std::strerror(EISDIR)),
+                  std::string::npos)
+            << why;
+        EXPECT_EQ(why.find("~module"), std::string::npos) << why;
+        EXPECT_EQ(testfiles::ReadBytes(pc.c.paths.pacePm), before);
     }
 }

@@ -218,10 +218,12 @@ void CPMECGForm::FinishLoad()
         return;
     m_classify = false;
     CCalcPMEcg calc(LeadCount(), m_paths);
-    if (!calc.AnalyseAndSave())
-        WriteLog("PMECG模块: the pacing classes could not be read or saved");
-    else
+    if (std::string why; !calc.AnalyseAndSave(&why)) {
+        WriteLog("PMECG模块: " + why);
+        Host().CaseNotSaved(why);
+    } else {
         KeepSavedParams(calc.GetParams());
+    }
     TakeClasses(calc);
     const CCaseFolderRead held(Host().CaseFolder());
     ShowCase();
@@ -344,17 +346,21 @@ void CPMECGForm::ToggleRuler()
 void CPMECGForm::OnSetting()
 {
     CPaceMaker dialog(this, m_storedParamsWhole ? &m_storedParams : nullptr);
-    dialog.save = [this](const PaceMakerParams& values) { return ApplyParameters(values); };
+    dialog.save = [this](const PaceMakerParams& values, std::string& why) { return ApplyParameters(values, why); };
     dialog.ShowModal();
 }
 
-bool CPMECGForm::ApplyParameters(const PaceMakerParams& values)
+bool CPMECGForm::ApplyParameters(const PaceMakerParams& values, std::string& why)
 {
     if (!Paced()) {
-        std::string why;
         if (!WriteCaseFileSet(
-                m_paths, [&](const CasePaths& staged) { return WritePaceMakerParams(staged.pacePm, values); }, &why)) {
-            WriteLog("PMECG模块: " + m_paths.pacePm + " is not saved: " + why);
+                m_paths,
+                [&](const CasePaths& staged, std::string& failure) {
+                    return WritePaceMakerParams(staged.pacePm, values, &failure);
+                },
+                &why)) {
+            why = m_paths.pacePm + " is not saved: " + why;
+            WriteLog("PMECG模块: " + why);
             return false;
         }
         m_params = values;
@@ -364,8 +370,10 @@ bool CPMECGForm::ApplyParameters(const PaceMakerParams& values)
     // The new limits classify the beats again, saved with them as one set
     // from one state of the case; the ratios shown are the ones saved.
     CCalcPMEcg calc(LeadCount(), m_paths);
-    if (!calc.AnalyseAndSave(values))
+    if (!calc.AnalyseAndSave(values, &why)) {
+        WriteLog("PMECG模块: " + why);
         return false;
+    }
     m_params = calc.GetParams();
     KeepSavedParams(m_params);
     std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());

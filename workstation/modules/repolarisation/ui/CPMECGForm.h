@@ -61,8 +61,9 @@ public:
     // The parameter dialog's OK: the parameters saved and, for a paced
     // case, the beats classified again with them and saved with them, all
     // in one copy of the case put in place as a whole.
-    // Results: false when nothing could be saved (the dialog says so).
-    bool ApplyParameters(const PaceMakerParams& values);
+    // Results: false when nothing could be saved (why names the file and
+    // the reason; the dialog says so).
+    bool ApplyParameters(const PaceMakerParams& values, std::string& why);
     // The report of one lead alone (the wave pane's menu): its preview.
     void PreviewLead(int lead);
     // The lead the next report shows alone; -1: the pacemaker page.

@@ -255,8 +255,9 @@ bool CPaceMaker::Accept()
     }
     // Bytes 57 ... 127 stay as the file held them: the ratios of the last
     // classification outlive an edit of the parameters.
-    if (!save || !save(values)) {
-        Message(Text("IDS_TXT_PM_NOTSAVED", "The pacemaker parameters could not be saved."));
+    if (std::string why; !save || !save(values, why)) {
+        Message(Text("IDS_TXT_PM_NOTSAVED", "The pacemaker parameters could not be saved.") +
+                (why.empty() ? wxString() : "\n" + wxString::FromUTF8(why)));
         return false;
     }
     m_record = values;

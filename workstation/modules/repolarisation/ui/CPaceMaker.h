@@ -54,8 +54,9 @@ public:
     CalendarDate today = LocalToday();
     // What a window test answers instead of a message box.
     std::function<void(const wxString& text)> onMessage;
-    // Saves the checked values; none: nothing can be saved.
-    std::function<bool(const PaceMakerParams& values)> save;
+    // Saves the checked values, or says in `why` which file could not be
+    // written and why; none: nothing can be saved.
+    std::function<bool(const PaceMakerParams& values, std::string& why)> save;
 
 private:
     void Fill(bool whole);

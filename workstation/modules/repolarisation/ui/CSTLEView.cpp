@@ -31,6 +31,9 @@ void CSTLEView::LoadData()
 void CSTLEView::SaveData()
 {
     std::string why;
-    if (m_form != nullptr && m_loaded && !m_form->SaveResult(why))
+    if (m_form != nullptr && m_loaded && !m_form->SaveResult(why)) {
         WriteLog("STLE模块: stle.kdx could not be written: " + why);
+        if (CModuleHost* host = Host())
+            host->CaseNotSaved(why);
+    }
 }

@@ -1,5 +1,6 @@
 // The HFECG result keeper on small case folders whose beat lists are known.
 #include "workstation/modules/spectral/CCalcHFE.h"
+#include "workstation/modules/spectral/HfeResult.h"
 
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/LittleEndian.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 namespace {
@@ -456,4 +460,44 @@ TEST_F(HfeCase, ASummaryCountingBeatsTheBeatFileLacksMakesNoResult)
     const Loaded loaded = Load();
     EXPECT_EQ(loaded.ok, 1);
     EXPECT_EQ(loaded.header.m_nMarkSize, 8 * 12);
+}
+
+// HFECG's result or summary that could not be written reached its callers
+// as a bare 0 (the window logged "could not be made" without a reason, a
+// re-analysis guessed one from errno). Each road that makes them says which
+// file of the case it could not write and why (a folder in its place here).
+TEST_F(HfeCase, EveryRoadThatMakesTheResultNamesTheFileItCannotWriteAndWhy)
+{
+    const std::string refused = std::string(": ") + std::strerror(EISDIR);
+    const struct {
+        const char* name;
+        const std::string* blocked;
+        bool stale; // a result of another beat list is there already
+        std::function<bool(std::string&)> make;
+    } roads[] = {
+        {"Calculate, summary", &m_paths.summary[kWilsonLeads], false,
+         [&](std::string& why) { return CCalcHFE(12, {}, m_paths).Calculate(&why) == 1; }},
+        {"Calculate, result", &m_paths.hfe, false,
+         [&](std::string& why) { return CCalcHFE(12, {}, m_paths).Calculate(&why) == 1; }},
+        {"RecoverResult, summary", &m_paths.summary[kWilsonLeads], true,
+         [&](std::string& why) { return CCalcHFE(12, {}, m_paths).RecoverResult(&why) == 1; }},
+        {"RefreshForBeats, summary", &m_paths.summary[kWilsonLeads], true,
+         [&](std::string& why) { return CCalcHFE(12, {}, m_paths).RefreshForBeats(&why) == 1; }},
+        {"PrepareHfeResult, summary", &m_paths.summary[kWilsonLeads], false,
+         [&](std::string& why) { return PrepareHfeResult(12, m_folder.Path(), &why) == 1; }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        SetBeats(5);
+        std::filesystem::remove(m_paths.hfe);
+        if (road.stale)
+            testfiles::WriteBytes(m_paths.hfe, std::vector<uint8_t>(100, 7));
+        std::filesystem::remove(*road.blocked);
+        ASSERT_TRUE(std::filesystem::create_directory(*road.blocked));
+        std::string why;
+        EXPECT_FALSE(road.make(why));
+        EXPECT_NE(why.find(*road.blocked + refused), std::string::npos) << why;
+        EXPECT_EQ(why.find("~module"), std::string::npos) << why;
+        std::filesystem::remove(*road.blocked);
+    }
 }

@@ -226,6 +226,7 @@ bool CFcgForm::SaveData()
     std::string why;
     if (!m_spectra.calc->SaveViewAndConclusion(folder, GetConclusion(), &why)) {
         WriteLog("FCG模块: the parameters and the conclusion of " + folder + " are not saved: " + why);
+        Host().CaseNotSaved(why);
         saved = false;
     }
     return saved;

@@ -22,8 +22,10 @@ int CHFECGDoc::Reload()
     // A missing or stale result is made first, through the case store's
     // stage; the load itself only reads.
     std::string why;
-    if (PrepareHfeResult(LeadCount(), host->CaseFolder(), &why) != 1)
+    if (PrepareHfeResult(LeadCount(), host->CaseFolder(), &why) != 1) {
         WriteLog("HFECG模块: hfe.kdx could not be made for " + host->CaseFolder() + ": " + why);
+        host->CaseNotSaved(why);
+    }
     CCaseFolderRead held;
     if (!held.Open(host->CaseFolder()))
         return 0;

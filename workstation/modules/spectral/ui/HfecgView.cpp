@@ -281,6 +281,7 @@ int CHFEcgForm::SaveToDocument()
     if (m_result->Save(GetConclusion(), &why) == 1)
         return 1;
     WriteLog("HFECG模块: hfe.kdx could not be written: " + why);
+    Host().CaseNotSaved(why);
     return 0;
 }
 

@@ -70,23 +70,28 @@ int CHRTGraphView::ShownFirstBeat() const
     return m_noEvents || m_average ? 0 : m_calc.GetCurrentEventBeat();
 }
 
-bool CHRTGraphView::StoreFound()
+bool CHRTGraphView::StoreFound(std::string* error)
 {
     std::string why;
     const bool stored = StoreHrtFile(m_paths, m_found, m_contents, &why);
-    if (!stored)
+    if (!stored) {
         WriteLog("HRT模块: hrt.kdx could not be written: " + why);
+        if (error != nullptr)
+            *error = why;
+    }
     m_found = HrtFileOutcome::Read;
     return stored;
 }
 
-bool CHRTGraphView::Save()
+bool CHRTGraphView::Save(std::string* error)
 {
     if (m_noEvents || m_paths.hrt.empty())
         return true;
     std::string why;
     if (!SaveHrtFile(m_paths, m_contents, &why)) {
         WriteLog("HRT模块: hrt.kdx could not be written: " + why);
+        if (error != nullptr)
+            *error = why;
         return false;
     }
     return true;

@@ -34,16 +34,17 @@ public:
     void Load(int leadCount, const CasePaths& paths, const std::string& age);
     // Once the folder is let go: writes the file Load computed, or removes
     // it without events, through the case store's stage (StoreHrtFile).
-    // Results: true when the case holds it.
-    bool StoreFound();
+    // Results: true when the case holds it; false (error, when given, names
+    // the file and why).
+    bool StoreFound(std::string* error = nullptr);
     // Next (+1) and previous (-1) event. Results: true when an event was
     // read (the view shows it); false leaves everything as it was.
     bool Step(int step);
     void ShowAverage();
     // Writes hrt.kdx with the shown event through the case store's stage
     // (SaveHrtFile). Results: true when written or when there are no events
-    // (nothing to keep).
-    bool Save();
+    // (nothing to keep); false (error, when given, names the file and why).
+    bool Save(std::string* error = nullptr);
 
     bool HasEvents() const { return !m_noEvents; }
     bool ShowsAverage() const { return m_average; }

@@ -165,12 +165,20 @@ void CHRTForm::Load()
 
 bool CHRTForm::FinishLoad()
 {
-    return m_graph->StoreFound();
+    std::string why;
+    if (m_graph->StoreFound(&why))
+        return true;
+    Host().CaseNotSaved(why);
+    return false;
 }
 
 bool CHRTForm::Save()
 {
-    return m_graph->Save();
+    std::string why;
+    if (m_graph->Save(&why))
+        return true;
+    Host().CaseNotSaved(why);
+    return false;
 }
 
 void CHRTForm::EnableEventCommands()
@@ -230,7 +238,7 @@ const std::vector<int>& CHRTForm::LeadsShown() const
 void CHRTForm::OnCloseCommand()
 {
     // A file that cannot be written keeps what it held (the graph logs it).
-    m_graph->Save();
+    Save();
     CModuleFormView::OnCloseCommand();
 }
 

@@ -295,6 +295,7 @@ bool CHRVForm::Save()
     std::string why;
     if (!SaveHrvFile(*m_calc, Host().CaseFolder(), GetConclusion(), &why)) {
         WriteLog("HRV模块: hrv.kdx could not be written: " + why);
+        Host().CaseNotSaved(why);
         return false;
     }
     return true;

@@ -258,9 +258,10 @@ bool CTvcgFormView::SaveOnClose()
     interpretation.SetConclusion = Store::SetConclusion;
     interpretation.PatientSex = Host().CurrentCase().CaseSex;
     const TvcgCloseResult result = SaveTvcgOnClose(m_view->Paths(), m_view->Selection(), interpretation);
-    if (!result.error.empty())
+    if (!result.error.empty()) {
         WriteLog("TVCG模块: " + result.error);
-    else if (result.averageRebuilt)
+        Host().CaseNotSaved(result.error);
+    } else if (result.averageRebuilt)
         WriteLog("TVCG模块: the Frank averaged beat was made again from the beats chosen");
     return result.error.empty();
 }

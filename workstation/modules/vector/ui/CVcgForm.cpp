@@ -322,8 +322,10 @@ void CVcgForm::FinishLoad()
     // The window opens with the record of the boundaries as loaded; the
     // prompt text behind it stays.
     std::string error;
-    if (!m_editor.SaveLoadedRecord(&error))
+    if (!m_editor.SaveLoadedRecord(&error)) {
         WriteLog("VCG模块: " + error);
+        Host().CaseNotSaved(error);
+    }
 }
 
 bool CVcgForm::Save(std::string* error)

@@ -472,6 +472,36 @@ TEST_F(ReviewWindow, RelabelledBeatRefreshesTheModuleResults)
     Settle();
 }
 
+// A beat edit whose module results could not be written named them in the
+// working copy it wrote them in, gone by the time the message showed. The
+// message names the case's own file and why.
+TEST_F(ReviewWindow, AModuleResultABeatEditCannotWriteIsNamedAsTheCasesFile)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "edit", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    std::vector<std::string> failures;
+    wave->onSaveFailed = [&](const std::vector<std::string>& lines) { failures = lines; };
+    ASSERT_EQ(wave->SelectBeat(1, 0), 1);
+    Settle();
+    const wave::BeatWindow& beats = wave->GetBeatWindow();
+    const int shown = 1 - beats.first;
+    ASSERT_TRUE(shown >= 0 && shown < beats.Count());
+    // A folder in the ST-level result's place: no write can replace it.
+    std::filesystem::remove(paths.stle);
+    ASSERT_TRUE(std::filesystem::create_directory(paths.stle));
+    wave->EditBeatAt('V', beats.x[static_cast<size_t>(shown)]);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind(paths.stle + ": ", 0), 0u) << failures[0];
+    EXPECT_EQ(failures[0].find("~module"), std::string::npos) << failures[0];
+    manager->CloseDocument(doc);
+    Settle();
+    std::filesystem::remove(paths.stle);
+}
+
 // A beat edit wrote the beat file, then the summary and the module
 // results, each into the case folder while a report read it. The edit and
 // what follows it go in place as one set, after the folder's readers: a

@@ -56,6 +56,7 @@ public:
             onCaseReadHeld();
     }
     void CaseUnreadable(const std::string& why) override { unreadable.push_back(why); }
+    void CaseNotSaved(const std::string& why) override { notSaved.push_back(why); }
 
     // A report template (an empty page) of the program folder's
     // ReportTemplate/<templateFolder>. Results: true when written.
@@ -83,6 +84,8 @@ public:
     std::function<void()> onCaseReadHeld;
     // What the module views said of a case folder they could not hold.
     std::vector<std::string> unreadable;
+    // What the module windows said of results they could not save.
+    std::vector<std::string> notSaved;
     // The host itself, for the templates it registers.
     std::weak_ptr<CModuleHost> self;
 };

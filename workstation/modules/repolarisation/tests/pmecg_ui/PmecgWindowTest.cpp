@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -261,7 +262,9 @@ TEST_F(PmecgWindow, SettingsOutliveAReanalysisAndAClose)
     // Setting: narrower ventricular limits, then OK.
     {
         CPaceMaker dialog(form, paths.pacePm);
-        dialog.save = [form](const PaceMakerParams& values) { return form->ApplyParameters(values); };
+        dialog.save = [form](const PaceMakerParams& values, std::string& why) {
+            return form->ApplyParameters(values, why);
+        };
         dialog.Field(CPaceMaker::kIdVentricularUpper)->ChangeValue("600");
         dialog.Field(CPaceMaker::kIdVentricularLower)->ChangeValue("900");
         dialog.Field(CPaceMaker::kIdAVDelay)->ChangeValue("150");
@@ -337,7 +340,9 @@ TEST_F(PmecgWindow, ParameterDialogRefusesWhatCannotBeAndKeepsTheFile)
     }
     // 29 February of a leap year passes; unchanged otherwise, OK writes
     // the same record again, ratios included.
-    const auto save = [form](const PaceMakerParams& values) { return form->ApplyParameters(values); };
+    const auto save = [form](const PaceMakerParams& values, std::string& why) {
+        return form->ApplyParameters(values, why);
+    };
     CPaceMaker dialog(form, paths.pacePm);
     dialog.save = save;
     dialog.today = {2026, 12, 14};
@@ -531,4 +536,46 @@ TEST_F(PmecgWindow, BeatKindsAnOlderVersionOverwroteAreToldOnce)
     view->OnInitialUpdate();
     RunEventLoopFor(200);
     EXPECT_EQ(dialogs.shown, 1);
+}
+
+// Setting's OK on a case whose pacemaker files cannot be written said only
+// "could not be saved", and the classification made when the window opened
+// went to the program log alone. The dialog names the file and why; the
+// classes the load could not save reach the host, which tells the user.
+TEST_F(PmecgWindow, ParametersAndClassesThatCannotBeSavedAreToldWithTheFileAndWhy)
+{
+    WritePulses(paths);
+    fs::remove(paths.pacePm);
+    fs::remove(paths.paceClass);
+    // The classes made at the opening meet a folder in their file's place.
+    host->onCaseReadHeld = [&] {
+        if (!fs::exists(paths.paceClass))
+            fs::create_directory(paths.paceClass);
+    };
+    CPMECGForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    host->onCaseReadHeld = nullptr;
+    ASSERT_EQ(host->notSaved.size(), 1u);
+    const std::string refused = std::string(": ") + std::strerror(EISDIR);
+    EXPECT_NE(host->notSaved[0].find(paths.paceClass + refused), std::string::npos) << host->notSaved[0];
+
+    for (const char* pace : {"1", "0"}) {
+        SCOPED_TRACE(std::string("pace field ") + pace);
+        host->info.CasePace = pace;
+        fs::remove(paths.pacePm);
+        fs::create_directory(paths.pacePm);
+        CPaceMaker dialog(form, nullptr);
+        dialog.save = [form](const PaceMakerParams& values, std::string& why) {
+            return form->ApplyParameters(values, why);
+        };
+        std::vector<std::string> messages;
+        dialog.onMessage = [&](const wxString& text) { messages.push_back(text.utf8_string()); };
+        EXPECT_FALSE(dialog.Accept());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(g_language.GetString("IDS_TXT_PM_NOTSAVED"), 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find(paths.pacePm + refused), std::string::npos) << messages[0];
+        EXPECT_TRUE(fs::is_directory(paths.pacePm));
+        fs::remove(paths.pacePm);
+    }
+    fs::remove(paths.paceClass);
 }

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -389,4 +391,27 @@ TEST_F(HrtModuleWindow, ItsReportIsThePageOfTheShownEvent)
     const std::string pdf = folder.Path() + "/hrt.pdf";
     ASSERT_TRUE(WriteModuleReportPdf(job, pdf, error)) << error;
     EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+}
+
+// hrt.kdx that could not be written at the opening or at the Close button
+// went to the program log alone. Both roads tell the host the case's file
+// and why (a folder in its place here).
+TEST_F(HrtModuleWindow, AnEventThatCannotBeKeptIsToldWithTheFileAndWhy)
+{
+    const std::string refused = paths.hrt + ": " + std::strerror(EISDIR);
+    std::filesystem::remove(paths.hrt);
+    // The opening computes the events and finds hrt.kdx cannot be written.
+    host->onCaseReadHeld = [&] { std::filesystem::create_directory(paths.hrt); };
+    CHRTView* view = Open();
+    host->onCaseReadHeld = nullptr;
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(host->notSaved.size(), 1u);
+    EXPECT_NE(host->notSaved[0].find(refused), std::string::npos) << host->notSaved[0];
+    host->notSaved.clear();
+    view->Form()->OnNext();
+    view->Form()->OnCloseCommand();
+    ASSERT_EQ(host->notSaved.size(), 1u);
+    EXPECT_NE(host->notSaved[0].find(refused), std::string::npos) << host->notSaved[0];
+    EXPECT_TRUE(std::filesystem::is_directory(paths.hrt));
+    std::filesystem::remove(paths.hrt);
 }
