@@ -340,7 +340,8 @@ std::string CVLPFormView::ListValue(int row) const
         case 0:
             return text(wxString::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond));
         case 1:
-            return text(wxString::Format("%dsec", static_cast<int>(m_recording.SampleCount() / 1000)));
+            return text(wxString::Format("%d", static_cast<int>(m_recording.SampleCount() / 1000)) +
+                        Text("IDS_TXT_016", "sec"));
         case 2:
             return text(wxString::Format("%d", m_recording.BeatCount())) + beats;
         case 3:
