@@ -142,6 +142,9 @@ public:
                           int leadCount);
     // The amplitude column: cells 1..count, one lead each (measures may be
     // null).
+    // `name` centred between `left` and `right` in the lead-name style,
+    // smaller where it would not fit there.
+    void DrawNameBetween(T* dc, const std::string& name, int left, int right, int top, int bottom);
     void DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, const LeadMeasure* measures, int unused);
 
     // --- The TVCG page (CPrintTvcg.inl) -----------------------------------

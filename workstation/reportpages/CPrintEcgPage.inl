@@ -473,31 +473,13 @@ EcgPageLayout CPrint<T>::DrawEcgPage(T* dc, const ReportRect& page, const EcgPag
                     caption);
     }
     if (labels && (kind == 0 || kind == 14 || kind == 17)) {
-        DrawLeadNames(dc, regions, 3, leadCount + 3, 4, paceRow);
-        dc->SetTextColor(0);
-        dc->SelectFont(m_fontSmall55);
-        static const char* const kLabels[6] = {"PA :", "QA :", "RA :", "SA :", "STM :", "TA :"};
-        for (int k = 3; k < leadCount + 3 && k < static_cast<int>(regions.size()); ++k) {
-            const ReportRect& cell = regions[static_cast<size_t>(k)];
-            const LeadMeasure& m = data.measures[k - 3];
-            auto larger = [](int a, int b) { return std::abs(b) > std::abs(a) ? b : a; };
-            const std::pair<int, bool> values[6] = {
-                {larger(m.m_nPAmp[0], m.m_nPAmp[1]),
-                 m.m_nPAmp[0] >= 10 || m.m_nPAmp[0] < -9 || m.m_nPAmp[1] >= 10 || m.m_nPAmp[1] < -9},
-                {m.m_nQAmp, m.m_nQAmp >= 10 || m.m_nQAmp < -9},
-                {m.m_nRAmp, m.m_nRAmp >= 10 || m.m_nRAmp < -9},
-                {m.m_nSAmp, m.m_nSAmp >= 10 || m.m_nSAmp < -9},
-                {m.m_nST[0], m.m_nST[0] >= 10 || m.m_nST[0] < -9},
-                {larger(m.m_nTAmp[0], m.m_nTAmp[1]),
-                 m.m_nTAmp[0] >= 10 || m.m_nTAmp[0] < -9 || m.m_nTAmp[1] >= 10 || m.m_nTAmp[1] < -9}};
-            for (int j = 0; j < 6; ++j) {
-                const int y = static_cast<int>(cell.top + cell.Height() * j / 6.0 - 7);
-                dc->SetTextAlign(kTaLeft | kTaTop);
-                dc->TextOut(cell.left + static_cast<int>(25 * s), y, kLabels[j]);
-                dc->SetTextAlign(kTaRight | kTaTop);
-                dc->TextOut(cell.right - static_cast<int>(25 * s), y,
-                            values[j].second ? DoubleToText(values[j].first / 1000.0, 2) + "mV" : "-- ");
-            }
+        // The same read-out column as the report's 12-lead box.
+        const int cells = std::min(leadCount, static_cast<int>(regions.size()) - 3);
+        if (cells > 0)
+            DrawAmplitudeLabels(dc, &regions[2], cells, data.measures, 0);
+        if (paceRow == 2 && leadCount + 3 < static_cast<int>(regions.size())) {
+            const ReportRect& pace = regions[static_cast<size_t>(leadCount + 3)];
+            DrawNameBetween(dc, "P", pace.left, pace.right, pace.top, pace.bottom);
         }
         dc->SetTextAlign(kTaLeft | kTaTop);
     }
