@@ -64,10 +64,9 @@ bool CountBeatClasses(int64_t length, const BeatFileRead& read, BeatClassCounts&
 // before wide ones.
 std::string BeatSentence(const BeatClassCounts& c)
 {
-    const std::string beats = g_language.GetString("IDS_TXT_002");
     std::string s;
     const auto part = [&](const char* separator, const char* key, int64_t count) {
-        s.append(separator).append(g_language.GetString(key)).append(std::to_string(count)).append(beats);
+        s.append(separator).append(g_language.GetString(key)).append(BeatCountText(count));
     };
     part("", "IDS_TXT_001", c.total);
     part(",", "IDS_TXT_003", c.normal);

@@ -6,6 +6,7 @@
 #include "workstation/app/StartCommands.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/ui/CommandIds.h"
+#include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/core/ui/WindowPlacement.h"
 
 #include <wx/accel.h>
@@ -19,6 +20,18 @@
 #include <algorithm>
 
 namespace {
+
+// The items the toolkit would otherwise give a stock hint of its own.
+struct MenuHint {
+    int id;
+    const char* key;
+    const char* english;
+};
+constexpr MenuHint kMenuHints[] = {
+    {wxID_NEW, "IDS_HINT_NEWPATIENT", "Record the ECG of a new patient"},
+    {wxID_EXIT, "IDS_HINT_EXIT", "Close Corvella"},
+    {wxID_ABOUT, "IDS_HINT_ABOUT", "Show the program's version"},
+};
 
 // A frame of the screen's whole size without a sizing border opened partly
 // off the screen under a window manager and could not be made to fit: the
@@ -119,7 +132,7 @@ void CMainFrame::BuildMenuBar()
     auto* task = new wxMenu;
     task->Append(wxID_NEW, "&New Patient");
     task->Append(ID_CASE_DOWNLOAD, "Case &Download");
-    task->Append(ID_DATABASE_MANAGEMENT, "&Database Management");
+    task->Append(ID_DATABASE_MANAGEMENT, "Data&base Management");
     task->Append(ID_QUICK_PRINT, "Quick &Print");
     task->Append(ID_SYSTEM_SETTINGS, "&System Settings");
     task->Append(ID_LEADS_PLACEMENT, "&Leads Placement");
@@ -133,14 +146,19 @@ void CMainFrame::BuildMenuBar()
     auto* analysis = new wxMenu;
     analysis->Append(ModuleCommand(40180), "&12-Lead ECG");
     const char* const modules[] = {"&FCG",           "&HFECG", "&QT Dispersion", "H&RV", "&ST Level", "HR&T",
-                                   "&Pacemaker ECG", "T&WA",   "SA&ECG",         "&VCG", "T&VCG"};
+                                   "&Pacemaker ECG", "T&WA",   "SA&ECG",         "&VCG", "TV&CG"};
     for (int i = 0; i < 11; ++i)
         analysis->Append(ModuleCommand(40181 + i), modules[i]);
     analysis->AppendSeparator();
-    analysis->Append(ID_REANALYSE, "&Reanalyse");
+    analysis->Append(ID_REANALYSE, "Re&analyse");
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&Help");
     help->Append(wxID_ABOUT, "&About Corvella...");
+    // The toolkit gives its stock commands hints of its own ("Create a new
+    // document", in English whatever the interface's language).
+    for (const MenuHint& hint : kMenuHints)
+        if (wxMenuItem* item = FindItemInMenuBar(hint.id))
+            item->SetHelp(hint.english);
     auto* bar = new wxMenuBar;
     bar->Append(task, "Express &Task");
     bar->Append(analysis, "&Analysis");
@@ -149,6 +167,16 @@ void CMainFrame::BuildMenuBar()
     // F1 opens the help, as the help item does.
     wxAcceleratorEntry helpKey(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
     SetAcceleratorTable(wxAcceleratorTable(1, &helpKey));
+}
+
+void CMainFrame::TranslateMenus(const CLanguage& language)
+{
+    TranslateMainMenuBar(GetMenuBar(), {ID_CHANGE_CASEINFO, ID_SIMILAR_CASES}, language);
+    for (const MenuHint& hint : kMenuHints) {
+        const std::string text = language.GetString(hint.key);
+        if (wxMenuItem* item = FindItemInMenuBar(hint.id))
+            item->SetHelp(wxString::FromUTF8(text.empty() ? hint.english : text));
+    }
 }
 
 void CMainFrame::PlaceProgressBar()

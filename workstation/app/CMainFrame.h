@@ -12,6 +12,7 @@
 #include <wx/docmdi.h>
 #include <wx/timer.h>
 
+class CLanguage;
 class wxGauge;
 
 // Status-bar panes.
@@ -55,6 +56,9 @@ public:
     // Greys the close command while a live acquisition is open; the end of
     // the recording part enables it again.
     void GreyCloseButton();
+    // The menu bar in `language`: its texts, less the two commands without
+    // effect, and the status-bar hints of the items that carry one.
+    void TranslateMenus(const CLanguage& language);
 
 private:
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;

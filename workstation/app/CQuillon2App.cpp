@@ -270,8 +270,8 @@ bool CQuillon2App::SetLanguage(const std::string& name, bool refresh)
 
 void CQuillon2App::TranslateMainMenu()
 {
-    if (auto* frame = dynamic_cast<wxFrame*>(GetTopWindow()))
-        TranslateMainMenuBar(frame->GetMenuBar(), {ID_CHANGE_CASEINFO, ID_SIMILAR_CASES});
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow()))
+        frame->TranslateMenus(g_language);
 }
 
 // Start-up and shut-down steps.

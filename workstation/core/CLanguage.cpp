@@ -243,3 +243,11 @@ int ListLanguageFiles(std::vector<std::string>& names)
     }
     return 0;
 }
+
+std::string BeatCountText(long long count, const CLanguage& language)
+{
+    std::string unit = language.GetString(count == 1 ? "IDS_TXT_002_ONE" : "IDS_TXT_002");
+    if (unit.empty())
+        unit = count == 1 ? " beat" : " beats";
+    return std::to_string(count) + unit;
+}

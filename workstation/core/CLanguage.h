@@ -86,6 +86,10 @@ extern CLanguage g_language;
 // folder's Language sub-folder.
 extern std::string g_languageDir;
 
+// A count of beats in the language's words: the count and the text of
+// IDS_TXT_002 (" beats"), or of IDS_TXT_002_ONE (" beat") for one beat.
+std::string BeatCountText(long long count, const CLanguage& language = g_language);
+
 // Empties `names` and fills it with the names (without ".ini") of the
 // language files in g_languageDir, sorted by name.
 // Results: 0.

@@ -44,6 +44,8 @@ bool IsPlainNumber(const std::string& text)
     return true;
 }
 
+} // namespace
+
 std::string SexCodeOfGender(const std::string& gender)
 {
     if (gender == "M")
@@ -52,8 +54,6 @@ std::string SexCodeOfGender(const std::string& gender)
         return "1";
     return SexCodeFromText(gender);
 }
-
-} // namespace
 
 ImportSettings ImportSettings::FromStore(const std::string& programDir)
 {

@@ -115,6 +115,10 @@ private:
 // What a local file is now (size, times, inode): "" when it is gone.
 std::string FileFingerprint(const std::string& path);
 
+// The case store's sex code ("0" male, "1" female) of an HL7 gender code of
+// a listed file ("M", "F"); other texts as the case store reads them.
+std::string SexCodeOfGender(const std::string& gender);
+
 // Rule 1 for one file already read. Results: true with its patient data
 // in `record`; false with the reason it is not listed and, when given,
 // `fault` its kind.

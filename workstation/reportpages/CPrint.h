@@ -142,6 +142,9 @@ public:
                           int leadCount);
     // The amplitude column: cells 1..count, one lead each (measures may be
     // null).
+    // `name` centred between `left` and `right` in the lead-name style,
+    // smaller where it would not fit there.
+    void DrawNameBetween(T* dc, const std::string& name, int left, int right, int top, int bottom);
     void DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, const LeadMeasure* measures, int unused);
 
     // --- The TVCG page (CPrintTvcg.inl) -----------------------------------
@@ -253,7 +256,8 @@ public:
     void DrawHeartRateTrend(T* dc, const ReportRect& r, const struct HrvDisplay& display);
     void DrawHrvSpectrum(T* dc, const ReportRect& r, const std::vector<float>& spectrum);
     void DrawHrvRecordInfo(T* dc, const ReportRect& r, const struct HrvDisplay& display);
-    void DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect& r2, const double* params, unsigned caveats);
+    void DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect& r2, const double* params, unsigned caveats,
+                            double span_s);
     // The LF/HF plane as a quarter circle of the three ratio ranges with the
     // case's point, and LF and HF as two bars (template boxes 10 and 11).
     void DrawLfHfPie(T* dc, const ReportRect& r, double lf, double hf, double lfhf, int mode);

@@ -869,11 +869,6 @@ void CPrint<T>::DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, c
         dc->MoveTo(cells[p].left, cells[p].bottom);
         dc->LineTo(cells[p].right, cells[p].bottom);
     }
-    PageRegions regions {};
-    std::copy(cells, cells + std::min(count + 1, static_cast<int>(regions.size())), regions.begin());
-    DrawLeadNames(dc, regions, 1, std::min(count + 1, static_cast<int>(regions.size())), 4, 0);
-    dc->SelectFont(m_fontSmall55);
-    dc->SetTextColor(0);
     const int u = static_cast<int>(25 * m_scale);
     static const char* const kLabels[6] = {"PA :", "QA :", "RA :", "SA :", "STM :", "TA :"};
     // Measured, and no more than a body gives (a damaged file reads "--").
@@ -891,6 +886,7 @@ void CPrint<T>::DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, c
             return std::string("-- ");
         return value(AmplitudeMagnitude(b) > AmplitudeMagnitude(a) ? b : a);
     };
+    const int textHeight = dc->GetTextMetrics().height;
     for (int p = 1; p <= count; ++p) {
         const ReportRect& cell = cells[p];
         std::string texts[6] = {"-- ", "-- ", "-- ", "-- ", "-- ", "-- "};
@@ -903,13 +899,47 @@ void CPrint<T>::DrawAmplitudeLabels(T* dc, const ReportRect* cells, int count, c
             texts[4] = value(m.m_nST[0]);
             texts[5] = larger(m.m_nTAmp[0], m.m_nTAmp[1]);
         }
+        // The lead's name, grey and large, in the room between the labels
+        // and the values, so that it covers neither.
+        int labelsRight = cell.left + u, valuesLeft = cell.right - u;
         for (int line = 0; line < 6; ++line) {
-            const int y = static_cast<int>(cell.top + cell.Height() * line / 6.0 - 7);
+            labelsRight = std::max(labelsRight, cell.left + u + dc->GetTextExtent(kLabels[line]).cx);
+            valuesLeft = std::min(valuesLeft, cell.right - u - dc->GetTextExtent(texts[line]).cx);
+        }
+        if (p - 1 < kLeadNameCount)
+            DrawNameBetween(dc, g_leadNames[p - 1], labelsRight + 2 * u, valuesLeft - 2 * u, cell.top, cell.bottom);
+        dc->SelectFont(m_fontSmall55);
+        dc->SetTextColor(0);
+        // Each line in its sixth of the cell, inside the cell's borders.
+        for (int line = 0; line < 6; ++line) {
+            const int y = static_cast<int>(cell.top + (cell.Height() * (2 * line + 1) / 12.0) - textHeight / 2.0);
             dc->SetTextAlign(kTaLeft | kTaTop);
             dc->TextOut(cell.left + u, y, kLabels[line]);
             dc->SetTextAlign(kTaRight | kTaTop);
             dc->TextOut(cell.right - u, y, texts[line]);
         }
     }
+    dc->SelectFont(oldFont);
+}
+
+template <typename T>
+void CPrint<T>::DrawNameBetween(T* dc, const std::string& name, int left, int right, int top, int bottom)
+{
+    if (right <= left || bottom <= top)
+        return;
+    // The size DrawLeadNames gives a name, made smaller until it fits.
+    double height = 200 * m_scale;
+    ReportFont oldFont = dc->SelectFont(MakeFont("Times", height, 900, false));
+    ReportSize size = dc->GetTextExtent(name);
+    if (size.cx > right - left || size.cy > bottom - top) {
+        height *= std::min(static_cast<double>(right - left) / std::max(1, size.cx),
+                           static_cast<double>(bottom - top) / std::max(1, size.cy));
+        dc->SelectFont(MakeFont("Times", height, 900, false));
+        size = dc->GetTextExtent(name);
+    }
+    dc->SetTextColor(Rgb(128, 128, 128));
+    const int oldAlign = dc->SetTextAlign(kTaLeft | kTaTop);
+    dc->TextOut(left + (right - left - size.cx) / 2, top + (bottom - top - size.cy) / 2, name);
+    dc->SetTextAlign(oldAlign);
     dc->SelectFont(oldFont);
 }

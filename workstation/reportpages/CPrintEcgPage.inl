@@ -474,34 +474,13 @@ EcgPageLayout CPrint<T>::DrawEcgPage(T* dc, const ReportRect& page, const EcgPag
                     caption);
     }
     if (labels && (kind == 0 || kind == 14 || kind == 17)) {
-        DrawLeadNames(dc, regions, 3, leadCount + 3, 4, paceRow);
-        dc->SetTextColor(0);
-        dc->SelectFont(m_fontSmall55);
-        static const char* const kLabels[6] = {"PA :", "QA :", "RA :", "SA :", "STM :", "TA :"};
-        for (int k = 3; k < leadCount + 3 && k < static_cast<int>(regions.size()); ++k) {
-            const ReportRect& cell = regions[static_cast<size_t>(k)];
-            const LeadMeasure& m = data.measures[k - 3];
-            auto larger = [](int32_t a, int32_t b) { return AmplitudeMagnitude(b) > AmplitudeMagnitude(a) ? b : a; };
-            // Measured, and no more than a body gives.
-            auto shown = [](int32_t v) { return (v >= 10 || v < -9) && IsBodyAmplitude(v); };
-            const int32_t pWave = larger(m.m_nPAmp[0], m.m_nPAmp[1]), tWave = larger(m.m_nTAmp[0], m.m_nTAmp[1]);
-            const std::pair<int32_t, bool> values[6] = {
-                {pWave, (m.m_nPAmp[0] >= 10 || m.m_nPAmp[0] < -9 || m.m_nPAmp[1] >= 10 || m.m_nPAmp[1] < -9) &&
-                            IsBodyAmplitude(pWave)},
-                {m.m_nQAmp, shown(m.m_nQAmp)},
-                {m.m_nRAmp, shown(m.m_nRAmp)},
-                {m.m_nSAmp, shown(m.m_nSAmp)},
-                {m.m_nST[0], shown(m.m_nST[0])},
-                {tWave, (m.m_nTAmp[0] >= 10 || m.m_nTAmp[0] < -9 || m.m_nTAmp[1] >= 10 || m.m_nTAmp[1] < -9) &&
-                            IsBodyAmplitude(tWave)}};
-            for (int j = 0; j < 6; ++j) {
-                const int y = static_cast<int>(cell.top + cell.Height() * j / 6.0 - 7);
-                dc->SetTextAlign(kTaLeft | kTaTop);
-                dc->TextOut(cell.left + static_cast<int>(25 * s), y, kLabels[j]);
-                dc->SetTextAlign(kTaRight | kTaTop);
-                dc->TextOut(cell.right - static_cast<int>(25 * s), y,
-                            values[j].second ? DoubleToText(values[j].first / 1000.0, 2) + "mV" : "-- ");
-            }
+        // The same read-out column as the report's 12-lead box.
+        const int cells = std::min(leadCount, static_cast<int>(regions.size()) - 3);
+        if (cells > 0)
+            DrawAmplitudeLabels(dc, &regions[2], cells, data.measures, 0);
+        if (paceRow == 2 && leadCount + 3 < static_cast<int>(regions.size())) {
+            const ReportRect& pace = regions[static_cast<size_t>(leadCount + 3)];
+            DrawNameBetween(dc, "P", pace.left, pace.right, pace.top, pace.bottom);
         }
         dc->SetTextAlign(kTaLeft | kTaTop);
     }

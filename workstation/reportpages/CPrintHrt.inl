@@ -274,15 +274,16 @@ void CPrint<T>::DrawHrtTablePage(T* dc, const PageRegions& regions, int eventCou
     const ReportRect& r = regions[2];
     const int x = r.left + r.Width() / 5, lh = r.Height() / 5, y0 = r.top + static_cast<int>(30 * m_scale);
     dc->SetTextAlign(kTaLeft | kTaTop);
-    const std::pair<std::string, int> rows[5] = {
-        {HrvText("IDS_TXT_HRT3", "Beats"), counts.total},
-        {HrvText("IDS_TXT_HRT4", "Normal beats"), counts.normal},
-        {HrvText("IDS_TXT_HRT6", "Events"), std::max(0, eventCount)},
-        {HrvText("IDS_TXT_HRT5", "Ventricular beats"), counts.ventricular},
-        {HrvText("IDS_TXT_HRT14", "Age"), std::max(0, LeadingInt(m_context.currentCase.CaseAge))},
+    const int age = HrtAgeYears(m_context.currentCase.CaseAge);
+    const std::pair<std::string, std::string> rows[5] = {
+        {HrvText("IDS_TXT_HRT3", "Beats"), std::to_string(counts.total)},
+        {HrvText("IDS_TXT_HRT4", "Normal beats"), std::to_string(counts.normal)},
+        {HrvText("IDS_TXT_HRT6", "Events"), std::to_string(std::max(0, eventCount))},
+        {HrvText("IDS_TXT_HRT5", "Ventricular beats"), std::to_string(counts.ventricular)},
+        {HrvText("IDS_TXT_HRT14", "Age"), age == kUnknownAge ? std::string("--") : std::to_string(age)},
     };
     for (int i = 0; i < 5; ++i)
-        dc->TextOut(x, y0 + i * lh, rows[i].first + ": " + std::to_string(rows[i].second));
+        dc->TextOut(x, y0 + i * lh, rows[i].first + ": " + rows[i].second);
     DrawDiagnosisBlock(dc, regions[3], std::string(), m_context.currentCase.PhysicianName, nullptr);
     dc->SelectFont(oldFont);
 }

@@ -36,10 +36,10 @@ inline std::string Format(const char* format, double value)
 inline const char* CaveatEnglish(const std::string& key)
 {
     if (key == "IDS_TXT_HRV_CAVEAT_VLF")
-        return "VLF from a recording of 5 minutes or less is not a meaningful value.";
+        return "VLF from beat intervals that span 5 minutes or less is not a meaningful value.";
     if (key == "IDS_TXT_HRV_CAVEAT_LF")
-        return "LF and LF/HF need a recording of at least 2 minutes; this one is shorter.";
-    return "HF needs a recording of at least 1 minute; this one is shorter.";
+        return "LF and LF/HF need beat intervals that span at least 2 minutes; these span {span} s.";
+    return "HF needs beat intervals that span at least 1 minute; these span {span} s.";
 }
 
 } // namespace print_hrv
@@ -322,12 +322,13 @@ void CPrint<T>::DrawHrvRecordInfo(T* dc, const ReportRect& r, const HrvDisplay& 
     const SYSTEMTIME& t = m_context.currentCase.CheckTime;
     char time[32];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
-    const std::string beats = HrvText("IDS_TXT_002", " beats");
     const std::pair<std::string, std::string> rows[8] = {
         {HrvText("IDS_TXT_125", "Start time"), time},
         {HrvText("IDS_TXT_126", "Length"), std::to_string(display.summary.m_nSeconds) + "s"},
         {HrvText("IDS_TXT_127", "Sampling rate"), "1000Hz"},
-        {HrvText("IDS_TXT_128", "Beats"), std::to_string(display.beatCount) + beats},
+        {HrvText("IDS_TXT_128", "Beats"),
+         std::to_string(display.beatCount) +
+             (display.beatCount == 1 ? HrvText("IDS_TXT_002_ONE", " beat") : HrvText("IDS_TXT_002", " beats"))},
         {HrvText("IDS_TXT_129", "Mean heart rate"),
          std::to_string(display.summary.m_nMeanHR) + HrvText("IDS_TXT_107", " bpm")},
         {HrvText("IDS_TXT_130", "Lead system"), "Wilson"},
@@ -345,7 +346,7 @@ void CPrint<T>::DrawHrvRecordInfo(T* dc, const ReportRect& r, const HrvDisplay& 
 
 template <typename T>
 void CPrint<T>::DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect& r2, const double* params,
-                                   unsigned caveats)
+                                   unsigned caveats, double span_s)
 {
     const ReportFont oldFont = dc->SelectFont(m_fontCjk);
     ReportRect title1 {r1.left, r1.top + r1.Height() / 40, r1.right, r1.top + r1.Height() / 6};
@@ -385,7 +386,8 @@ void CPrint<T>::DrawHrvParamTables(T* dc, const ReportRect& r1, const ReportRect
     if (!keys.empty()) {
         std::string text;
         for (const std::string& key : keys)
-            text += (text.empty() ? "* " : "\n* ") + HrvText(key.c_str(), print_hrv::CaveatEnglish(key));
+            text += (text.empty() ? "* " : "\n* ") +
+                    FillHrvCaveat(HrvText(key.c_str(), print_hrv::CaveatEnglish(key)), span_s);
         dc->SelectFont(m_fontTiny45);
         ReportRect box {r2.left + r2.Width() / 20, r2.top + 9 * dy + dy / 3, r2.right - r2.Width() / 40,
                         r2.bottom - dy / 8};
@@ -415,7 +417,7 @@ void CPrint<T>::DrawHrvPage(T* dc, const ReportRect& rect, const HrvDisplay& dis
     DrawHeartRateTrendAxes(dc, regions[4]);
     DrawHeartRateTrend(dc, regions[4], display);
     DrawHrvSpectrum(dc, regions[5], r.spectrum);
-    DrawHrvParamTables(dc, regions[7], regions[8], r.params, display.caveats);
+    DrawHrvParamTables(dc, regions[7], regions[8], r.params, display.caveats, display.duration_s);
     DrawHrvRecordInfo(dc, regions[6], display);
     DrawDiagnosisBlock(dc, regions[9], conclusion, m_context.currentCase.PhysicianName, nullptr);
 }

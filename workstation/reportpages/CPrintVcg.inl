@@ -480,6 +480,8 @@ void CPrint<T>::DrawVcgParameterTable(T* dc, const ReportRect& left, const Repor
         dc->TextOut(left.left + 2 * u25 + u, rowY, DoubleToText(maxima[r][c], 2));
         dc->TextOut(left.left + 3 * u25 + 2 * u, rowY, DoubleToText(angles[r][c], 0) + degree);
         std::string rotation(rotations[r], strnlen(rotations[r], VCG_PARAM::kRotationSize));
+        if (const char* key = RotationTextKey(rotation))
+            rotation = print_vcg::Fallback(Text(key), rotation.c_str());
         dc->TextOut(static_cast<int>(left.left + 4 * u25 + 3.1 * u), rowY, rotation);
     }
     // The QRS-T angle in whole degrees; the ratio keeps its two decimals,

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "workstation/casestore/SamplingChoice.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
@@ -68,6 +69,7 @@ CDlgSelSmpType::CDlgSelSmpType(wxWindow* parent, const std::string& programDir)
     top->Add(pace, 0, wxALL, 8);
     top->Add(grid, 0, wxALL, 8);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    TranslateStockButtons(this);
     SetSizerAndFit(top);
 
     m_cbPace->Append(Text("IDS_PACENO", "No"));

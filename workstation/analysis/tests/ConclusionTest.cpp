@@ -117,9 +117,11 @@ TEST_F(ConclusionTest, FirstSentenceCountsBeatsByClass)
         const char* sentence;
     } table[] = {
         {{}, 0, "Total 0 beats, normal 0 beats."},
-        {{1, 1, 2, 1, 3, 1, 2, 1}, 0, "Total 8 beats, normal 5 beats, premature 1 beats, wide QRS 2 beats."},
+        {{1, 1, 2, 1, 3, 1, 2, 1}, 0, "Total 8 beats, normal 5 beats, premature 1 beat, wide QRS 2 beats."},
         {{1, 0, 4, 5, 1}, 100, "Total 5 beats, normal 2 beats."}, // a trailing partial record is not a beat
         {{3, 3}, 0, "Total 2 beats, normal 0 beats, premature 2 beats."},
+        // One beat is "1 beat" (it read "1 beats").
+        {{1, 2}, 0, "Total 2 beats, normal 1 beat, wide QRS 1 beat."},
     };
     for (const auto& row : table) {
         WriteBeatRecords(m_case / "qrs.kdx", row.classes, row.extra);
@@ -149,7 +151,7 @@ TEST_F(ConclusionTest, FrankLeadsCountTheirOwnBeatsAndGiveTheFirstSentenceOnly)
     UseLanguage("English");
     WriteBeatRecords(m_case / "qrs.kdx", {1, 1, 1, 1});
     WriteBeatRecords(m_case / "vrs.kdx", {1, 1, 3});
-    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 1, 3), "Total 3 beats, normal 2 beats, premature 1 beats.\r\n");
+    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 1, 3), "Total 3 beats, normal 2 beats, premature 1 beat.\r\n");
 }
 
 TEST_F(ConclusionTest, MissingBeatFileStillGivesTheStatements)
@@ -162,7 +164,7 @@ TEST_F(ConclusionTest, MissingBeatFileStillGivesTheStatements)
     off.SetConclusion = 0;
     EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12, off), "");
     WriteBeatRecords(m_case / "qrs.kdx", {1});
-    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12, off), "Total 1 beats, normal 1 beats.\r\n");
+    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12, off), "Total 1 beat, normal 1 beat.\r\n");
 }
 
 TEST_F(ConclusionTest, GlobalPAndTValuesClearedWhenNoLeadHasTheWave)

@@ -4,6 +4,7 @@
 // into the clock's pane. Every time of day shows whole at any width the
 // frame allows (screenshots main-statusbar-*.png).
 #include "workstation/app/CMainFrame.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/core/ui/UserMessageEvent.h"
@@ -11,11 +12,14 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/gauge.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <string>
 
 TEST(MainFrameStatusBar, TheClockIsWholeAtEveryWidth)
@@ -92,4 +96,72 @@ TEST(MainFrameStatusBar, TheMessagePaneTakesTheProgressPaneWhileNoProgressShows)
     frame->Destroy();
     RunEventLoopFor(100);
     delete manager;
+}
+
+namespace {
+
+// The letter after a single '&' of a menu text, 0 when there is none.
+wxChar MnemonicOf(const wxString& label)
+{
+    for (size_t i = 0; i + 1 < label.length(); ++i) {
+        if (label[i] != '&')
+            continue;
+        if (label[i + 1] != '&')
+            return label[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The main menu in each interface language. What went wrong before: the
+// toolkit gave New Patient, Exit and About its own English hints ("Create
+// a new document" for New Patient) in the Chinese interface too, and two
+// items of one menu shared a mnemonic (R for HRV and Reanalyse, V for VCG
+// and TVCG; D for Case Download and Database Management), so the key
+// reached only the first.
+TEST(MainFrameMenus, EveryHintIsInTheInterfacesLanguageAndNoTwoItemsOfAMenuShareAKey)
+{
+    const std::string savedDir = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    for (const char* name : {"English", "Chinese"}) {
+        SCOPED_TRACE(name);
+        CLanguage language;
+        ASSERT_GT(language.Load(name), 0);
+        auto* manager = new wxDocManager;
+        auto* frame = new CMainFrame(manager, {}, false);
+        frame->TranslateMenus(language);
+        wxMenuBar* bar = frame->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        std::set<wxChar> barKeys;
+        for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+            const wxChar key = wxToupper(MnemonicOf(bar->GetMenuLabel(m)));
+            EXPECT_TRUE(barKeys.insert(key).second) << bar->GetMenuLabel(m);
+            std::set<wxChar> keys;
+            for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+                if (item->IsSeparator())
+                    continue;
+                const wxString label = item->GetItemLabel();
+                const wxChar itemKey = wxToupper(MnemonicOf(label));
+                EXPECT_NE(itemKey, 0) << label;
+                EXPECT_TRUE(keys.insert(itemKey).second) << label << " shares its key";
+                if (std::string(name) == "Chinese") {
+                    const wxString help = item->GetHelp();
+                    EXPECT_FALSE(std::any_of(
+                        help.begin(), help.end(),
+                        [](wxUniChar c) { return c < 128 && std::isalpha(static_cast<int>(c.GetValue())); }))
+                        << label << ": " << help;
+                }
+            }
+        }
+        // The hint New Patient shows tells what the command does.
+        wxMenuItem* newPatient = frame->FindItemInMenuBar(wxID_NEW);
+        ASSERT_NE(newPatient, nullptr);
+        EXPECT_EQ(newPatient->GetHelp().utf8_string(), language.GetString("IDS_HINT_NEWPATIENT"));
+        frame->Destroy();
+        RunEventLoopFor(100);
+        delete manager;
+    }
+    g_languageDir = savedDir;
 }

@@ -1,6 +1,8 @@
 #include "workstation/core/ui/LanguageWindows.h"
 
+#include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/stockitem.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -87,4 +89,27 @@ void TranslateMainMenuBar(wxMenuBar* menuBar, std::initializer_list<int> command
     }
     TranslateMenu(menuBar, kMainMenuSection, language);
     menuBar->Refresh();
+}
+
+void TranslateStockButtons(wxWindow* window, const CLanguage& language)
+{
+    if (window == nullptr)
+        return;
+    static const struct {
+        int id;
+        const char* key;
+    } kStock[] = {{wxID_OK, "IDS_BTN_OK"}, {wxID_CANCEL, "IDS_TXT_CANCEL"}};
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (auto* button = dynamic_cast<wxButton*>(child)) {
+            for (const auto& stock : kStock) {
+                const std::string text = language.GetString(stock.key);
+                if (button->GetId() == stock.id && !text.empty() &&
+                    wxStripMenuCodes(button->GetLabel()) == wxGetStockLabel(stock.id, wxSTOCK_NOFLAGS))
+                    button->SetLabel(wxString::FromUTF8(text));
+            }
+        }
+        TranslateStockButtons(child, language);
+    }
 }

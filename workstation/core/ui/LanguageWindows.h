@@ -55,3 +55,8 @@ bool TranslateMenu(wxMenu* menu, const std::string& section, const CLanguage& la
 // IDR_MAINFRAME_DAVA and redraws it. Running it again removes nothing more.
 void TranslateMainMenuBar(wxMenuBar* menuBar, std::initializer_list<int> commandsWithoutEffect,
                           const CLanguage& language = g_language);
+
+// Gives the toolkit's stock OK and Cancel buttons inside `window` (those
+// that still read the toolkit's own English) the interface language's
+// texts; other buttons keep theirs.
+void TranslateStockButtons(wxWindow* window, const CLanguage& language = g_language);

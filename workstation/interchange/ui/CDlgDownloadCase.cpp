@@ -8,6 +8,7 @@
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/core/ui/ListHeaderWidths.h"
 #include "workstation/core/ui/WindowPlacement.h"
+#include "workstation/interchange/ArchivePreview.h"
 #include "workstation/interchange/SetAsideReason.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -33,6 +34,7 @@ const std::string& ColumnText(const case_info_dev& file, int column)
     return *texts[std::clamp(column, 0, 6)];
 }
 
+constexpr int kSexColumn = 2;
 constexpr int kBirthdayColumn = 3;
 constexpr int kAgeColumn = 4;
 constexpr int kCheckTimeColumn = 5;
@@ -159,6 +161,15 @@ std::string CDlgDownloadCase::Text(const char* key) const
     return g_language.GetString(key);
 }
 
+// A cell as the list shows it: the sex in the interface's words, not the
+// document's code.
+std::string CDlgDownloadCase::ShownText(const case_info_dev& file, int column) const
+{
+    if (column == kSexColumn)
+        return SexText(SexCodeOfGender(file.strSex), Text("IDS_TXT_MALE"), Text("IDS_TXT_FEMALE"));
+    return ColumnText(file, column);
+}
+
 std::string CDlgDownloadCase::SetAsideLine(const SetAsideFile& file) const
 {
     if (!file.caseId.empty())
@@ -254,7 +265,7 @@ void CDlgDownloadCase::FitDateColumns()
     for (const int column : {kBirthdayColumn, kCheckTimeColumn}) {
         int widest = m_list->GetColumnWidth(column);
         for (const case_info_dev& file : m_caseFiles)
-            widest = std::max(widest, CellTextWidth(m_list, wxString::FromUTF8(ColumnText(file, column))));
+            widest = std::max(widest, CellTextWidth(m_list, wxString::FromUTF8(ShownText(file, column))));
         SetColumnWidth(column, widest);
     }
     FitColumns();
@@ -309,7 +320,7 @@ void CDlgDownloadCase::ShowRows()
     for (const case_info_dev& file : m_caseFiles) {
         const long at = m_list->InsertItem(row++, wxString::FromUTF8(file.strID));
         for (int c = 1; c < 7; ++c)
-            m_list->SetItem(at, c, wxString::FromUTF8(ColumnText(file, c)));
+            m_list->SetItem(at, c, wxString::FromUTF8(ShownText(file, c)));
     }
     FitDateColumns();
 }

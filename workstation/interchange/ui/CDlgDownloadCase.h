@@ -79,6 +79,7 @@ private:
     void UpdateHint();
     void OnPassStatus(const std::string& status, int index, int count);
     std::string Text(const char* key) const;
+    std::string ShownText(const case_info_dev& file, int column) const;
 
     std::string m_programDir;
     ImportSettings m_settings;

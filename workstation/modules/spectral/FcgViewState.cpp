@@ -24,6 +24,20 @@ double ZoomOut(double scale)
     return scale >= kSmallestScale ? scale / kZoomStep : scale;
 }
 
+double FitScaleToPlot(const CCalcFcg& calc, int plotHeight_px, double scale)
+{
+    double largest = 0.0;
+    for (int lead = 0; lead < std::min(calc.m_nLeads, CCalcFcg::kMaxLeads); ++lead)
+        for (float v : calc.m_fPower[static_cast<size_t>(lead)])
+            if (std::isfinite(v))
+                largest = std::max(largest, static_cast<double>(v));
+    if (plotHeight_px <= 0 || !(largest > 0.0))
+        return scale;
+    for (double smaller = ZoomOut(scale); largest * scale > plotHeight_px && smaller < scale; smaller = ZoomOut(scale))
+        scale = smaller;
+    return scale;
+}
+
 int BinAt(int x, int markerLeft, int plotWidth)
 {
     if (x < markerLeft || plotWidth <= 0)

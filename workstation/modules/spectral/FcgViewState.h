@@ -15,6 +15,11 @@ namespace fcg_view {
 double ZoomIn(double scale);
 double ZoomOut(double scale);
 
+// The scale the spectrum plots open with: `scale`, zoomed out step by step
+// (as ZoomOut) while the largest power of any lead of the case would rise
+// above plotHeight_px; at most as far as the zoom goes.
+double FitScaleToPlot(const CCalcFcg& calc, int plotHeight_px, double scale);
+
 // The 103-bin spectrum's bin under x in a plot of plotWidth pixels from
 // markerLeft; -1 left of the plot.
 int BinAt(int x, int markerLeft, int plotWidth);

@@ -97,6 +97,16 @@ std::vector<std::string> HrvCaveatKeys(unsigned flags)
     return keys;
 }
 
+std::string FillHrvCaveat(std::string text, double duration_s)
+{
+    const size_t at = text.find("{span}");
+    if (at != std::string::npos) {
+        const long long seconds = std::isfinite(duration_s) && duration_s > 0 ? static_cast<long long>(duration_s) : 0;
+        text.replace(at, 6, std::to_string(seconds));
+    }
+    return text;
+}
+
 CCalcHRV::CCalcHRV(int leadCount, const CasePaths& paths)
     : m_paths(paths), m_beatFile(paths.beats[kWilsonLeads]), m_spectrum(kSpectrumKept + 1, 0.0), m_leadCount(leadCount)
 {}

@@ -89,6 +89,12 @@ double HrvSeriesDuration_s(const int16_t* rr, int count);
 // "IDS_TXT_HRV_CAVEAT_HF").
 std::vector<std::string> HrvCaveatKeys(unsigned flags);
 
+// A caveat's text with "{span}" replaced by the whole seconds the beat
+// intervals span, rounded down (a span short of a minute never reads 60):
+// the recording's length counts from its start, the intervals from its
+// first beat, so the two differ.
+std::string FillHrvCaveat(std::string text, double duration_s);
+
 class CCalcHRV {
 public:
     static constexpr int kHeaderWords = 13;

@@ -2,7 +2,9 @@
 
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseDataReads.h"
+#include "workstation/core/NumberUtils.h"
 
+#include <algorithm>
 #include <vector>
 
 HrtBeatCounts CountHrtBeats(const std::string& path)
@@ -33,4 +35,12 @@ HrtRiskRows HrtNormalRows(const HrtResult& result, int age)
     rows.heartRate = result.heartRate <= 75;
     rows.deviation = static_cast<int>(result.deviation) > 20;
     return rows;
+}
+
+int HrtAgeYears(const std::string& caseAge)
+{
+    const size_t first = caseAge.find_first_not_of(" \t");
+    if (first == std::string::npos || caseAge[first] < '0' || caseAge[first] > '9')
+        return kUnknownAge;
+    return std::max(0, LeadingInt(caseAge));
 }

@@ -27,3 +27,8 @@ struct HrtRiskRows {
     bool deviation = false;
 };
 HrtRiskRows HrtNormalRows(const HrtResult& result, int age);
+
+// The patient's age in years from the case's age text; kUnknownAge when it
+// holds no number (an age not entered is no age of 0).
+constexpr int kUnknownAge = -1;
+int HrtAgeYears(const std::string& caseAge);

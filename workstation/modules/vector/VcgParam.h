@@ -56,6 +56,17 @@ struct VCG_PARAM {
     static VCG_PARAM Decode(const uint8_t* in);
 };
 
+// The language key that names a stored rotation text to the reader ("CW",
+// "CCW"), or nullptr for one shown as stored ("8" is a figure).
+inline const char* RotationTextKey(const std::string& rotation)
+{
+    if (rotation == "CW")
+        return "IDS_VCG_CW";
+    if (rotation == "CCW")
+        return "IDS_VCG_CCW";
+    return nullptr;
+}
+
 // ADC counts (2.25 uV each) to millivolts.
 float CountsToMv(double counts);
 

@@ -534,6 +534,42 @@ TEST_F(EcgPageTest, APageOfADamagedDiagnosisFileShowsNoAmplitudeNoBodyGives)
             EXPECT_EQ(text.text.find(digits), std::string::npos) << text.text;
 }
 
+// The pacemaker page's amplitude column wrote its first line above each
+// cell, struck through by the border, and its grey lead names over the RA
+// and SA labels; it now writes the column as the report's 12-lead box does.
+TEST_F(EcgPageTest, ThePacemakerPagesAmplitudeLinesStayInsideTheirCellsClearOfTheNames)
+{
+    EcgPageData data;
+    ASSERT_NO_FATAL_FAILURE(LoadSyntheticCase(data));
+    EcgPageOptions options;
+    options.pageMode = 2; // the pacemaker page
+    box_test::RecordingDC dc;
+    const ReportRect page {0, 0, 4950, 7008};
+    const EcgPageLayout layout = DrawEcgReportPage(dc, page, data, options);
+    int cells = 0;
+    for (int k = 3; k < 15; ++k) {
+        const ReportRect& cell = layout.regions[static_cast<size_t>(k)];
+        std::vector<ReportRect> lines;
+        ReportRect name {};
+        for (const auto& t : dc.texts) {
+            const int middle = (t.box.top + t.box.bottom) / 2;
+            if (t.box.left < cell.left || t.box.right > cell.right || middle < cell.top || middle >= cell.bottom)
+                continue;
+            EXPECT_GE(t.box.top, cell.top) << "\"" << t.text << "\" of lead " << k - 3;
+            EXPECT_LE(t.box.bottom, cell.bottom) << "\"" << t.text << "\" of lead " << k - 3;
+            (t.text == g_leadNames[k - 3] ? name : lines.emplace_back()) = t.box;
+        }
+        ASSERT_EQ(lines.size(), 12u) << "lead " << k - 3;
+        ASSERT_GT(name.Width(), 0) << "lead " << k - 3;
+        ++cells;
+        for (const ReportRect& line : lines)
+            EXPECT_TRUE(name.right <= line.left || line.right <= name.left || name.bottom <= line.top ||
+                        line.bottom <= name.top)
+                << g_leadNames[k - 3] << " lies over a line of its cell";
+    }
+    EXPECT_EQ(cells, 12);
+}
+
 TEST_F(EcgPageTest, FifteenAndEighteenLeadsHaveARowEach)
 {
     for (const int channels : {15, 18}) {

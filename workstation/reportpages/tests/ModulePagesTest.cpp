@@ -116,7 +116,7 @@ TEST(HrvPages, ParameterTablesTwoDecimals)
     params[kHrvLFHF] = 1.5;
     RecordingDC dc;
     const ReportRect r1 {0, 0, 1100, 1100}, r2 {2000, 0, 3100, 1100};
-    print.DrawHrvParamTables(&dc, r1, r2, params, 0);
+    print.DrawHrvParamTables(&dc, r1, r2, params, 0, 0.0);
     // dy = 1100 / 11 = 100; LF/HF is row 7 of the first table, pNN50 row 4
     // of the second; values at the middle of each table.
     EXPECT_EQ(TextsAt(dc, 550, (7 + 2) * 100), std::vector<std::string> {"1.50"});
@@ -132,7 +132,8 @@ TEST(HrtPages, TableLinesEventsVentricularAndAge)
         const char* age;
         const char* shown;
     };
-    for (const Case& c : {Case {"45Y", ": 45"}, Case {"", ": 0"}}) {
+    // An age not entered is no age of 0 (the page read "Age: 0").
+    for (const Case& c : {Case {"45Y", ": 45"}, Case {"", ": --"}}) {
         PrintContext context = Context();
         context.currentCase.CaseAge = c.age;
         CPrint<CReportDC> print(context);

@@ -17,6 +17,9 @@ public:
     struct Text {
         int x, y;
         std::string text;
+        // Where the text stands, from its extent and the alignment it was
+        // written with (baseline alignment taken as top).
+        ReportRect box {};
     };
     std::vector<std::vector<ReportPoint>> polylines;
     std::vector<Text> texts;
@@ -89,9 +92,19 @@ public:
         return true;
     }
     void FillSolidRect(const ReportRect&, uint32_t) override {}
+    int SetTextAlign(int flags) override
+    {
+        m_align = flags;
+        return CReportDeviceBase::SetTextAlign(flags);
+    }
     bool TextOut(int x, int y, const std::string& text) override
     {
-        texts.push_back({x, y, text});
+        const ReportSize size = GetTextExtent(text);
+        const int left = (m_align & kTaCenter) == kTaCenter ? x - size.cx / 2
+                         : (m_align & kTaRight) != 0        ? x - size.cx
+                                                            : x;
+        const int top = (m_align & kTaBaseline) == kTaBottom ? y - size.cy : y;
+        texts.push_back({x, y, text, {left, top, left + size.cx, top + size.cy}});
         order += 'T';
         return CReportDeviceBase::TextOut(x, y, text);
     }
@@ -138,6 +151,7 @@ public:
     }
 
 protected:
+    int m_align = 0;
     void PaintText(const PlacedText&) override {}
     void PaintTextBackground(double, double, double, double) override {}
 };

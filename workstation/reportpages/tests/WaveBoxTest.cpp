@@ -450,6 +450,58 @@ TEST(WaveBox, AmplitudeColumnPrintsDashesForWhatNoBodyGives)
     EXPECT_EQ(values, (std::vector<std::string> {"-- ", "-- ", "10.00mV", "-- ", "-- ", "-- "}));
 }
 
+// The column beside the 12 leads of the report and of the pacemaker page:
+// the first line of each cell stood 7 units above the cell, struck through
+// by the border above it, and the lead's large grey name lay over the RA
+// and SA labels. Every line stands inside its cell and the name between
+// the labels and the values.
+TEST(WaveBox, AmplitudeColumnKeepsItsLinesInsideTheCellsAndTheNameOffThem)
+{
+    RecordingDC dc;
+    CPrint<CReportDC> print(BoxPrintContext());
+    // A column of six squares beside a 12-lead wave area, as the page lays it.
+    constexpr int kTop = 1000, kCell = 420, kLeft = 4000, kRight = 4000 + 709;
+    ReportRect cells[13] = {{0, kTop, kLeft, kTop + 12 * kCell}};
+    for (int p = 1; p <= 12; ++p)
+        cells[p] = {kLeft, kTop + (p - 1) * kCell, kRight, kTop + p * kCell};
+    LeadMeasure m[12];
+    for (LeadMeasure& lead : m) {
+        lead.m_nPAmp[0] = -170;
+        lead.m_nQAmp = -1140;
+        lead.m_nRAmp = 1050;
+        lead.m_nSAmp = -660;
+        lead.m_nST[0] = 20;
+        lead.m_nTAmp[0] = -330;
+    }
+    print.DrawAmplitudeLabels(&dc, cells, 12, m, 0);
+    const auto intersects = [](const ReportRect& a, const ReportRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    int names = 0;
+    for (int p = 1; p <= 12; ++p) {
+        const ReportRect& cell = cells[p];
+        std::vector<ReportRect> lines;
+        const box_test::RecordingDC::Text* name = nullptr;
+        for (const auto& t : dc.texts) {
+            if (t.box.top < cell.top - kCell / 2 || t.box.bottom > cell.bottom + kCell / 2 ||
+                (t.box.top + t.box.bottom) / 2 < cell.top || (t.box.top + t.box.bottom) / 2 >= cell.bottom)
+                continue;
+            EXPECT_GE(t.box.top, cell.top) << t.text << " of cell " << p;
+            EXPECT_LE(t.box.bottom, cell.bottom) << t.text << " of cell " << p;
+            if (t.text == g_leadNames[p - 1])
+                name = &t;
+            else
+                lines.push_back(t.box);
+        }
+        EXPECT_EQ(lines.size(), 12u) << "cell " << p;
+        ASSERT_NE(name, nullptr) << "cell " << p;
+        ++names;
+        for (const ReportRect& line : lines)
+            EXPECT_FALSE(intersects(name->box, line)) << name->text << " lies over a line of its cell";
+    }
+    EXPECT_EQ(names, 12);
+}
+
 TEST(WaveBox, TemplateBoxesDrawTheirKinds)
 {
     StoreSettings settings;

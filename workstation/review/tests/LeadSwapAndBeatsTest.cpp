@@ -221,8 +221,9 @@ TEST(BestSegment, FlatOrShortBlocksGiveNoStrip)
 TEST(BeatEditing, RelabelledBeatIsCountedAgainInTheConclusion)
 {
     TempFolder languageFolder;
-    TestLanguage language(languageFolder, "[STRING]\nIDS_TXT_001=Total \nIDS_TXT_002= beats\nIDS_TXT_003= normal "
-                                          "\nIDS_TXT_324= premature \nIDS_TXT_325= wide QRS \n");
+    TestLanguage language(
+        languageFolder, "[STRING]\nIDS_TXT_001=Total \nIDS_TXT_002= beats\nIDS_TXT_002_ONE= beat\nIDS_TXT_003= normal "
+                        "\nIDS_TXT_324= premature \nIDS_TXT_325= wide QRS \n");
     TempFolder folder;
     const std::string beats = folder.Path() + "/qrs.kdx";
     const std::string samples = folder.Path() + "/tmpecg.kdx";
@@ -241,11 +242,12 @@ TEST(BeatEditing, RelabelledBeatIsCountedAgainInTheConclusion)
     // Counted from the beats the set opened, not from the file now there.
     EXPECT_EQ(RecountConclusion(before, files, beats), before);
     ASSERT_TRUE(files.Open({beats, missing}));
-    // Premature beats are named before wide ones.
+    // Premature beats are named before wide ones; one beat is "1 beat" (it
+    // read "premature 1 beats").
     EXPECT_EQ(RecountConclusion(before, files, beats),
-              "Total 5 beats, normal 3 beats, premature 1 beats, wide QRS 1 beats.\r\nSinus rhythm;");
+              "Total 5 beats, normal 3 beats, premature 1 beat, wide QRS 1 beat.\r\nSinus rhythm;");
     EXPECT_EQ(RecountConclusion("Total 5 beats, normal 5 beats.", files, beats),
-              "Total 5 beats, normal 3 beats, premature 1 beats, wide QRS 1 beats.\r\n");
+              "Total 5 beats, normal 3 beats, premature 1 beat, wide QRS 1 beat.\r\n");
     EXPECT_EQ(RecountConclusion("Sinus rhythm; reviewed", files, beats), "Sinus rhythm; reviewed");
     EXPECT_EQ(RecountConclusion(before, files, missing), before);
 }

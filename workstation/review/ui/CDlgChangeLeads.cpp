@@ -1,6 +1,7 @@
 #include "workstation/review/ui/CDlgChangeLeads.h"
 
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <wx/button.h>
@@ -29,6 +30,7 @@ CDlgChangeLeads::CDlgChangeLeads(wxWindow* parent, int leadCount)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(row, 0, wxALL, 6);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+    TranslateStockButtons(this);
     SetSizerAndFit(sizer);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);

@@ -1,6 +1,7 @@
 #include "workstation/review/ui/CDlgScaler.h"
 
 #include "workstation/core/LeadNames.h"
+#include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <wx/button.h>
@@ -34,7 +35,8 @@ CDlgScaler::CDlgScaler(wxWindow* parent, const CasePaths& paths, int sampleFashi
     auto* leads = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 19; ++i) {
         m_leadOn[i] =
-            new wxToggleButton(this, 1293 + i, i < 18 ? g_leadNames[i] : "ALL", wxDefaultPosition, wxSize(40, -1));
+            new wxToggleButton(this, 1293 + i, i < 18 ? wxString(g_leadNames[i]) : ReviewText("IDS_SCALER_ALL"),
+                               wxDefaultPosition, wxSize(40, -1));
         leads->Add(m_leadOn[i], 0, wxALL, 1);
         m_leadOn[i]->Bind(wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) {
             if (i < 18)
@@ -72,6 +74,7 @@ CDlgScaler::CDlgScaler(wxWindow* parent, const CasePaths& paths, int sampleFashi
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(leads, 0, wxALL, 4);
     sizer->Add(body, 1, wxEXPAND);
+    TranslateStockButtons(this);
     SetSizer(sizer);
 
     analyse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -237,10 +240,12 @@ void CDlgScaler::UpdateCaptions()
 {
     int intervals[6];
     m_session.MarkerIntervals(intervals);
-    const char* labels[6] = {"P Width:", "P-R Interval:", "QRS Width:", "ST Segment:", "T Width:", "QT Interval:"};
-    wxString text = "Speed:\t125 " + ReviewText("IDC_UNIT_SPEED") + "\nGain:\t50 " + ReviewText("IDC_UNIT_GAIN");
+    const char* labels[6] = {"IDS_SCALER_PWIDTH", "IDS_SCALER_PR",     "IDS_SCALER_QRS",
+                             "IDS_SCALER_ST",     "IDS_SCALER_TWIDTH", "IDS_SCALER_QT"};
+    wxString text = ReviewText("IDS_SCALER_SPEED") + "\t125 " + ReviewText("IDC_UNIT_SPEED") + "\n" +
+                    ReviewText("IDS_SCALER_GAIN") + "\t50 " + ReviewText("IDC_UNIT_GAIN");
     for (int i = 0; i < 6; ++i)
-        text += wxString("\n") + labels[i] + "\t" +
+        text += "\n" + ReviewText(labels[i]) + "\t" +
                 (intervals[i] < 0 ? wxString("--") : wxString::Format("%d ms", intervals[i]));
     m_captions->SetLabel(text);
 }

@@ -1,6 +1,7 @@
 #include "workstation/review/ui/CResultOfMeasure.h"
 
 #include "workstation/core/NumberUtils.h"
+#include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <wx/sizer.h>
@@ -25,6 +26,7 @@ CResultOfMeasure::CResultOfMeasure(wxWindow* parent) : wxDialog(parent, wxID_ANY
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(box, 0, wxALL, 8);
     sizer->Add(CreateStdDialogButtonSizer(wxOK), 0, wxALIGN_CENTER | wxBOTTOM, 8);
+    TranslateStockButtons(this);
     SetSizerAndFit(sizer);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "workstation/controls/ui/CGlossaryCombo.h"
+#include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/report/TermSelection.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
@@ -34,6 +35,7 @@ CTermDialog::CTermDialog(wxWindow* parent, const wxString& text, std::function<w
     sizer->Add(m_text, 1, wxEXPAND | wxALL, 6);
     sizer->Add(row, 0, wxEXPAND);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+    TranslateStockButtons(this);
     SetSizer(sizer);
 }
 

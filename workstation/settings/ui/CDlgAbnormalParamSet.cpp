@@ -43,7 +43,10 @@ CDlgAbnormalParamSet::CDlgAbnormalParamSet(wxWindow* parent, std::string program
         grid->AddSpacer(0);
     for (int m = 0; m < CAbnormalParams::kMeasurementCount; ++m) {
         const CAbnormalParams::Measurement& measurement = CAbnormalParams::kMeasurements[m];
-        const std::string label = Tr(measurement.lowKey, measurement.label) + " [" + measurement.unit + "]:";
+        // The one unit that is a word: the other interface language has its own.
+        const std::string unit =
+            std::string(measurement.unit) == "degrees" ? Tr("DEGREES", measurement.unit) : measurement.unit;
+        const std::string label = Tr(measurement.lowKey, measurement.label) + " [" + unit + "]:";
         grid->Add(new wxStaticText(this, wxID_ANY, W(label)), 0, wxALIGN_CENTER_VERTICAL);
         for (int sex = 0; sex < 2; ++sex) {
             for (int bound = 0; bound < 2; ++bound) {

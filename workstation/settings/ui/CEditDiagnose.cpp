@@ -1,6 +1,7 @@
 #include "workstation/settings/ui/CEditDiagnose.h"
 
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/LanguageWindows.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
@@ -37,6 +38,7 @@ CEditDiagnose::CEditDiagnose(wxWindow* parent, const std::string& path, std::fun
     buttons->Add(new wxButton(this, wxID_OK), 0, wxBOTTOM, 4);
     buttons->Add(new wxButton(this, wxID_CANCEL));
     sizer->Add(buttons, 0, wxALL, 6);
+    TranslateStockButtons(this);
     SetSizer(sizer);
     Bind(
         wxEVT_BUTTON,

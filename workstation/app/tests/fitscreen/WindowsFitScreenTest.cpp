@@ -388,6 +388,8 @@ private:
             top->Update();
             ExpectPartsWhole(top, what);
         }
+        if (m_language == "Chinese")
+            ExpectNoEnglishWords(top, what);
         const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
         fs::create_directories(folder);
         wxRect rect = managed.outer;

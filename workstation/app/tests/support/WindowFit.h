@@ -29,7 +29,9 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -354,4 +356,107 @@ inline std::vector<wxBookCtrlBase*> BooksIn(wxWindow* top)
     };
     walk(top);
     return books;
+}
+
+// The words of the interface's second language that stay in Latin letters:
+// lead and wave names, units, the modules' and measures' short names, file
+// kinds and the program's name. Anything else in Latin letters in the
+// Chinese interface is an English text that was not translated.
+inline bool IsSharedLatinWord(const std::string& word)
+{
+    static const std::set<std::string> shared = {
+        // leads and waves
+        "I", "II", "III", "aVR", "aVL", "aVF", "V", "V1", "V2", "V3", "V4", "V5", "V6", "V7", "V8", "V9", "V3R", "V4R",
+        "V5R", "X", "Y", "Z", "P", "Q", "R", "S", "T", "U", "QRS", "ST", "QT", "QTc", "PR", "RR", "NN", "J", "Tp", "Te",
+        "Ta", "RA", "LA", "LL", "RL", "C1", "C2", "C3", "C4", "C5", "C6",
+        // units
+        "mm", "s", "ms", "mV", "uV", "Hz", "bpm", "kg", "cm", "min", "uW", "dB", "KB", "MB", "GB", "mmHg", "x",
+        // measures, modules and standards
+        "ECG", "FCG", "HFECG", "HFE", "HRV", "HRT", "TWA", "SAECG", "VLP", "VCG", "TVCG", "PMECG", "QTD", "STLE", "LF",
+        "HF", "VLF", "ULF", "TP", "SDNN", "SDANN", "RMSSD", "SDSD", "NN50", "pNN50", "TO", "TS", "LAS", "LAS40", "RMS",
+        "RMS40", "fQRS", "QRSd", "SV", "RV", "HR", "ID", "DFT", "EMG", "AC", "QTd", "QTcd", "JTd", "JTcd", "IEC", "AV",
+        "Cornell", "Ch", "AAMI", "Wilson", "Frank", "Poincar", "A4", "B5", "A", "B",
+        // the pacemaker's beat classes and the planes of the vector loops
+        "AP", "AOS", "VP", "VUS", "VOS", "VO", "VFB", "DD", "RS", "H", "F",
+        // files, devices and names
+        "Corvella", "aECG", "HL7", "XML", "PDF", "CSV", "BMP", "JPG", "JPEG", "PNG", "FTP", "PASV", "USB", "IP", "COM",
+        "PC", "DAT", "OK", "English", "Chinese",
+        // what the trial program folder holds as the user's data
+        "Alice", "Smith", "Dr", "Wang", "Cardiology", "media", "usb", "db", "CaseManage", "C", "Backup3", "Item"};
+    return shared.count(word) > 0;
+}
+
+// The Latin words of `text` that are not shared ones (see above).
+inline std::vector<std::string> UntranslatedWords(const wxString& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    // A mnemonic's letter is no word: "取消(&C)" reads 取消.
+    wxString shown = text;
+    for (size_t at = shown.find("(&"); at != wxString::npos && at + 3 < shown.length() && shown[at + 3] == ')';
+         at = shown.find("(&"))
+        shown.erase(at, 4);
+    shown.Replace("&", "");
+    const auto flush = [&] {
+        // Numbers with a unit ("60s", "25mm") are the unit's word.
+        size_t first = word.find_first_not_of("0123456789.");
+        const std::string letters = first == std::string::npos ? "" : word.substr(first);
+        if (!letters.empty() && !IsSharedLatinWord(letters) && !IsSharedLatinWord(word))
+            words.push_back(word);
+        word.clear();
+    };
+    for (wxUniChar c : shown) {
+        const auto v = c.GetValue();
+        if (v < 128 && (std::isalnum(static_cast<int>(v)) != 0))
+            word += static_cast<char>(v);
+        else
+            flush();
+    }
+    flush();
+    return words;
+}
+
+// Every text `top` shows (labels, buttons, tabs, list cells and headers,
+// choices, texts its windows draw) in the interface's second language:
+// no English word left untranslated. Results: how many texts were read.
+inline int ExpectNoEnglishWords(wxWindow* top, const std::string& what)
+{
+    int read = 0;
+    const auto check = [&](const wxString& text, const std::string& where) {
+        ++read;
+        for (const std::string& word : UntranslatedWords(text))
+            ADD_FAILURE() << what << ": \"" << word << "\" untranslated in \"" << text.utf8_string() << "\" of "
+                          << where;
+    };
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (child->IsTopLevel() || !child->IsShown())
+                continue;
+            const std::string where = Describe(child);
+            if (IsLabel(child) || dynamic_cast<wxStaticBox*>(child) != nullptr)
+                check(child->GetLabel(), where);
+            if (auto* tabs = dynamic_cast<wxBookCtrlBase*>(child))
+                for (size_t page = 0; page < tabs->GetPageCount(); ++page)
+                    check(tabs->GetPageText(page), where);
+            if (auto* choice = dynamic_cast<wxChoice*>(child))
+                for (unsigned i = 0; i < choice->GetCount(); ++i)
+                    check(choice->GetString(i), where);
+            if (auto* list = dynamic_cast<wxListCtrl*>(child); list != nullptr && list->InReportView()) {
+                for (int column = 0; column < list->GetColumnCount(); ++column) {
+                    wxListItem item;
+                    item.SetMask(wxLIST_MASK_TEXT);
+                    list->GetColumn(column, item);
+                    check(item.GetText(), where);
+                    for (long row = 0; row < list->GetItemCount(); ++row)
+                        check(list->GetItemText(row, column), where);
+                }
+            }
+            if (const auto* drawn = dynamic_cast<const CDrawnTexts*>(child))
+                for (const DrawnText& text : drawn->DrawnTexts())
+                    check(text.text, where);
+            walk(child);
+        }
+    };
+    walk(top);
+    return read;
 }

@@ -617,6 +617,33 @@ TEST_F(ImporterDialog, AFileSetAsideIsLoggedOnceInTheProgramsRun)
     }
 }
 
+// The list showed the document's gender code ("F", "M") as it stands, in
+// the Chinese interface too; it reads as the case list says it.
+TEST_F(ImporterDialog, TheSexColumnSaysTheSexInTheInterfacesLanguage)
+{
+    struct EnglishAgain {
+        ~EnglishAgain() { g_language.Load("English"); }
+    } englishAgain;
+    for (const std::string language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        const std::string female = g_language.GetString("IDS_TXT_FEMALE");
+        ASSERT_FALSE(female.empty());
+        Run({
+            [&] {
+                dialog->OnRefresh(click);
+                return true;
+            },
+            [&] { return !dialog->IsListing() && list->GetItemCount() == 2; },
+            [&] {
+                // Both synthetic cases are of a woman (sex code "1").
+                EXPECT_EQ(Column(2), (std::vector<std::string> {female, female}));
+                return true;
+            },
+        });
+    }
+}
+
 // The reasons said what the parser met, not what the file is: a UTF-16
 // document "not well-formed XML: XML_ERROR_PARSING at line 1", a binary
 // file "empty or blank", a PDF "ends early: the element <<>", deep nesting

@@ -332,7 +332,6 @@ std::string CVLPFormView::ListLabel(int row) const
 
 std::string CVLPFormView::ListValue(int row) const
 {
-    const std::string beats = Text("IDS_TXT_002", " beats").utf8_string();
     const auto text = [](const wxString& s) { return s.utf8_string(); };
     if (m_nMode == kOverview) {
         const int max = m_rrStats[0], min = m_rrStats[1], mean = m_rrStats[2], count = m_rrStats[3],
@@ -345,13 +344,14 @@ std::string CVLPFormView::ListValue(int row) const
         case 0:
             return text(wxString::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond));
         case 1:
-            return text(wxString::Format("%dsec", static_cast<int>(m_recording.SampleCount() / 1000)));
+            return text(wxString::Format("%d", static_cast<int>(m_recording.SampleCount() / 1000)) +
+                        Text("IDS_TXT_016", "sec"));
         case 2:
-            return text(wxString::Format("%d", m_recording.BeatCount())) + beats;
+            return BeatCountText(m_recording.BeatCount());
         case 3:
-            return text(wxString::Format("%d", count)) + beats;
+            return BeatCountText(count);
         case 4:
-            return text(wxString::Format("%d", rejected)) + beats;
+            return BeatCountText(rejected);
         case 5:
             return text(wxString::Format("%dms", min));
         case 6:
@@ -390,7 +390,7 @@ std::string CVLPFormView::ListValue(int row) const
     case 6:
         return text(Text(SaecgBandKey(band), SaecgBandText(band).c_str()));
     case 7:
-        return text(wxString::Format("%d", a.BeatsAveraged())) + beats;
+        return BeatCountText(a.BeatsAveraged());
     default:
         return std::string();
     }

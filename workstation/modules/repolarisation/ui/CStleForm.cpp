@@ -207,7 +207,7 @@ void CStleForm::ShowSampleInfo()
     m_readOuts[1]->ChangeValue(wxString::Format("%ds", summary.m_nSeconds));
     m_readOuts[2]->ChangeValue("1000Hz");
     m_readOuts[3]->ChangeValue("Wilson");
-    m_readOuts[4]->ChangeValue(wxString::Format("%d", summary.m_nBeats) + QtStleText("IDS_TXT_002", " beats"));
+    m_readOuts[4]->ChangeValue(wxString::FromUTF8(BeatCountText(summary.m_nBeats)));
     m_readOuts[5]->ChangeValue(wxString::Format("%d", summary.m_nMeanHR) + QtStleText("IDS_TXT_107", " bpm"));
     const bool filtered = Store::FilterBase != 0 || Store::Filter50Hz != 0;
     m_readOuts[6]->ChangeValue(filtered ? QtStleText("IDS_STLE_YES", "Yes") : QtStleText("IDS_STLE_NO", "No"));

@@ -264,3 +264,30 @@ TEST_F(FcgViewCase, ThePairAloneGivesThePageTheSameCurvesAsEveryLead)
     EXPECT_EQ(pair.m_fSpecRe[0][24], 0.0f);
     EXPECT_NE(every.m_fSpecRe[0][24], 0.0f);
 }
+
+// The scale the spectra open with steps down (as the right button does)
+// only while the largest power of the case would rise above the plot.
+TEST(FcgViewState, TheOpeningScaleStepsDownUntilTheLargestPowerFits)
+{
+    CCalcFcg calc(12, CasePaths {});
+    calc.m_nLeads = 12;
+    calc.m_fPower[7][40] = 24.8f;
+    calc.m_fPower[0][10] = 3.0f;
+    const struct {
+        int plot;
+        double scale, fitted;
+    } table[] = {
+        // 24.8 x 10 = 248 > 60: 10 / 1.2^8 = 2.33 (57.7 px) is the first that fits.
+        {60, 10.0, 10.0 / std::pow(1.2, 8)},
+        {248, 10.0, 10.0}, // exactly at the top: fits
+        {300, 10.0, 10.0}, // a scale that fits stays, it is not enlarged
+        {0, 10.0, 10.0},   // no plot yet: unchanged
+        // The zoom goes no further than its first step below 0.1:
+        // 10 / 1.2^25 = 0.105, 10 / 1.2^26 = 0.087.
+        {1, 10.0, 10.0 / std::pow(1.2, 26)},
+    };
+    for (const auto& row : table)
+        EXPECT_NEAR(fcg_view::FitScaleToPlot(calc, row.plot, row.scale), row.fitted, 1e-9) << row.plot;
+    CCalcFcg flat(12, CasePaths {});
+    EXPECT_EQ(fcg_view::FitScaleToPlot(flat, 60, 10.0), 10.0);
+}

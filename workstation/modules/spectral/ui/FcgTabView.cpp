@@ -62,9 +62,36 @@ CFcgTabView::CFcgTabView(wxWindow* parent, CFcgSpectra& spectra, int tab)
     Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent&) { RightDown(); });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { MouseMove(e.GetPosition()); });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragging = false; });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        FitScaleToRows();
+        e.Skip();
+    });
     Bind(
         wxEVT_MENU, [this](wxCommandEvent& e) { ChooseLeadCommand(e.GetId()); }, fcg_view::kFirstLeadCommand,
         fcg_view::kFirstLeadCommand + fcg_view::kLeadCommandCount - 1);
+}
+
+int CFcgTabView::LeadRowPlotHeight(int clientHeight)
+{
+    // As DrawLeadSpectra lays the rows out: the frame 5 pixels in, six rows
+    // below a 10-pixel head, each plot 15 pixels below its row's top and 20
+    // above its foot.
+    const int rowHeight = (clientHeight - 10 - 10) / 6;
+    return rowHeight - 35;
+}
+
+void CFcgTabView::FitScaleToRows()
+{
+    if (!m_spectra.scaleFollowsSize || !m_spectra.calc || (m_tab != 2 && m_tab != 3))
+        return;
+    const int plot = LeadRowPlotHeight(GetClientSize().y);
+    if (plot <= 0)
+        return;
+    const double scale = fcg_view::FitScaleToPlot(Calc(), plot, m_spectra.openedScale);
+    if (scale != Calc().m_dScale) {
+        Calc().m_dScale = scale;
+        Refresh();
+    }
 }
 
 void CFcgTabView::CentredText(wxDC& dc, const wxString& text, int x, int y)
@@ -423,7 +450,7 @@ void CFcgTabView::DrawLeadSpectra(wxDC& dc, const wxRect& client)
         const int rowTop = frame.y + 10 + (h - 10) * r / rows;
         const int rowHeight = (h - 10) / rows;
         const int rowLeft = frame.x + 15, rowRight = frame.GetRight() - 15;
-        const int x0 = rowLeft + 40, plotTop = rowTop + 15, baseline = rowTop + rowHeight - 20;
+        const int x0 = rowLeft + 40, plotTop = rowTop + 15, baseline = plotTop + LeadRowPlotHeight(client.height);
         const int width = std::max(50, std::min(kLargestPlotWidth, rowRight - x0 - 85));
         const int x1 = x0 + width;
         const int lead = firstLead + r;
@@ -509,6 +536,7 @@ void CFcgTabView::LeftDown(const wxPoint& at)
             return;
         }
         calc.m_dScale = fcg_view::ZoomIn(calc.m_dScale);
+        m_spectra.scaleFollowsSize = false;
         Refresh();
     } else if (m_tab == 1) {
         if (m_legendB.Contains(at))
@@ -535,6 +563,7 @@ void CFcgTabView::RightDown()
     if (!m_spectra.calc || m_tab < 2)
         return;
     Calc().m_dScale = fcg_view::ZoomOut(Calc().m_dScale);
+    m_spectra.scaleFollowsSize = false;
     Refresh();
 }
 

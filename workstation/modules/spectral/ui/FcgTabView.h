@@ -28,7 +28,11 @@ struct CFcgSpectra {
     std::unique_ptr<CCalcFcg> calc;
     bool parameterFile = false; // FcgParam.kdx exists: curves and lamps
     bool spectraRead = false;   // the full spectra were read
-    int limbItem = 2;           // last items of the lead popups: 2 x lead + sign
+    // Until the user zooms, the scale is the one the module opened with,
+    // fitted to the lead rows at their present size.
+    bool scaleFollowsSize = false;
+    double openedScale = 0.0;
+    int limbItem = 2; // last items of the lead popups: 2 x lead + sign
     int chestItem = 8;
     // Points last drawn in the five panels of tab 1.
     std::array<int, 5> panelPoints {};
@@ -50,6 +54,11 @@ public:
     void RightDown();
     void MouseMove(const wxPoint& at);
     void ChooseLeadCommand(int command);
+    // Until the user zooms: the opening scale, zoomed out until the largest
+    // power of every lead fits a row of tabs 2 and 3 at their present size.
+    void FitScaleToRows();
+    // The height of a lead row's plot in tabs 2 and 3 at a client height.
+    static int LeadRowPlotHeight(int clientHeight);
 
     // Where the marker strip and legends were last drawn.
     const wxRect& MarkerRect(int harmonic) const { return m_markers[static_cast<size_t>(harmonic)]; }

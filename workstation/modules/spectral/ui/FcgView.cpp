@@ -192,6 +192,13 @@ void CFcgForm::LoadData(bool reanalysing)
     // The curves need the pair's full spectra only; a lead chosen later is
     // transformed when it is chosen.
     m_spectra.spectraRead = calc.LoadPairSpectra();
+    // Opened, the plots show the whole of every spectrum (a saved zoom
+    // could cut the peaks off).
+    if (first) {
+        m_spectra.scaleFollowsSize = true;
+        m_spectra.openedScale = calc.m_dScale;
+        m_tabs[2]->FitScaleToRows();
+    }
     m_readError.clear();
     if (!m_spectra.spectraRead) {
         // Spectra of samples that could not be read would be zeros that look

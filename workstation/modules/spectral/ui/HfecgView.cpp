@@ -239,7 +239,7 @@ void CHFEcgForm::FillInfoPanel()
                             : wxString("--"));
     m_info[2]->SetLabel("1000Hz");
     m_info[3]->SetLabel(Text("IDS_TXT_WILSON", "Wilson"));
-    m_info[4]->SetLabel(wxString::Format("%d", m_nBeats) + Text("IDS_TXT_002", " beats"));
+    m_info[4]->SetLabel(wxString::FromUTF8(BeatCountText(m_nBeats)));
     const int shown = m_nBeats > 0 ? m_nCurBeat + 1 : m_nCurBeat;
     // "{n}" marks the beat number's place: languages put it where they will.
     wxString current = Text("IDS_HFE_CURRENT_BEAT", "Beat {n}");

@@ -48,3 +48,13 @@ TEST(HrtRiskRows, EachRowAtItsBound)
         EXPECT_EQ(rows.deviation, c.deviationOk) << c.deviation;
     }
 }
+
+// An age not entered read as 0 (LeadingInt of ""), a patient under 65.
+TEST(HrtAge, AnAgeTextWithoutANumberIsNoAge)
+{
+    const std::pair<const char*, int> table[] = {{"", kUnknownAge}, {"   ", kUnknownAge}, {"unknown", kUnknownAge},
+                                                 {"0", 0},          {"58", 58},           {" 72", 72},
+                                                 {"65 years", 65}};
+    for (const auto& [text, years] : table)
+        EXPECT_EQ(HrtAgeYears(text), years) << '"' << text << '"';
+}

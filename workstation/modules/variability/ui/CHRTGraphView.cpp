@@ -37,7 +37,7 @@ CHRTGraphView::CHRTGraphView(wxWindow* parent)
 void CHRTGraphView::Load(int leadCount, const CasePaths& paths, const std::string& age)
 {
     m_paths = paths;
-    m_age = std::max(0, LeadingInt(age));
+    m_age = HrtAgeYears(age);
     m_counts = CountHrtBeats(paths.beats[kWilsonLeads]);
     m_calc.Init(leadCount, paths);
     m_found = FindHrtFile(m_calc, m_paths.hrt, m_contents);
@@ -142,7 +142,8 @@ std::vector<CHRTGraphView::PanelRow> CHRTGraphView::PanelRows() const
         {ReviewText("IDS_TXT_HRT18"), kBlue, false},
         {Row("IDS_TXT_HRT12", none ? dashes : wxString::Format("%.2f %%", r.to * 100)), colour(normal.onset), false},
         {Row("IDS_TXT_HRT13", none ? dashes : wxString::Format("%.2f ms/RR", r.ts)), colour(normal.slope), false},
-        {Row("IDS_TXT_HRT14", none ? dashes : wxString::Format("%d", m_age)), colour(normal.age), false},
+        {Row("IDS_TXT_HRT14", none || m_age == kUnknownAge ? dashes : wxString::Format("%d", m_age)),
+         m_age == kUnknownAge ? kBlue : colour(normal.age), false},
         {Row("IDS_TXT_HRT16", none ? dashes : wxString::Format("%d", r.heartRate)), colour(normal.heartRate), false},
         {Row("IDS_TXT_HRT15", none ? dashes : wxString::Format("%.2f ms", r.deviation)), colour(normal.deviation),
          false},

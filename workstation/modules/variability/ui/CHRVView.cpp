@@ -244,7 +244,8 @@ void CHRVForm::Load()
     m_table->SetValues(m_display->results.params, m_display->caveats, m_display->beatCount > 1);
     wxString caveats;
     for (const std::string& key : HrvCaveatKeys(m_display->caveats))
-        caveats += (caveats.empty() ? "* " : "\n* ") + ReviewText(key.c_str());
+        caveats += (caveats.empty() ? "* " : "\n* ") +
+                   wxString::FromUTF8(FillHrvCaveat(g_language.GetString(key), m_display->duration_s));
     m_caveats->SetLabel(caveats);
     ShowSampleInfo();
     // A re-analysis keeps what the box holds (the view saved it first).

@@ -344,7 +344,11 @@ void CVcgForm::FillParamList()
             return beat ? DoubleToText(values[code], decimals) : std::string();
         };
         const auto text = [&](const char(*values)[VCG_PARAM::kRotationSize]) {
-            return beat ? std::string(values[code], strnlen(values[code], VCG_PARAM::kRotationSize)) : std::string();
+            if (!beat)
+                return std::string();
+            const std::string rotation(values[code], strnlen(values[code], VCG_PARAM::kRotationSize));
+            const char* key = RotationTextKey(rotation);
+            return key != nullptr ? VcgText(key, rotation.c_str()).utf8_string() : rotation;
         };
         const std::string cells[kParamRows] = {
             number(p.fQrsMax, 2),     number(p.fPMax, 2),      number(p.fTMax, 2),       number(p.fQrsMaxAngle, 0),

@@ -172,6 +172,34 @@ TEST_F(FcgWindows, DraggingTheFundamentalKeepsItInsideTheSpectraAndZoomStepsTheS
     SaveWindowPicture(parent, "fcg-dragged.png");
 }
 
+// The lead rows opened at 10 pixels per uW and cut every peak above their
+// top (6.0 uW in a row 60 pixels high, where the values reach 24.8): the
+// module opens at a scale at which the largest power of every lead fits
+// its row.
+TEST_F(FcgWindows, TheLeadRowsOpenShowingEveryPeakWhole)
+{
+    CFcgView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CFcgForm* form = view->Form();
+    const CCalcFcg& calc = *view->Spectra().calc;
+    float largest = 0.0f;
+    for (int lead = 0; lead < 12; ++lead)
+        for (float v : calc.m_fPower[static_cast<size_t>(lead)])
+            largest = std::max(largest, v);
+    for (int tab : {2, 3}) {
+        form->SelectTab(tab);
+        RunEventLoopFor(150);
+        // The plot of a row: (height - 20) / 6 less the 35 pixels above and
+        // below it.
+        const int plot = (form->TabView(tab)->GetClientSize().y - 20) / 6 - 35;
+        ASSERT_GT(plot, 0);
+        ASSERT_GT(largest * 10.0, plot) << "the case's peaks do not rise above a row at the first scale";
+        EXPECT_LE(largest * calc.m_dScale, plot) << "tab " << tab;
+        // No larger zoom step down than the fit needs.
+        EXPECT_GT(largest * calc.m_dScale * 1.2, plot) << "tab " << tab;
+    }
+}
+
 TEST_F(FcgWindows, MouseReleasesNeverReplaceTheTypedConclusionOnlyTheFindingsCommandDoes)
 {
     Store::SetFcgCondition = 1;
@@ -235,10 +263,12 @@ TEST_F(FcgWindows, ChoosingMinusIIInvertsItAndMakesItTheResponseLead)
 TEST_F(FcgWindows, ClosingKeepsConclusionAndViewAndReopeningShowsThem)
 {
     ASSERT_TRUE(std::filesystem::exists(paths.fcgParam));
+    double opened = 0.0;
     {
         CFcgView* view = Open();
         ASSERT_NE(view, nullptr);
         CFcgForm* form = view->Form();
+        opened = view->Spectra().calc->m_dScale;
         form->SetConclusion("FCG within normal limits");
         form->SelectTab(3);
         RunEventLoopFor(100);
@@ -252,14 +282,15 @@ TEST_F(FcgWindows, ClosingKeepsConclusionAndViewAndReopeningShowsThem)
     EXPECT_EQ(diag.substr(kFcgFindingTableSize), "FCG within normal limits");
     FcgParamHeader header;
     ASSERT_TRUE(CCalcFcg(12, paths).ReadParamHeader(header));
-    EXPECT_NEAR(header.m_dScale, 10.0 / 1.2, 1e-9);
+    EXPECT_NEAR(header.m_dScale, opened / 1.2, 1e-9);
     EXPECT_EQ(header.m_nLeadB, 4);
     EXPECT_EQ(header.m_nLeadA, 11);
 
     CFcgView* view = Open();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Form()->GetConclusion(), "FCG within normal limits");
-    EXPECT_NEAR(view->Spectra().calc->m_dScale, 10.0 / 1.2, 1e-9);
+    // Smaller than the scale it opened with, it shows every peak whole.
+    EXPECT_NEAR(view->Spectra().calc->m_dScale, opened / 1.2, 1e-9);
     EXPECT_EQ(view->Spectra().calc->m_nLeadB, 4);
     EXPECT_EQ(view->Spectra().calc->m_nLeadA, 11);
 

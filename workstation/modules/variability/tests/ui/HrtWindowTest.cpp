@@ -145,6 +145,33 @@ TEST_F(HrtModuleWindow, ShowsTheEventsOnsetAndSlopeAndStepsThroughThem)
 // The Beat field cut "1902/2341" of a long recording, and the texts of the
 // buttons touched their borders: every text is whole, with room beside
 // it, in both languages and with the ruler's other label too.
+// A case without an age showed "Age: 0" among the risk factors, in green
+// (below 65): an age not entered is no age, and is not judged.
+TEST_F(HrtModuleWindow, AnAgeNotEnteredShowsNoAge)
+{
+    ASSERT_GT(g_language.Load("English"), 0);
+    for (const char* age : {"", " ", "?"}) {
+        SCOPED_TRACE(age);
+        host->info.CaseAge = age;
+        CHRTView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CHRTGraphView* graph = view->Form()->Graph();
+        EXPECT_EQ(graph->Age(), kUnknownAge);
+        graph->Refresh();
+        graph->Update();
+        const wxString label = wxString::FromUTF8(g_language.GetString("IDS_TXT_HRT14")) + ": ";
+        int rows = 0;
+        for (const DrawnText& text : graph->DrawnTexts()) {
+            if (!text.text.StartsWith(label))
+                continue;
+            ++rows;
+            EXPECT_EQ(text.text, label + "----");
+        }
+        EXPECT_EQ(rows, 1);
+        CloseWithButton(view);
+    }
+}
+
 TEST_F(HrtModuleWindow, TheFieldsAndButtonsHoldTheirTextsWhole)
 {
     for (const char* language : {"English", "Chinese"}) {

@@ -186,6 +186,26 @@ TEST_F(HrvModuleWindow, AShortRecordingShowsItsCaveats)
     SaveWindowPicture(parent, "hrv-short-english.png");
 }
 
+// A 60-s recording showed "Length: 60s" beside "HF needs a recording of at
+// least 1 minute; this one is shorter": the caveat measures the span of
+// the beat intervals, which start at the first beat. It says so, and how
+// long they span.
+TEST_F(HrvModuleWindow, TheHfCaveatSaysHowLongTheIntervalsSpan)
+{
+    // 74 intervals of 800 ms: 59.2 s of intervals.
+    std::vector<int> rr(74, 800);
+    beatfiles::WriteBeats(paths.beats[kWilsonLeads], beatfiles::BeatsFromIntervals(rr));
+    std::filesystem::remove(paths.summary[kWilsonLeads]);
+    CHRVView* view = Open();
+    ASSERT_NE(view, nullptr);
+    std::string expected = g_language.GetString("IDS_TXT_HRV_CAVEAT_HF");
+    ASSERT_NE(expected.find("{span}"), std::string::npos);
+    expected.replace(expected.find("{span}"), 6, "59");
+    const wxString shown = view->Form()->CaveatText();
+    EXPECT_NE(shown.find(wxString::FromUTF8(expected)), wxNOT_FOUND) << shown.utf8_string();
+    EXPECT_EQ(shown.find("{span}"), wxNOT_FOUND) << shown.utf8_string();
+}
+
 TEST_F(HrvModuleWindow, ItsReportIsThePageOfTheShownCalculation)
 {
     CHRVView* view = Open();

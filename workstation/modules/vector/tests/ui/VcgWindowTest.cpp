@@ -205,8 +205,17 @@ TEST_F(VcgWindow, OpensOnTheCaseWithItsRecordAndFitsInBothLanguages)
         EXPECT_EQ(form->ParamText(0, 1), text);
         std::snprintf(text, sizeof text, "%.2f", expected.fTMax[2]);
         EXPECT_EQ(form->ParamText(2, 3), text);
-        EXPECT_EQ(form->ParamText(6, 1), expected.szQrsRotation[0]);
-        EXPECT_EQ(form->ParamText(6, 2), expected.szQrsRotation[1]);
+        // The rotation in the interface's words ("CCW" stood in the Chinese
+        // list); "8" is a figure.
+        const auto rotation = [](const char* stored) {
+            const char* key = RotationTextKey(stored);
+            return key != nullptr ? g_language.GetString(key) : std::string(stored);
+        };
+        EXPECT_EQ(form->ParamText(6, 1), rotation(expected.szQrsRotation[0]));
+        EXPECT_EQ(form->ParamText(6, 2), rotation(expected.szQrsRotation[1]));
+        if (language[0] == 'C')
+            for (const char* stored : {"CW", "CCW"})
+                EXPECT_EQ(rotation(stored).find_first_of("CW"), std::string::npos) << stored;
 
         const std::string suffix = language[0] == 'E' ? "english" : "chinese";
         static const char* const kTabs[4] = {"overview", "frontal", "sagittal", "horizontal"};
