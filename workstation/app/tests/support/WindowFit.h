@@ -398,10 +398,13 @@ inline std::vector<std::string> UntranslatedWords(const wxString& text)
         shown.erase(at, 4);
     shown.Replace("&", "");
     const auto flush = [&] {
-        // Numbers with a unit ("60s", "25mm") are the unit's word.
+        // Numbers with a unit ("60s", "25mm") are the unit's word; a layout
+        // of rows by columns ("3x4") is no word.
         size_t first = word.find_first_not_of("0123456789.");
         const std::string letters = first == std::string::npos ? "" : word.substr(first);
-        if (!letters.empty() && !IsSharedLatinWord(letters) && !IsSharedLatinWord(word))
+        const bool layout = first != std::string::npos && first > 0 && word[first] == 'x' && first + 1 < word.size() &&
+                            word.find_first_not_of("0123456789", first + 1) == std::string::npos;
+        if (!letters.empty() && !layout && !IsSharedLatinWord(letters) && !IsSharedLatinWord(word))
             words.push_back(word);
         word.clear();
     };
