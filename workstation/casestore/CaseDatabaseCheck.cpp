@@ -1074,7 +1074,7 @@ CaseDatabaseOutcome Told(Answer answer, CaseDatabaseOutcome outcome)
     return answer == Answer::Ended ? CaseDatabaseOutcome::Ended : outcome;
 }
 
-// How many case numbers a box names before it says how many more there are.
+// How many case numbers a box and the log name; the count is told beside.
 constexpr size_t kCaseIdsShown = 20;
 constexpr size_t kCaseIdsLogged = 200;
 
