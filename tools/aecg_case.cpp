@@ -58,21 +58,41 @@ int Usage()
 }
 
 // The case record of a case folder: the database row when there is one,
-// else a record that holds just the folder's name as case ID.
-CASE_INFO LoadCase(const fs::path& caseFolder)
+// else a record that holds just the folder's name as case ID. A case table
+// that lost rows its indexes list can hand out another case's row under
+// this number: nothing is read from it. Results: false with `why` then.
+bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
 {
-    CASE_INFO record;
+    record = CASE_INFO();
     record.CaseID = caseFolder.filename().string();
     const fs::path programDir = caseFolder.parent_path().parent_path();
-    if (!fs::exists(programDir / kCaseDatabaseFile))
-        return record;
+    const std::string path = (programDir / kCaseDatabaseFile).string();
+    std::error_code error;
+    if (!fs::exists(path, error) || fs::file_size(path, error) == 0)
+        return true;
     CADODatabase db;
-    if (!OpenCaseDatabase(db, programDir.string() + "/"))
-        return record;
+    // Read-write, so that a write a kill cut short is rolled back; the
+    // tables are not touched.
+    if (!db.Open(path, CADODatabase::OpenMode::ReadWrite) && !db.Open(path, CADODatabase::OpenMode::ReadOnly))
+        return true;
+    if (const HiddenDamage damage = FindHiddenDamage(db); damage.CaseRowsLost()) {
+        why = "the case database " + path + " is damaged (" + DescribeHiddenDamage(damage) +
+              "), so the case's patient is not known; a start of the workstation mends it or offers the way back";
+        return false;
+    }
     CADORecordset rs(db);
-    if (rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {CADOParameter(record.CaseID)}) && !rs.IsEOF())
-        ReadCaseRecord(rs, record);
-    return record;
+    CASE_INFO row;
+    if (rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {CADOParameter(record.CaseID)}) && !rs.IsEOF() &&
+        ReadCaseRecord(rs, row)) {
+        // An index that names another case's row is no record of this one.
+        if (row.CaseID != record.CaseID) {
+            why = "the case database " + path + " gives the row of case " + row.CaseID + " for case " + record.CaseID +
+                  ": its indexes disagree with its table";
+            return false;
+        }
+        record = row;
+    }
+    return true;
 }
 
 int LeadCountOf(const CASE_INFO& record)
@@ -86,7 +106,11 @@ int LeadCountOf(const CASE_INFO& record)
 
 int Export(const fs::path& caseFolder, const std::string& out, bool whole)
 {
-    const CASE_INFO record = LoadCase(caseFolder);
+    CASE_INFO record;
+    if (std::string why; !LoadCase(caseFolder, record, why)) {
+        std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
+        return 1;
+    }
     const int leads = LeadCountOf(record);
     // The files from one state of the folder, or none; and never a part
     // of an analysis cut off as the whole recording.
@@ -142,7 +166,11 @@ int Export(const fs::path& caseFolder, const std::string& out, bool whole)
 
 int ExportInfo(const fs::path& caseFolder, const std::string& out)
 {
-    const CASE_INFO record = LoadCase(caseFolder);
+    CASE_INFO record;
+    if (std::string why; !LoadCase(caseFolder, record, why)) {
+        std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
+        return 1;
+    }
     if (!ExportDataXml(out, record, "", nullptr, nullptr, nullptr)) {
         std::fprintf(stderr, "aecg_case: cannot write %s\n", out.c_str());
         return 1;
@@ -172,39 +200,14 @@ int Stamp(const std::string& file)
     return 0;
 }
 
-// The workstation reads every page of the case database before it writes
-// to it, and mends what it finds; the tool, which may run before any start,
-// writes into no damaged one. Results: true when the database is sound or
-// not made yet; false with `why`.
-bool CaseDatabaseIsSound(const std::string& programDir, std::string& why)
-{
-    const std::string path = programDir + kCaseDatabaseFile;
-    std::error_code error;
-    if (!fs::exists(path, error) || fs::file_size(path, error) == 0)
-        return true;
-    const auto damaged = [&](const std::string& findings) {
-        why = "the case database " + path + " is damaged (" + findings +
-              "); nothing is imported (a start of the workstation checks the database and mends it)";
-        return false;
-    };
-    CADODatabase db;
-    if (!db.Open(path, CADODatabase::OpenMode::ReadOnly)) {
-        if (db.LastErrorIsDamage())
-            return damaged(db.GetLastError());
-        why = "case database: " + db.GetLastError();
-        return false;
-    }
-    std::string findings;
-    return QuickCheckDatabase(db, findings) || damaged(findings);
-}
-
 int Import(const std::string& file, const std::string& programDir)
 {
     std::string caseId;
     std::string reason;
     std::string note;
     const std::string folder = programDir.back() == '/' ? programDir : programDir + "/";
-    if (!CaseDatabaseIsSound(folder, reason)) {
+    // The tool may run before any start: every page is read too.
+    if (!CheckCaseDatabaseForWriting(folder, true, reason)) {
         std::fprintf(stderr, "aecg_case: %s\n", reason.c_str());
         return 1;
     }

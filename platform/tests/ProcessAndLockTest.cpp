@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 TEST(SingleInstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo)
 {
     TempFolder folder;
@@ -23,6 +27,45 @@ TEST(SingleInstanceLock, FolderThatCannotBeMadeLeavesTheAnswerOpen)
     CSingleInstanceLock lock;
     EXPECT_EQ(lock.Acquire(folder / "file/sub", "x.lock"), CSingleInstanceLock::Result::Unavailable);
     EXPECT_FALSE(lock.IsHeld());
+}
+
+// A second program on one program folder under another user account: the
+// lock beside each user's settings let both run. The folder's lock file is
+// made readable by every account, whatever the maker's umask, and an
+// account that may not write it takes it read-only, so it is told the
+// folder is held.
+TEST(SingleInstanceLock, TheFoldersLockIsHeldAgainstEveryAccount)
+{
+    TempFolder folder;
+    ::chmod(folder.Path().c_str(), 0755);
+    const mode_t umask = ::umask(077);
+    CSingleInstanceLock first;
+    const CSingleInstanceLock::Result taken = first.AcquireShared(folder.Path(), "Corvella.lock");
+    ::umask(umask);
+    ASSERT_EQ(taken, CSingleInstanceLock::Result::Acquired);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "Corvella.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    CSingleInstanceLock second;
+    EXPECT_EQ(second.AcquireShared(folder.Path(), "Corvella.lock"), CSingleInstanceLock::Result::HeldElsewhere);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account needs root to become it";
+    // What another account's program finds, in a process of that account.
+    const auto otherAccount = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(100);
+            CSingleInstanceLock lock;
+            _exit(static_cast<int>(lock.AcquireShared(folder.Path(), "Corvella.lock")));
+        }
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(otherAccount(), static_cast<int>(CSingleInstanceLock::Result::HeldElsewhere));
+    first.Release();
+    EXPECT_EQ(otherAccount(), static_cast<int>(CSingleInstanceLock::Result::Acquired));
 }
 
 TEST(ChildProcess, ArgumentsReachTheProgramUnchanged)

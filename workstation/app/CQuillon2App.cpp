@@ -14,6 +14,7 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/ProgramFolderLock.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -278,9 +279,17 @@ void CQuillon2App::TranslateMainMenu()
 
 bool CQuillon2App::AcquireSingleInstance()
 {
-    // One copy per user: the lock lives beside the user's registry store.
-    return m_instanceLock.Acquire(CRegistryStore::Instance().GetFolder(), kInstanceLockName) !=
-           CSingleInstanceLock::Result::HeldElsewhere;
+    // One copy per user (the lock beside the user's registry store), and one
+    // program per program folder, whichever account starts it: a second one
+    // would delete or restore cases the first one's windows hold.
+    if (m_instanceLock.Acquire(CRegistryStore::Instance().GetFolder(), kInstanceLockName) ==
+        CSingleInstanceLock::Result::HeldElsewhere)
+        return false;
+    const CSingleInstanceLock::Result folder = HoldProgramFolder(GetProgramFolder(), m_folderLock);
+    if (folder == CSingleInstanceLock::Result::Unavailable)
+        WriteLog("Start-up: the program folder's lock " + GetProgramFolder() + "/" + kProgramFolderLockFile +
+                 " can be neither made nor opened; a program of another account on this folder is not told");
+    return folder != CSingleInstanceLock::Result::HeldElsewhere;
 }
 
 bool CQuillon2App::StartGraphics()

@@ -294,6 +294,8 @@ private:
     // Start-up ended because a termination signal closed its box.
     bool m_closedAtStartup = false;
     CSingleInstanceLock m_instanceLock;
+    // The program folder's: one program on it, whoever starts it.
+    CSingleInstanceLock m_folderLock;
     CDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;
     std::unique_ptr<CTouchKeyboard> m_keyboard;

@@ -169,32 +169,135 @@ int64_t CountRows(CADODatabase& db)
     return db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage NOT INDEXED", {}, rows) ? rows.AsInteger() : -1;
 }
 
-// Rows an index of the case table lists that the table itself lacks. An
-// index is made from the rows, never the other way, so such entries are
-// rows the table lost. Results: the count; -1 when it cannot be read (a
-// damaged index, which the rebuild mends).
-int64_t RowsOnlyIndexed(CADODatabase& db, const char* index)
+std::string Quoted(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// Rows an index of `table` lists that the table itself lacks. An index is
+// made from the rows, never the other way, so such entries are rows the
+// table lost. Results: the count; -1 when it cannot be read (a damaged
+// index, which the rebuild mends).
+int64_t RowsOnlyIndexed(CADODatabase& db, const std::string& table, const std::string& index)
 {
     CADOParameter count;
-    if (!db.ExecuteScalar(std::string("SELECT COUNT(*) FROM (SELECT rowid FROM CaseManage INDEXED BY ") + index +
-                              " EXCEPT SELECT rowid FROM CaseManage NOT INDEXED)",
+    if (!db.ExecuteScalar("SELECT COUNT(*) FROM (SELECT rowid FROM " + Quoted(table) + " INDEXED BY " + Quoted(index) +
+                              " EXCEPT SELECT rowid FROM " + Quoted(table) + " NOT INDEXED)",
                           {}, count))
         return -1;
     return count.AsInteger();
+}
+
+// The row ids read from `source` ("T NOT INDEXED", "T INDEXED BY I") told
+// by their count and sum: a walk of the pages, no sort. Results: "" when
+// they cannot be read (a sum past 64 bits too).
+std::string RowIdPrint(CADODatabase& db, const std::string& source)
+{
+    CADOParameter print;
+    return db.ExecuteScalar("SELECT COUNT(*) || ':' || COALESCE(SUM(rowid), 0) FROM " + source, {}, print)
+               ? print.AsText()
+               : std::string();
+}
+
+// The indexes of `table` that list every row (partial ones aside).
+std::vector<std::string> WholeIndexes(CADODatabase& db, const std::string& table)
+{
+    std::vector<std::string> indexes;
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT name FROM pragma_index_list(?) WHERE partial = 0 ORDER BY name", {table}))
+        return indexes;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string name;
+        rs.GetFieldValue("name", name);
+        indexes.push_back(name);
+    }
+    return indexes;
+}
+
+// Rule 12 for one table. Results: true with `lost` set when an index lists
+// rows the table lacks. An index whose print differs is looked at row by
+// row; one that cannot be read tells nothing here (the page check and the
+// counts' check find it).
+bool TableLostRows(CADODatabase& db, const std::string& table, LostRows& lost)
+{
+    const std::string rows = RowIdPrint(db, Quoted(table) + " NOT INDEXED");
+    for (const std::string& index : WholeIndexes(db, table)) {
+        if (!rows.empty() && RowIdPrint(db, Quoted(table) + " INDEXED BY " + Quoted(index)) == rows)
+            continue;
+        if (const int64_t only = RowsOnlyIndexed(db, table, index); only > 0) {
+            lost = {table, index, only};
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string DescribeLostRows(const LostRows& lost)
+{
+    const std::string which = lost.table == "CaseManage" ? std::string("the case table")
+                              : lost.table == "ImportedFiles"
+                                  ? std::string("the table of the imported files (ImportedFiles)")
+                                  : "the table " + lost.table;
+    return which + " lacks " + std::to_string(lost.rows) + (lost.rows == 1 ? " row" : " rows") + " that its index " +
+           lost.index + " lists";
 }
 
 // Whether the case table lost rows that an index still lists. Results:
 // true with `finding` naming the index and how many.
 bool CaseTableLostRows(CADODatabase& db, std::string& finding)
 {
-    for (const char* index : kCaseIndexes) {
-        const int64_t lost = RowsOnlyIndexed(db, index);
-        if (lost > 0) {
-            finding = "the case table lacks " + std::to_string(lost) + " rows that its index " + index + " lists";
-            return true;
-        }
+    LostRows lost;
+    if (!TableLostRows(db, "CaseManage", lost))
+        return false;
+    finding = DescribeLostRows(lost);
+    return true;
+}
+
+// The first varint of a record of the text index (given in hex): SQLite's
+// big-endian form, seven bits a byte, the ninth byte whole; a new index
+// keeps an empty record for none. Results: -1 when it is cut short.
+int64_t FirstVarint(const std::string& hex)
+{
+    if (hex.empty())
+        return 0;
+    uint64_t value = 0;
+    for (size_t n = 0; n < 9 && 2 * n + 1 < hex.size(); ++n) {
+        const unsigned byte = static_cast<unsigned>(std::stoul(hex.substr(2 * n, 2), nullptr, 16));
+        if (n == 8)
+            return static_cast<int64_t>((value << 8) | byte);
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0)
+            return static_cast<int64_t>(value);
     }
-    return false;
+    return -1;
+}
+
+// Rule 12 for the text index: it must open, read its structure, and count
+// as many rows as the case table (its record of averages keeps that count
+// first). Results: "" when it can be used, else why not.
+std::string TextIndexFault(CADODatabase& db)
+{
+    CADOParameter present;
+    if (!db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'CaseText'", {}, present) ||
+        present.AsInteger() == 0)
+        return {};
+    CADOParameter found;
+    // A term of three characters reads the index's structure and one list.
+    if (!db.ExecuteScalar("SELECT COUNT(*) FROM (SELECT rowid FROM CaseText WHERE CaseText MATCH ? LIMIT 1)",
+                          {std::string("\"q~z\"")}, found))
+        return "the text index CaseText of the case table cannot be read";
+    CADOParameter averages;
+    const int64_t rows = CountRows(db);
+    if (!db.ExecuteScalar("SELECT hex(substr(block, 1, 9)) FROM CaseText_data WHERE id = 1", {}, averages))
+        return "the text index CaseText of the case table has lost its count of rows";
+    const int64_t indexed = FirstVarint(averages.AsText());
+    if (rows >= 0 && indexed != rows)
+        return "the text index CaseText of the case table counts " + std::to_string(indexed) + " cases of " +
+               std::to_string(rows);
+    return {};
 }
 
 std::string ColumnList()
@@ -232,14 +335,6 @@ bool IsMadeFromRows(const std::string& name)
 {
     return name == "CaseManage" || name == "CaseCounts" || name == "CaseChanges" || name == "CaseText" ||
            name.rfind("CaseText_", 0) == 0 || name.rfind("sqlite_", 0) == 0;
-}
-
-std::string Quoted(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (const char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 // Rule 11: the tables of `schema` the program keeps beside the case table
@@ -452,10 +547,16 @@ CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYS
                 return finding;
             finding.reason = check.GetLastError();
         } else if (QuickCheckDatabase(check, finding.reason)) {
-            // Pages that are each well-formed can still have lost the
-            // table's rows: its indexes tell.
-            if (!CaseTableLostRows(check, finding.reason))
+            // Rule 12: pages that are each well-formed can still have lost
+            // the table's rows (its indexes tell) or the text index. What
+            // the table of imported files lost its own rule mends.
+            HiddenDamage damage = FindHiddenDamage(check);
+            damage.lost.erase(std::remove_if(damage.lost.begin(), damage.lost.end(),
+                                             [](const LostRows& lost) { return lost.table != "CaseManage"; }),
+                              damage.lost.end());
+            if (!damage.Any())
                 return finding;
+            finding.reason = DescribeHiddenDamage(damage);
         }
     }
     finding.damaged = true;
@@ -599,7 +700,7 @@ bool KeepCountsInStep(CADODatabase& db, std::vector<std::string>& remade, std::s
         // An index that lists rows the table lacks is not the bad one: the
         // table lost them, and only the database check's ways back (a
         // backup, the case folders) bring them again.
-        if (const int64_t lost = RowsOnlyIndexed(db, index); lost != 0) {
+        if (const int64_t lost = RowsOnlyIndexed(db, "CaseManage", index); lost != 0) {
             error = lost < 0
                         ? db.GetLastError()
                         : "the case table lacks " + std::to_string(lost) + " rows that its index " + index + " lists";
@@ -736,36 +837,150 @@ bool CanWriteDatabase(CADODatabase& db, std::string& why)
     return true;
 }
 
-std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir)
+FolderCensus TakeFolderCensus(CADODatabase& db, const std::string& archiveDir)
 {
     const std::string root = WithoutTrailingSlash(archiveDir);
-    std::vector<std::string> unlisted;
-    // Every start asks: one read of the case IDs and one walk of the case
-    // root, never a look into a listed case's folder.
-    std::vector<std::string> listed;
+    FolderCensus census;
+    std::vector<std::string> listed, live;
     {
         CADORecordset rs(db);
-        if (!rs.Open("SELECT CaseID FROM CaseManage"))
-            return unlisted;
+        if (!rs.Open("SELECT CaseID, CaseBeDelete FROM CaseManage"))
+            return census;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             std::string id;
+            int deleted = 0;
             rs.GetFieldValue("CaseID", id);
-            listed.push_back(id);
+            rs.GetFieldValue("CaseBeDelete", deleted);
+            if (deleted == 0)
+                live.push_back(id);
+            listed.push_back(std::move(id));
         }
         if (!rs.GetLastError().empty())
-            return unlisted;
+            return census;
     }
     std::sort(listed.begin(), listed.end());
+    // The case root's names; a stage "~<kind>-<case ID>-XXXXXX" stands for
+    // its case, whose folder a run beside the program is replacing.
+    std::vector<std::string> present;
     for (const std::string& name : FolderEntryNames(root)) {
+        if (!name.empty() && name[0] == '~') {
+            const size_t first = name.find('-');
+            const size_t last = name.rfind('-');
+            if (first != std::string::npos && last > first + 1)
+                present.push_back(name.substr(first + 1, last - first - 1));
+            continue;
+        }
+        present.push_back(name);
         const std::string folder = root + "/" + name;
         // A marked folder is another run's work, not a case to list.
         if (!IsCaseIdForm(name) || std::binary_search(listed.begin(), listed.end(), name) || !IsFolderNotLink(folder) ||
             PathExists(folder + "/" + kIncompleteCaseMarker) || PathExists(folder + "/" + kRecordingMarker))
             continue;
-        unlisted.push_back(name);
+        census.unlisted.push_back(name);
     }
-    std::sort(unlisted.begin(), unlisted.end());
-    return unlisted;
+    std::sort(census.unlisted.begin(), census.unlisted.end());
+    std::sort(present.begin(), present.end());
+    for (const std::string& id : live)
+        if (IsCaseIdForm(id) && !std::binary_search(present.begin(), present.end(), id))
+            census.missing.push_back(id);
+    std::sort(census.missing.begin(), census.missing.end());
+    return census;
+}
+
+std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir)
+{
+    return TakeFolderCensus(db, archiveDir).unlisted;
+}
+
+bool HiddenDamage::CaseRowsLost() const
+{
+    return std::any_of(lost.begin(), lost.end(), [](const LostRows& rows) { return rows.table == "CaseManage"; });
+}
+
+HiddenDamage FindHiddenDamage(CADODatabase& db)
+{
+    HiddenDamage damage;
+    std::vector<std::string> tables;
+    if (!KeptTables(db, "main", tables)) {
+        damage.error = db.GetLastError();
+        return damage;
+    }
+    tables.insert(tables.begin(), "CaseManage");
+    for (const std::string& table : tables) {
+        LostRows lost;
+        if (TableLostRows(db, table, lost))
+            damage.lost.push_back(lost);
+    }
+    damage.textIndex = TextIndexFault(db);
+    return damage;
+}
+
+std::string DescribeHiddenDamage(const HiddenDamage& damage)
+{
+    std::string text;
+    for (const LostRows& lost : damage.lost)
+        text += (text.empty() ? "" : "; ") + DescribeLostRows(lost);
+    if (!damage.textIndex.empty())
+        text += (text.empty() ? "" : "; ") + damage.textIndex;
+    return text;
+}
+
+bool CheckCaseDatabaseForWriting(const std::string& programDir, bool readEveryPage, std::string& why)
+{
+    const std::string path = programDir + kCaseDatabaseFile;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode) && st.st_size == 0)
+        return true; // made when it is opened
+    const auto damaged = [&](const std::string& what) {
+        why = "the case database " + path + " is damaged (" + what +
+              "); nothing is imported (a start of the workstation checks the database and mends it)";
+        return false;
+    };
+    CADODatabase db;
+    // Rule 13: a write a kill cut short is rolled back by this opening.
+    if (!db.Open(path, CADODatabase::OpenMode::ReadWrite)) {
+        if (db.LastErrorIsDamage())
+            return damaged(db.GetLastError());
+        std::error_code error;
+        const std::string journal = path + "-journal";
+        if (!db.LastErrorIsBusy() && std::filesystem::file_size(journal, error) > 0 && !error) {
+            why = "the case database " + path + " holds a write that was cut off (its journal " + journal +
+                  "), which this program cannot roll back: " + db.GetLastError() +
+                  ". Nothing is imported. The first program that may write the folder " +
+                  WithoutTrailingSlash(programDir) +
+                  " and opens the database rolls the write back: start the workstation, or run this again as a user "
+                  "who may write that folder";
+            return false;
+        }
+        why = "case database: " + db.GetLastError();
+        return false;
+    }
+    std::string findings;
+    if (readEveryPage && !QuickCheckDatabase(db, findings))
+        return damaged(findings);
+    const HiddenDamage damage = FindHiddenDamage(db);
+    if (damage.Any())
+        return damaged(DescribeHiddenDamage(damage));
+    if (!damage.error.empty()) {
+        why = "the case database " + path + " cannot be checked before it is written: " + damage.error;
+        return false;
+    }
+    return true;
+}
+
+bool OpenCaseDatabaseForWriting(CADODatabase& db, const std::string& programDir, std::string& why)
+{
+    if (!CheckCaseDatabaseForWriting(programDir, false, why))
+        return false;
+    if (OpenCaseDatabase(db, programDir))
+        return true;
+    why = "case database: " + db.GetLastError();
+    return false;
+}
+
+std::vector<std::string> CasesWithoutFolders(CADODatabase& db, const std::string& archiveDir)
+{
+    return TakeFolderCensus(db, archiveDir).missing;
 }
 
 int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std::vector<std::string>& caseIds)
@@ -859,12 +1074,38 @@ CaseDatabaseOutcome Told(Answer answer, CaseDatabaseOutcome outcome)
     return answer == Answer::Ended ? CaseDatabaseOutcome::Ended : outcome;
 }
 
-// Rule 5's last way back: the folders no row lists, listed again when the
-// user agrees. `lead` is what is still to be told before.
-CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveDir,
-                                   const std::vector<std::string>& unlisted, std::string lead,
-                                   CaseDatabaseOutcome outcome, CStartupQuestions& user)
+// How many case numbers a box and the log name; the count is told beside.
+constexpr size_t kCaseIdsShown = 20;
+constexpr size_t kCaseIdsLogged = 200;
+
+std::string CaseIdList(const std::vector<std::string>& ids, size_t shown)
 {
+    std::string list;
+    for (size_t n = 0; n < ids.size() && n < shown; ++n)
+        list += (n == 0 ? "" : ", ") + ids[n];
+    return ids.size() > shown ? list + ", …" : list;
+}
+
+// Rule 14: the cases whose folders went, told before what follows.
+std::string TellCasesWithoutFolders(const std::vector<std::string>& missing, const std::string& lead)
+{
+    if (missing.empty())
+        return lead;
+    WriteLog("Case database: " + std::to_string(missing.size()) +
+             " cases it lists have no folder in Archive and are left out of the case list: " +
+             CaseIdList(missing, kCaseIdsLogged));
+    return Paragraphs({lead, FillIn(CountedKey("IDS_TXT_DB_NO_FOLDERS", missing.size()).c_str(),
+                                    {std::to_string(missing.size()), CaseIdList(missing, kCaseIdsShown)})});
+}
+
+// Rule 5's last way back: the folders no row lists, listed again when the
+// user agrees. `lead` is what is still to be told before; rule 14 comes
+// with it.
+CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveDir, const FolderCensus& census,
+                                   std::string lead, CaseDatabaseOutcome outcome, CStartupQuestions& user)
+{
+    lead = TellCasesWithoutFolders(census.missing, lead);
+    const std::vector<std::string>& unlisted = census.unlisted;
     if (!unlisted.empty()) {
         const std::string count = std::to_string(unlisted.size());
         WriteLog("Case database: Archive holds " + count + " case folders that it does not list");
@@ -892,7 +1133,8 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
                                       CStartupQuestions& user)
 {
     const std::string archiveDir = programDir + kArchiveFolder;
-    std::vector<std::string> unlisted = UnlistedCaseFolders(db, archiveDir);
+    FolderCensus census = TakeFolderCensus(db, archiveDir);
+    const std::vector<std::string> unlisted = census.unlisted;
     const bool setAside = finding.file == CaseDatabaseFile::SetAside;
     std::string lead;
     if (setAside) {
@@ -940,7 +1182,7 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
                 WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
                 lead = FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)});
                 outcome = CaseDatabaseOutcome::Whole;
-                unlisted = UnlistedCaseFolders(db, archiveDir);
+                census = TakeFolderCensus(db, archiveDir);
             } else {
                 WriteLog("Case database: backup " + set.stem + " could not be restored (" +
                          std::to_string(static_cast<int>(result)) + ")");
@@ -950,7 +1192,7 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
             WriteLog("Case database: the restore of backup " + set.stem + " was declined");
         }
     }
-    return OfferRelisting(db, archiveDir, unlisted, lead, outcome, user);
+    return OfferRelisting(db, archiveDir, census, lead, outcome, user);
 }
 
 } // namespace
@@ -976,8 +1218,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     if (!finding.damaged) {
         LogCountsRepair(db, archiveDir);
         // Folders declined at an earlier start stay offered.
-        return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir), "", CaseDatabaseOutcome::Whole,
-                              user);
+        return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir), "", CaseDatabaseOutcome::Whole, user);
     }
 
     WriteLog(std::string("Case database: ") + kCaseDatabaseFile + " is damaged: " + finding.reason);
@@ -1008,7 +1249,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
                 WriteLog("Case database: the case table is whole; the database was rebuilt from its " +
                          std::to_string(rows) + " rows");
                 LogCountsRepair(db, archiveDir);
-                return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir),
+                return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir),
                                       Paragraphs({damaged, FillIn("IDS_TXT_DB_REBUILT", {std::to_string(rows)}), kept}),
                                       CaseDatabaseOutcome::Whole, user);
             }
@@ -1035,7 +1276,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         WriteLog("Case database: the case table lost rows its indexes listed; the indexes are made from the " +
                  std::to_string(CountRows(db)) + " rows that remain");
         LogCountsRepair(db, archiveDir);
-        return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir), lead, CaseDatabaseOutcome::Untrusted,
+        return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir), lead, CaseDatabaseOutcome::Untrusted,
                               user);
     };
 
@@ -1073,7 +1314,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
     // Cases recorded after the backup keep their folders: they can be
     // listed again.
-    return OfferRelisting(db, archiveDir, UnlistedCaseFolders(db, archiveDir),
+    return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir),
                           FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)}), CaseDatabaseOutcome::Whole,
                           user);
 }

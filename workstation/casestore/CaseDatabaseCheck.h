@@ -55,6 +55,25 @@
 // 8. Scratch work lives in a folder "~casedb-XXXXXX" of the program folder;
 //    one that a killed start left is removed at the next, as is the
 //    rollback copy ("CaseManage.db.restore-XXXXXX") of a killed restore.
+// 12. Damage the page check cannot see is asked after by every program
+//    before it writes the database, start-up too (FindHiddenDamage): a
+//    table the program keeps that lacks rows an index lists (its pages
+//    each well-formed; a new row would take a lost row's id, which the
+//    index still lists under the lost case), and a text index the engine
+//    cannot read (every write of a case fails then). The question is cheap:
+//    each index's entries are compared with the table's rows by count and
+//    row-id sum, and only a difference is looked at row by row. Start-up
+//    takes the way back (rules 3 and 4; ImportedFiles mends by its own
+//    rule); any other writer refuses, naming the database and the damage
+//    in plain words (CheckCaseDatabaseForWriting).
+// 13. A writer beside or without the workstation opens the database
+//    read-write, so the journal of a write a kill cut short is rolled back
+//    as at any later opening; one that cannot write the folder names the
+//    interrupted write and how to finish it.
+// 14. Every start tells the cases the database lists (not deleted) whose
+//    folders are missing from Archive, by number, in the log and a box:
+//    the case list leaves them out. A case whose folder a run beside the
+//    program is replacing (a stage of its number) is not one.
 
 #include "platform/SystemTime.h"
 #include "workstation/casestore/DatabaseRestore.h"
@@ -111,10 +130,60 @@ CaseDatabaseWait WaitForCaseDatabase(const std::string& programDir,
 // back); false with `why`.
 bool CanWriteDatabase(CADODatabase& db, std::string& why);
 
+// Rule 12: a table the program keeps that lacks rows an index lists.
+struct LostRows {
+    std::string table;
+    std::string index; // the first index found listing them
+    int64_t rows = 0;
+};
+
+// Rule 12: what the page check cannot see.
+struct HiddenDamage {
+    std::vector<LostRows> lost; // one entry per table
+    std::string textIndex;      // why the text index cannot be used; "" when it can
+    std::string error;          // the question could not be asked; "" when it was
+    bool CaseRowsLost() const;
+    bool Any() const { return !lost.empty() || !textIndex.empty(); }
+};
+
+// Rule 12 on an open database: the case table, every other table the
+// program keeps (ImportedFiles) and the text index.
+HiddenDamage FindHiddenDamage(CADODatabase& db);
+
+// Rule 12 in plain words: "the case table lacks 3 rows that its index
+// CaseManage_CaseID lists"; "" when there is nothing to say.
+std::string DescribeHiddenDamage(const HiddenDamage& damage);
+
+// Rules 12 and 13, for a program about to write the case database of
+// `programDir` (ending in '/'); with `readEveryPage` the page check of rule
+// 1 comes first (a tool that may run before any start). Results: true when
+// it may be written (or is missing or empty: it is made then); false with
+// `why` naming the database, what is wrong and how it is mended.
+bool CheckCaseDatabaseForWriting(const std::string& programDir, bool readEveryPage, std::string& why);
+
+// The same, then opens it for use (OpenCaseDatabase). Results: true when
+// `db` is open; false with `why` (nothing written).
+bool OpenCaseDatabaseForWriting(CADODatabase& db, const std::string& programDir, std::string& why);
+
 // Rule 5: the case folders of Archive that no row of the table names and
 // no other run is making (no marker), in name order; none when the table
 // cannot be read.
 std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir);
+
+// Rules 5 and 14 at once, as every start asks both: one read of the case
+// IDs and one walk of the case root, never a look into a listed case's
+// folder.
+struct FolderCensus {
+    std::vector<std::string> unlisted; // as UnlistedCaseFolders
+    std::vector<std::string> missing;  // as CasesWithoutFolders
+};
+FolderCensus TakeFolderCensus(CADODatabase& db, const std::string& archiveDir);
+
+// Rule 14: the cases the table lists, not deleted, whose folders are
+// missing from `archiveDir` (no folder of their number and no stage of a
+// run that replaces it), in case-ID order; none when the table cannot be
+// read.
+std::vector<std::string> CasesWithoutFolders(CADODatabase& db, const std::string& archiveDir);
 
 // Rule 5: lists each folder of `caseIds` (in `archiveDir`) as a case of
 // that number with empty patient fields, the recording's time as its check

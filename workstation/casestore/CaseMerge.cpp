@@ -6,11 +6,14 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/ImportedFileTable.h"
+#include "workstation/casestore/ProgramFolderLock.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/ProgramLog.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 
 namespace fs = std::filesystem;
 
@@ -45,7 +48,47 @@ bool CopyTreeInto(const fs::path& from, const fs::path& to)
     return !ec;
 }
 
+// A language text with its "%s" filled in order.
+std::string Filled(const char* key, std::initializer_list<std::string> values)
+{
+    std::string text = g_language.GetString(key);
+    size_t from = 0;
+    for (const std::string& value : values) {
+        const size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+std::string Numbers(const std::vector<std::string>& ids)
+{
+    // A box names this many; the log has them all.
+    constexpr size_t kShown = 30;
+    std::string list;
+    for (size_t n = 0; n < ids.size() && n < kShown; ++n)
+        list += (n == 0 ? "" : ", ") + ids[n];
+    return ids.size() > kShown ? list + ", … (" + std::to_string(ids.size()) + ")" : list;
+}
+
 } // namespace
+
+std::string DescribeMergeReport(const CaseMergeReport& report, const std::string& otherArchiveFolder)
+{
+    std::string text;
+    const auto add = [&text](const std::string& paragraph) { text += (text.empty() ? "" : "\n\n") + paragraph; };
+    if (!report.present.empty())
+        add(Filled("IDS_TXT_IMPORT_SKIPPED", {Numbers(report.present)}));
+    if (!report.nameTaken.empty())
+        add(Filled("IDS_TXT_IMPORT_NAME_TAKEN", {Numbers(report.nameTaken)}));
+    if (report.withoutNumber > 0)
+        add(Filled("IDS_TXT_IMPORT_NO_NUMBER", {std::to_string(report.withoutNumber)}));
+    if (!report.notMoved.empty())
+        add(Filled("IDS_TXT_IMPORT_NOT_MOVED", {otherArchiveFolder, Numbers(report.notMoved)}));
+    return text;
+}
 
 bool MoveCaseFolder(const std::string& from, const std::string& to)
 {
@@ -68,8 +111,17 @@ bool MoveCaseFolder(const std::string& from, const std::string& to)
 }
 
 int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std::string& otherArchiveFolder,
-                      const std::string& otherDbFolder)
+                      const std::string& otherDbFolder, CaseMergeReport* report)
 {
+    CaseMergeReport own;
+    CaseMergeReport& left = report ? *report : own;
+    left = {};
+    // Rule 5: held from before the first read to the last move.
+    CSingleInstanceLock otherProgram;
+    if (HoldProgramFolder(otherDbFolder, otherProgram) == CSingleInstanceLock::Result::HeldElsewhere) {
+        WriteLog("Merge: the program of " + otherDbFolder + " is running; nothing is merged");
+        return kMergeSourceRunning;
+    }
     CADODatabase other;
     const std::string otherPath = WithSlash(otherDbFolder) + kCaseDatabaseFile;
     std::error_code ec;
@@ -97,6 +149,7 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
         rows.GetFieldValue("CaseID", caseId);
         if (!IsCaseIdForm(caseId)) { // rule 2
             WriteLog("Merge: skipped a case without a case-ID form");
+            ++left.withoutNumber;
             continue;
         }
         CADOParameter present;
@@ -104,10 +157,14 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
             WriteLog("Merge: stopped at " + caseId + " " + db.GetLastError());
             break;
         }
-        if (present.AsInteger() != 0)
-            continue;                                               // rule 1
+        if (present.AsInteger() != 0) { // rule 1
+            WriteLog("Merge: skipped " + caseId + ", its case number is taken here");
+            left.present.push_back(caseId);
+            continue;
+        }
         if (fs::exists(fs::symlink_status(archive + caseId, ec))) { // rule 3
             WriteLog("Merge: skipped " + caseId + ", its folder name is taken");
+            left.nameTaken.push_back(caseId);
             continue;
         }
 
@@ -133,9 +190,10 @@ int MergeCaseDatabase(CADODatabase& db, const std::string& programDir, const std
         ++merged;
         // Rule 4: a folder that cannot be moved stays in the other archive.
         fs::create_directories(archive, ec);
-        if (!MoveCaseFolder(otherArchive + caseId, archive + caseId))
+        if (!MoveCaseFolder(otherArchive + caseId, archive + caseId)) {
             WriteLog("Merge: the folder of " + caseId + " stays in " + otherArchive);
-        else if (!RememberKeptDigest(db, archive + caseId, caseId))
+            left.notMoved.push_back(caseId);
+        } else if (!RememberKeptDigest(db, archive + caseId, caseId))
             WriteLog("Merge: case " + caseId +
                      " is merged, but the document it was imported from is not recorded: " + db.GetLastError());
     }

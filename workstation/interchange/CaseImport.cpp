@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/TextEncoding.h"
 #include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/FileUtils.h"
@@ -385,10 +386,10 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
     }
 
     CADODatabase db;
-    if (!OpenCaseDatabase(db, m_programDir)) {
-        reason = "case database: " + db.GetLastError();
+    // Damage the page check misses refuses the write: a table that lost rows
+    // would give this case a lost case's row id.
+    if (!OpenCaseDatabaseForWriting(db, m_programDir, reason))
         return false;
-    }
     const std::string archiveDir = m_programDir + kArchiveFolder;
     // Results: true when the document is not known as imported; false with
     // the reason (and `caseId` the case it became, when it did).

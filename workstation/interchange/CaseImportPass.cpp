@@ -3,6 +3,7 @@
 // import of one file, so that programs importing single files link no FTP.
 #include "workstation/interchange/CaseImport.h"
 
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/interchange/AecgCode.h"
@@ -426,6 +427,13 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
     const bool ftp = m_settings.importSource == 0;
     if (files.empty()) {
         say("nothing found", 0, 0);
+        return result;
+    }
+    // Asked once a pass, so a damaged database is named once, not per file.
+    if (std::string why; !CheckCaseDatabaseForWriting(m_programDir, false, why)) {
+        result.error = why;
+        logOnce({"", why, {}, ImportFault::Other, {}}, "Import: no file is imported: " + why);
+        say("", 0, 0);
         return result;
     }
     std::unique_ptr<CFtpClient> client;

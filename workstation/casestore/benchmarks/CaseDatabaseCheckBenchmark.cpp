@@ -1,12 +1,18 @@
 // What every start costs on a large case database: the look at the file
-// before it is opened (every page read by the engine's quick check), the
-// check that the case list's counts agree with the table, the check of the
-// record of imported files with its index and the look for case folders no
-// row lists, on 100,000 cases (about 60 MB), each imported and with its
-// folder. Target: all together under 1 s; measured on a busy machine 0.36 s
-// (0.14 s for the look, 0.04 s for the counts, 0.08 s for the imported
-// files, 0.12 s for the folders), growing with the file and the folders (a
-// million cases take about ten times as long).
+// before it is opened (every page read by the engine's quick check, then
+// the damage it cannot see: tables that lost rows their indexes list, a
+// text index that cannot be read), the check that the case list's counts
+// agree with the table, the check of the record of imported files with its
+// index and the look for case folders no row lists and cases without a
+// folder, on 100,000 cases (about 60 MB), each imported and with its
+// folder. Target: all together under 1 s; measured on a machine loaded
+// twice over 0.74 s (0.33 s for the look, 0.06 s for the counts, 0.12 s
+// for the imported files, 0.23 s for the folders), growing with the file
+// and the folders (a million cases take about ten times as long).
+//
+// What every import asks before it writes (a tool's import, each file of
+// an import pass): the damage the page check cannot see. Target: under
+// 0.2 s; measured on that machine 0.13 s, the opening included.
 
 #include "platform/AdoCommand.h"
 #include "platform/AdoDatabase.h"
@@ -25,6 +31,7 @@ namespace {
 
 constexpr int kCases = 100000;
 constexpr double kStartCheckMarkMs = 1000;
+constexpr double kWritersCheckMarkMs = 200;
 
 // One database for the whole run, closed: each start opens it anew.
 struct StartTable {
@@ -91,7 +98,10 @@ void BM_StartCheckOf100000Cases(benchmark::State& state)
         ImportedFilesRepair repair;
         if (finding.damaged || !OpenCaseDatabase(db, table.programDir) || !KeepCountsInStep(db, remade, error) ||
             !remade.empty() || !KeepImportedFilesWhole(db, table.programDir + kArchiveFolder, repair, error) ||
-            repair.remade || !UnlistedCaseFolders(db, table.programDir + kArchiveFolder).empty()) {
+            repair.remade || [&] {
+                const FolderCensus census = TakeFolderCensus(db, table.programDir + kArchiveFolder);
+                return !census.unlisted.empty() || !census.missing.empty();
+            }()) {
             state.SkipWithError("the generated database is not whole");
             return;
         }
@@ -134,13 +144,33 @@ void BM_ImportedFilesCheckOf100000Cases(benchmark::State& state)
 }
 BENCHMARK(BM_ImportedFilesCheckOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What every import asks before it writes, with the opening it needs.
+void BM_WritersCheckOf100000Cases(benchmark::State& state)
+{
+    state.counters["mark_ms"] = kWritersCheckMarkMs;
+    StartTable& table = Table();
+    if (!table.ok) {
+        state.SkipWithError("table not generated");
+        return;
+    }
+    for (auto _ : state) {
+        std::string why;
+        if (!CheckCaseDatabaseForWriting(table.programDir, false, why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_WritersCheckOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Folders no row lists and cases without a folder, asked together.
 void BM_UnlistedFoldersOf100000Cases(benchmark::State& state)
 {
     StartTable& table = Table();
     CADODatabase db;
     OpenCaseDatabase(db, table.programDir);
     for (auto _ : state)
-        benchmark::DoNotOptimize(UnlistedCaseFolders(db, table.programDir + kArchiveFolder));
+        benchmark::DoNotOptimize(TakeFolderCensus(db, table.programDir + kArchiveFolder));
 }
 BENCHMARK(BM_UnlistedFoldersOf100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -25,6 +25,9 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -609,6 +612,77 @@ TEST_F(CaseArchiveRestoreTest, APartItsRowAlreadyRecordsStaysInTheCase)
         EXPECT_EQ(FolderFiles(CaseFolder(id)), row.stays ? files : Files {});
         EXPECT_EQ(Rows(id), 1);
     }
+}
+
+// Nothing showed that a restore holds its new case's folder from when it
+// takes the case number until its row is written: a restore without that
+// hold passed every test, while a start-up sweep in between took the
+// marked folder for one a killed restore left, removed it, and the row
+// then named a folder that was gone. Here the restore waits for the
+// database (another connection holds its writer's lock) with its folder
+// in place, and the sweep runs.
+TEST_F(CaseArchiveRestoreTest, AStartUpSweepLeavesTheFolderOfARestoreAtWork)
+{
+    const Files archived = {{"ecg.kdx", std::string(2400, 'e')}, {"pmsW.kdx", std::string(100, 'p')}};
+    const std::string id = "0000021";
+    const std::string archive = MakeArchive(id, ZipOf(archived, "held"));
+    ASSERT_TRUE(MakeDirectoryPath(Archive()));
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, Archive().c_str(), IN_MOVED_TO), 0);
+    // The restore is forked before the lock is taken: a child's engine would
+    // take a lock its parent held at the fork for its own.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(go[1]);
+        char start = 0;
+        if (read(go[0], &start, 1) != 1)
+            _exit(2);
+        CADODatabase db;
+        OverwriteMemory memory;
+        std::string why;
+        const bool restored =
+            db.Open(m_programDir + kCaseDatabaseFile, CADODatabase::OpenMode::ReadWrite, 60000) &&
+            RestoreCaseArchive(db, archive, Archive(), memory, kYes, nullptr, &why) == CaseRestoreResult::Restored;
+        WriteFileAtomically(m_temp / "said.txt", why);
+        _exit(restored ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    close(go[0]);
+    CADODatabase locker;
+    ASSERT_TRUE(locker.Open(m_programDir + kCaseDatabaseFile, CADODatabase::OpenMode::ReadWrite, 60000));
+    auto writerLock = std::make_unique<CADOTransaction>(locker);
+    ASSERT_TRUE(writerLock->IsActive());
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    // The event: the restored folder takes the case number.
+    bool placed = false;
+    alignas(inotify_event) char buffer[4096];
+    while (!placed) {
+        pollfd ready {watch, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the restore never put its folder in place";
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            placed = placed || (event->len > 0 && std::string(event->name) == id);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    ASSERT_TRUE(fs::exists(CaseFolder(id) + "/" + kIncompleteCaseMarker));
+    const InterruptedWorkReport report = RemoveInterruptedWork(m_db, Archive());
+    EXPECT_EQ(report.incompleteRemoved, 0);
+    EXPECT_TRUE(fs::exists(CaseFolder(id) + "/ecg.kdx"));
+    writerLock.reset();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempFolder::ReadFile(m_temp / "said.txt");
+    EXPECT_EQ(Rows(id), 1);
+    EXPECT_EQ(FolderFiles(CaseFolder(id)), archived);
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 // Restores killed at points spread over their run, into a new case and over

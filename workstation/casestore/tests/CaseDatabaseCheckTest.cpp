@@ -9,12 +9,15 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/ImportedFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -89,9 +92,13 @@ protected:
     std::string DatabasePath() const { return m_programDir + kCaseDatabaseFile; }
     std::string Log() const { return TempFolder::ReadFile(m_temp / "log/Log.txt"); }
 
-    // A closed case database of `cases` cases in the program folder.
-    void MakeStore(int cases)
+    // A closed case database of `cases` cases in the program folder, with
+    // their folders in Archive when `folders` (a start tells a case whose
+    // folder went).
+    void MakeStore(int cases, bool folders = false)
     {
+        for (int n = 1; folders && n <= cases; ++n)
+            fs::create_directories(m_programDir + "Archive/" + CaseId(n));
         CADODatabase db;
         ASSERT_TRUE(OpenCaseDatabase(db, m_programDir)) << db.GetLastError();
         CADOTransaction tx(db);
@@ -500,7 +507,7 @@ TEST_F(CaseDatabaseCheckTest, CaseFoldersDeclinedOnceAreOfferedAgainAtTheNextSta
 // rows and builds it again, keeping the document's newest row.
 TEST_F(CaseDatabaseCheckTest, AnIndexOfTheImportedFilesThatMissesRowsIsBuiltAgain)
 {
-    MakeStore(3);
+    MakeStore(3, true);
     {
         CADODatabase db;
         ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
@@ -643,6 +650,240 @@ TEST_F(CaseDatabaseCheckTest, ImportedFilesTheTableLostAreTakenAgainFromTheCaseF
         ASSERT_TRUE(FindImportedCase(db, BytesDigest("document " + std::to_string(n)), caseId, error)) << error;
         EXPECT_EQ(caseId, CaseId(n));
     }
+}
+
+// A tool's import into a case table that lost its rows (root page replaced
+// by a well-formed empty leaf) took the row id of lost case 0000001, which
+// the indexes still listed, so that case's number found the new patient;
+// the same in ImportedFiles, and a text index whose data went failed every
+// import with the engine's words. The page check passes each. Every writer
+// now asks the start's question first and refuses, naming the database and
+// the damage in plain words; nothing is written.
+TEST_F(CaseDatabaseCheckTest, EveryWriterAsksAfterDamageThePageCheckMissesAndRefuses)
+{
+    const struct {
+        const char* what;
+        const char* table; // emptied; "" none
+        const char* said;
+    } cases[] = {
+        {"sound", "", ""},
+        {"case table", "CaseManage", "the case table lacks 3 rows that its index CaseManage_CaseID lists"},
+        {"imported files", "ImportedFiles",
+         "the table of the imported files (ImportedFiles) lacks 2 rows that its index "
+         "sqlite_autoindex_ImportedFiles_1 lists"},
+        {"text index", "CaseText_data", "the text index CaseText of the case table cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder program;
+        m_programDir = program.Path() + "/";
+        MakeStore(3);
+        {
+            CADODatabase db;
+            ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+            for (int n = 1; n <= 2; ++n)
+                ASSERT_TRUE(RememberImportedCase(db, BytesDigest("document " + std::to_string(n)), CaseId(n)));
+        }
+        if (*c.table != '\0')
+            ASSERT_TRUE(EmptyTableLeaf(DatabasePath(), c.table));
+        {
+            CADODatabase db;
+            ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
+            std::string findings;
+            EXPECT_TRUE(QuickCheckDatabase(db, findings)) << findings;
+        }
+        const std::string before = TempFolder::ReadFile(DatabasePath());
+        std::string why;
+        const bool sound = *c.said == '\0';
+        EXPECT_EQ(CheckCaseDatabaseForWriting(m_programDir, true, why), sound) << why;
+        CADODatabase db;
+        EXPECT_EQ(OpenCaseDatabaseForWriting(db, m_programDir, why), sound) << why;
+        if (sound)
+            continue;
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_TRUE(Contains(why, "the case database " + DatabasePath() + " is damaged (")) << why;
+        EXPECT_TRUE(Contains(why, c.said)) << why;
+        EXPECT_TRUE(Contains(why, "nothing is imported")) << why;
+        EXPECT_FALSE(Contains(why, "vtable")) << why;
+        EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), before);
+    }
+}
+
+// A text index whose data table was emptied passed both page checks, so a
+// start said nothing and mended nothing, and every import then failed. The
+// start finds it, keeps a copy and rebuilds the database from the case
+// rows, saying so; the index finds the cases again and takes new ones.
+TEST_F(CaseDatabaseCheckTest, ATextIndexThatCannotBeReadIsRebuiltFromTheRowsAtStart)
+{
+    MakeStore(3); // the data table in its root page alone: the page checks pass
+    ASSERT_TRUE(EmptyTableLeaf(DatabasePath(), "CaseText_data"));
+    CADODatabase db;
+    CaseDatabaseFinding finding;
+    FakeUser user;
+    EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+    EXPECT_TRUE(finding.damaged);
+    EXPECT_TRUE(Contains(finding.reason, "the text index CaseText of the case table cannot be read")) << finding.reason;
+    EXPECT_FALSE(finding.keptCopy.empty());
+    ASSERT_EQ(user.told.size(), 1u);
+    EXPECT_TRUE(Contains(user.told[0], "The case database is damaged (the text index CaseText")) << user.told[0];
+    EXPECT_TRUE(Contains(user.told[0], "rebuilt from the 3 cases")) << user.told[0];
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseText WHERE CaseText MATCH '\"Patient 2\"'"), 1);
+    ASSERT_TRUE(InsertCase(db, MakeCase(CaseId(4), "Newcomer")));
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseText WHERE CaseText MATCH '\"Newcomer\"'"), 1);
+    db.Close();
+    std::string why;
+    EXPECT_TRUE(CheckCaseDatabaseForWriting(m_programDir, true, why)) << why;
+}
+
+// The counts' check once took an index that lists rows the table lost for
+// one that missed rows and built it from the emptied table: the lost
+// cases' trace was gone before the database check could offer a way back.
+TEST_F(CaseDatabaseCheckTest, TheCountsCheckLeavesAnIndexThatListsLostRowsAlone)
+{
+    MakeStore(3);
+    ASSERT_TRUE(EmptyTableLeaf(DatabasePath(), "CaseManage"));
+    CADODatabase db;
+    ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadWrite));
+    std::vector<std::string> remade;
+    std::string error;
+    EXPECT_FALSE(KeepCountsInStep(db, remade, error));
+    EXPECT_TRUE(Contains(error, "the case table lacks 3 rows that its index CaseManage_CaseID lists")) << error;
+    EXPECT_TRUE(remade.empty());
+    for (const char* index : kCaseIndexes)
+        EXPECT_EQ(Scalar(db, std::string("SELECT COALESCE(SUM(1), 0) FROM CaseManage INDEXED BY ") + index), 3)
+            << index;
+}
+
+// A case row whose folder went disappeared from the start page at the next
+// start without a box or a log line, while a folder without a row was told.
+// Every start names the cases the database lists whose folders are missing;
+// a deleted case, or one whose folder a run beside the program is
+// replacing (a stage of its number), is none.
+TEST_F(CaseDatabaseCheckTest, CasesWhoseFoldersWentAreToldByNumber)
+{
+    const struct {
+        const char* what;
+        int cases;                // 0000001 .. and their folders, but for:
+        std::vector<int> missing; // no folder
+        std::vector<int> staged;  // no folder, a stage of the number
+        const char* told;         // "" nothing
+    } cases[] = {
+        {"all there", 5, {}, {5}, ""},
+        {"one",
+         5,
+         {2},
+         {4},
+         "The database lists 1 case whose folder is missing from Archive: 0000002. The case list leaves it out."},
+        {"many",
+         30,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25},
+         {},
+         "The database lists 23 cases whose folders are missing from Archive: 0000001, 0000002, 0000003, 0000004, "
+         "0000005, 0000006, 0000007, 0000008, 0000009, 0000011, 0000012, 0000013, 0000014, 0000015, 0000016, "
+         "0000017, 0000018, 0000019, 0000021, 0000022, …."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder program;
+        m_programDir = program.Path() + "/";
+        // Every tenth deleted (MakeStore): 0000010, 0000020 and 0000030 have
+        // no folder either.
+        MakeStore(c.cases);
+        for (int n = 1; n <= c.cases; ++n) {
+            const bool gone = std::find(c.missing.begin(), c.missing.end(), n) != c.missing.end();
+            const bool staged = std::find(c.staged.begin(), c.staged.end(), n) != c.staged.end();
+            if (staged)
+                fs::create_directories(program / ("Archive/~restore-" + CaseId(n) + "-AbC123"));
+            else if (!gone && n % 10 != 0)
+                fs::create_directories(program / ("Archive/" + CaseId(n)));
+        }
+        CADODatabase db;
+        CaseDatabaseFinding finding;
+        FakeUser user;
+        EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+        EXPECT_TRUE(user.asked.empty());
+        if (*c.told == '\0') {
+            EXPECT_TRUE(user.told.empty());
+            EXPECT_FALSE(Contains(Log(), "have no folder in Archive")) << Log();
+            continue;
+        }
+        ASSERT_EQ(user.told.size(), 1u);
+        EXPECT_TRUE(Contains(user.told[0], c.told)) << user.told[0];
+        std::string logged = std::to_string(c.missing.size()) +
+                             " cases it lists have no folder in Archive and are left out of the case list: ";
+        for (size_t n = 0; n < c.missing.size(); ++n)
+            logged += (n == 0 ? "" : ", ") + CaseId(c.missing[n]);
+        EXPECT_TRUE(Contains(Log(), logged)) << Log();
+    }
+}
+
+// After an import killed in its database write (its journal left hot),
+// every later tool import said "attempt to write a readonly database" until
+// the workstation started: the tool looked at the file read-only. The
+// writer's check opens it read-write and the write is rolled back; an
+// account that may not write the folder is told what was cut off and how it
+// is finished.
+TEST_F(CaseDatabaseCheckTest, AWriteCutOffIsRolledBackOrNamedByTheWritersCheck)
+{
+    MakeStore(3);
+    const std::string journal = DatabasePath() + "-journal";
+    const auto killedWrite = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CADODatabase db;
+            // A small cache spills changed pages into the file before the end.
+            const bool begun = db.Open(DatabasePath(), CADODatabase::OpenMode::ReadWrite) &&
+                               db.Execute("PRAGMA cache_size = 1") && db.BeginTransaction();
+            for (int n = 4; begun && n < 400; ++n)
+                InsertCase(db, MakeCase(CaseId(n), std::string(200, 'x')));
+            _exit(begun ? 0 : 1); // no commit, no rollback: killed
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_GT(fs::file_size(journal), 0u);
+    };
+
+    killedWrite();
+    // Run as another account, which may read but not write the folder.
+    ::chmod(m_programDir.c_str(), 0755);
+    ::chmod(DatabasePath().c_str(), 0644);
+    ::chmod(journal.c_str(), 0644);
+    if (::geteuid() == 0) {
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(told[0]);
+            std::string why = "no account";
+            if (::setgid(65534) == 0 && ::setuid(65534) == 0 && CheckCaseDatabaseForWriting(m_programDir, true, why))
+                why = "allowed";
+            const ssize_t written = ::write(told[1], why.data(), why.size());
+            _exit(written == static_cast<ssize_t>(why.size()) ? 0 : 1);
+        }
+        ::close(told[1]);
+        std::string why;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+            why.append(buffer, static_cast<size_t>(n));
+        ::close(told[0]);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(Contains(why, "the case database " + DatabasePath() +
+                                      " holds a write that was cut off (its "
+                                      "journal " +
+                                      journal + ")"))
+            << why;
+        EXPECT_TRUE(Contains(why, "start the workstation, or run this again as a user who may write that folder"))
+            << why;
+        EXPECT_GT(fs::file_size(journal), 0u);
+    }
+
+    std::string why;
+    EXPECT_TRUE(CheckCaseDatabaseForWriting(m_programDir, true, why)) << why;
+    EXPECT_FALSE(fs::exists(journal) && fs::file_size(journal) > 0);
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabaseForWriting(db, m_programDir, why)) << why;
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), 3);
 }
 
 // A backup that holds the lost database's cases is offered, the one holding
@@ -940,7 +1181,7 @@ TEST_F(CaseDatabaseCheckTest, SetAsideRecordingsAreTold)
 // case list counts and pages from them. A start makes them again.
 TEST_F(CaseDatabaseCheckTest, CountsThatDisagreeWithTheRowsAreMadeAgain)
 {
-    MakeStore(kCases);
+    MakeStore(kCases, true);
     {
         CADODatabase db;
         ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));

@@ -1,9 +1,14 @@
 #include "workstation/casestore/CaseMerge.h"
 
 #include "workstation/casestore/ImportedFileTable.h"
+#include "workstation/casestore/ProgramFolderLock.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 
+#include "workstation/core/CLanguage.h"
+
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -136,6 +141,88 @@ TEST_F(CaseMergeTest, MissingOrForeignSourceMergesNothing)
     EXPECT_FALSE(fs::exists(empty.Path() + "/" + kCaseDatabaseFile));
     TempFolder::WriteFile(empty.Path() + "/" + kCaseDatabaseFile, std::string(2048, 'z'));
     EXPECT_EQ(MergeCaseDatabase(m_db, m_programDir, empty.Path() + "/Archive/", empty.Path() + "/"), -1);
+}
+
+// The merge skipped a case whose number exists here, or whose folder name
+// is taken, without a word, and a folder it could not move left a case
+// without its recording unsaid. Each is reported by number and told.
+TEST_F(CaseMergeTest, WhatTheMergeLeavesOutIsReportedByNumberAndTold)
+{
+    ASSERT_TRUE(InsertCase(m_db, MakeCase("0000001", "ours")));
+    AddOther("0000001", "theirs");
+    AddOther("0000002", "comes over");
+    AddOther("0000004", "stale folder here");
+    AddOther("0000006", "no folder", "Male", false);
+    AddOther("../outside", "climber", "Male", false);
+    m_otherDb.Close();
+    fs::create_directories(m_programDir + "Archive/0000004");
+
+    CaseMergeReport report;
+    EXPECT_EQ(MergeCaseDatabase(m_db, m_programDir, m_otherDir + "Archive/", m_otherDir, &report), 2);
+    EXPECT_EQ(report.present, std::vector<std::string> {"0000001"});
+    EXPECT_EQ(report.nameTaken, std::vector<std::string> {"0000004"});
+    EXPECT_EQ(report.withoutNumber, 1);
+    EXPECT_EQ(report.notMoved, std::vector<std::string> {"0000006"});
+
+    const std::string saved = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    ASSERT_GT(g_language.Load("English"), 0);
+    const std::string told = DescribeMergeReport(report, "/other/Archive");
+    g_languageDir = saved;
+    g_language.Load("");
+    EXPECT_EQ(told, "Not imported, their case numbers are taken here already (they stay in the other folder): "
+                    "0000001.\n\n"
+                    "Not imported, Archive here holds a folder of their number already (they stay in the other "
+                    "folder): 0000004.\n\n"
+                    "Not imported: rows of the other database that hold no case number (1).\n\n"
+                    "Imported, but their folders could not be moved and stay in /other/Archive, so they are listed "
+                    "without their recordings: 0000006.");
+    EXPECT_EQ(DescribeMergeReport(CaseMergeReport {}, "/other/Archive"), "");
+}
+
+// Import Cases moved the folders of a program folder whose program ran: its
+// database kept the rows, so its cases went missing there. While the other
+// program holds its folder nothing is merged; once it has ended the merge
+// goes on.
+TEST_F(CaseMergeTest, NothingIsMergedWhileTheOtherProgramRuns)
+{
+    AddOther("0000002", "second");
+    m_otherDb.Close();
+    int ready[2], end[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(end), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+        // The other program: holds its folder until told to end.
+        ::close(ready[0]);
+        ::close(end[1]);
+        CSingleInstanceLock lock;
+        const bool held = HoldProgramFolder(m_otherDir, lock) == CSingleInstanceLock::Result::Acquired;
+        const char said = held ? 'y' : 'n';
+        char ended = 0;
+        const bool ok = ::write(ready[1], &said, 1) == 1 && ::read(end[0], &ended, 1) >= 0;
+        _exit(held && ok ? 0 : 1);
+    }
+    ASSERT_GT(program, 0);
+    ::close(ready[1]);
+    ::close(end[0]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ASSERT_EQ(said, 'y');
+
+    EXPECT_EQ(Merge(), kMergeSourceRunning);
+    EXPECT_TRUE(fs::exists(m_otherDir + "Archive/0000002/ecg.kdx"));
+    CADOParameter rows;
+    ASSERT_TRUE(m_db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage", {}, rows));
+    EXPECT_EQ(rows.AsInteger(), 0);
+
+    ::close(end[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(ready[0]);
+    EXPECT_EQ(Merge(), 1);
+    EXPECT_TRUE(fs::exists(m_programDir + "Archive/0000002/ecg.kdx"));
 }
 
 TEST(MoveCaseFolderTest, NeverOverwritesAndKeepsTheSourceOnFailure)

@@ -21,6 +21,7 @@
 #include "workstation/controls/ui/CComboGridCtrl.h"
 #include "workstation/controls/ui/CDlgLoding.h"
 #include "workstation/core/ui/Choosers.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ui/WindowPlacement.h"
 
@@ -929,7 +930,7 @@ bool CCaseManage::ResampleSelectedCase()
     return true;
 }
 
-int CCaseManage::ImportDatabase(const std::string& folder)
+int CCaseManage::ImportDatabase(const std::string& folder, CaseMergeReport* report)
 {
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/')
@@ -940,7 +941,7 @@ int CCaseManage::ImportDatabase(const std::string& folder)
     // The merge moves folders into our Archive: never from it.
     if (root + "/" == m_context.programDir)
         return -1;
-    return MergeCaseDatabase(m_db, m_context.programDir, archive, root);
+    return MergeCaseDatabase(m_db, m_context.programDir, archive, root, report);
 }
 
 void CCaseManage::OnImport()
@@ -966,16 +967,27 @@ void CCaseManage::OnImport()
         return;
     WaitJobServices services;
     int merged = -1;
-    services.mergeDatabase = [this, &merged](const std::string&, const std::string& databaseFolder) {
-        merged = ImportDatabase(databaseFolder);
+    CaseMergeReport report;
+    services.mergeDatabase = [this, &merged, &report](const std::string&, const std::string& databaseFolder) {
+        merged = ImportDatabase(databaseFolder, &report);
         return merged >= 0;
     };
     CDlgLoding wait(kWaitJobMergeDatabase, folder + "/" + kArchiveFolder, folder, this, services,
                     m_context.programDir + "Settings.ini");
     wait.ShowModal();
-    if (merged < 0)
-        wxMessageBox(CaseText("IDS_TXT_IMPORTFAIL", "The other database could not be read."),
-                     CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+    wxString told;
+    if (merged == kMergeSourceRunning) {
+        std::string text = g_language.GetString("IDS_TXT_IMPORT_RUNNING");
+        if (const size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, folder);
+        told = wxString::FromUTF8(text);
+    } else if (merged < 0) {
+        told = CaseText("IDS_TXT_IMPORTFAIL", "The other database could not be read.");
+    } else {
+        told = wxString::FromUTF8(DescribeMergeReport(report, folder + "/" + kArchiveFolder));
+    }
+    if (!told.empty())
+        wxMessageBox(told, CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
     ShowQuery(m_query);
     if (m_context.refreshCaseList)
         m_context.refreshCaseList();

@@ -49,6 +49,8 @@ struct CaseManagerContext {
 // the selected one and the caller starts New Patient for it.
 inline constexpr int kCaseManagerResample = 1229;
 
+struct CaseMergeReport;
+
 // The database management window: the case table a page of 100 rows at a
 // time, its query fields, paging and the commands on the selected cases.
 // Work that takes long (update, backup, restore) runs on a worker thread
@@ -76,9 +78,10 @@ public:
     bool ModifySelectedCase(const std::function<bool(class CPatientEditDlg&)>& edit);
     bool ResampleSelectedCase();
     // Merges the case database of another workstation's folder (its
-    // CaseManage.db beside its Archive). Results: -1 when the folder holds
-    // no such database, else what the merge returned (cases merged, or -1).
-    int ImportDatabase(const std::string& folder);
+    // CaseManage.db beside its Archive); `report`, when given, receives what
+    // was left out. Results: -1 when the folder holds no such database,
+    // else what the merge returned (cases merged, kMergeSourceRunning, -1).
+    int ImportDatabase(const std::string& folder, CaseMergeReport* report = nullptr);
     // Restores the case archives on the worker; the chooser of Restore Case
     // hands them in. Every archive refused is named at the end with why.
     void RestoreArchives(const std::vector<std::string>& paths);

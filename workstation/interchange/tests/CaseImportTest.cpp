@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/CaseDatabaseCheck.h"
+#include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/interchange/ImportedFiles.h"
@@ -381,7 +382,8 @@ TEST_F(ImportTest, AStartUpSweepLeavesTheFolderOfAnImportAtWork)
 // page check passes; its index still lists the document), and a database
 // made anew whose start left the case folder unlisted. Each import made a
 // second case; the case folder keeps the document's digest, and the import
-// asks it.
+// asks it. A table that lost rows is refused as damaged until a start has
+// recorded the documents again from the case folders.
 TEST_F(ImportTest, ADocumentTheTableLostIsKnownByTheCaseFolderThatKeepsIt)
 {
     const std::string file = source + "/a.aECG";
@@ -390,21 +392,36 @@ TEST_F(ImportTest, ADocumentTheTableLostIsKnownByTheCaseFolderThatKeepsIt)
     ASSERT_TRUE(ImportSingleAecgFile(file, programDir, id, reason)) << reason;
     ASSERT_EQ(id, "0000001");
     db.Close();
+    const std::string damaged = "the case database " + programDir + kCaseDatabaseFile +
+                                " is damaged (the table of the imported files (ImportedFiles) lacks 1 row that its "
+                                "index sqlite_autoindex_ImportedFiles_1 lists); nothing is imported (a start of the "
+                                "workstation checks the database and mends it)";
     const struct {
         const char* what;
         std::function<void()> lose;
+        std::string refused; // before a start; "" none
         const char* said;
     } losses[] = {
         {"the table's root page emptied",
-         [&] { ASSERT_TRUE(EmptyTableLeaf(programDir + kCaseDatabaseFile, "ImportedFiles")); },
+         [&] { ASSERT_TRUE(EmptyTableLeaf(programDir + kCaseDatabaseFile, "ImportedFiles")); }, damaged,
          "already imported as case 0000001"},
-        {"a database made anew, the folder left unlisted", [&] { fs::remove(programDir + kCaseDatabaseFile); },
+        {"a database made anew, the folder left unlisted", [&] { fs::remove(programDir + kCaseDatabaseFile); }, "",
          "already imported as case 0000001, whose folder the case database does not list"},
     };
     for (const auto& loss : losses) {
         SCOPED_TRACE(loss.what);
         loss.lose();
         std::string again;
+        if (!loss.refused.empty()) {
+            EXPECT_FALSE(ImportSingleAecgFile(file, programDir, again, reason)) << "made case " << again;
+            EXPECT_EQ(reason, loss.refused);
+            // What a start does with it.
+            CADODatabase started;
+            ASSERT_TRUE(OpenCaseDatabase(started, programDir));
+            ImportedFilesRepair repair;
+            std::string error;
+            ASSERT_TRUE(KeepImportedFilesWhole(started, programDir + kArchiveFolder, repair, error)) << error;
+        }
         EXPECT_FALSE(ImportSingleAecgFile(file, programDir, again, reason)) << "made case " << again;
         EXPECT_EQ(reason, loss.said);
         EXPECT_EQ(again, "0000001");
@@ -646,6 +663,104 @@ TEST_F(DriverTest, ImportSaysWhatKeepsTheDatabaseFromIt)
               std::string::npos)
         << out;
     EXPECT_FALSE(fs::exists(programDir + "Archive/0000002"));
+}
+
+// The tester's fault: three documents imported, the case table's root page
+// replaced by a well-formed empty leaf (the page check passes), a fourth
+// patient's document imported: the tool said 0000004 while its row took the
+// row id of lost case 0000001, which the indexes still listed, so case
+// 0000001 exported under the new patient's name. The same happened in
+// ImportedFiles, and a text index whose data went failed each import in the
+// engine's words. The tool refuses each, naming the database and the damage,
+// writes nothing, and an export names the damage instead of a patient.
+TEST_F(DriverTest, AnImportIntoADatabaseWithDamageThePageCheckMissesIsRefused)
+{
+    const struct {
+        const char* table;
+        const char* said;
+    } cases[] = {
+        {"CaseManage", "the case table lacks 3 rows that its index CaseManage_CaseID lists"},
+        {"ImportedFiles", "the table of the imported files (ImportedFiles) lacks 3 rows that its index "
+                          "sqlite_autoindex_ImportedFiles_1 lists"},
+        {"CaseText_data", "the text index CaseText of the case table cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        TempFolder other;
+        const std::string dir = other.Path() + "/";
+        const std::string path = dir + kCaseDatabaseFile;
+        int status = 0;
+        for (int n = 1; n <= 4; ++n)
+            MakeStampedAecg(other.Path() + "/" + std::to_string(n) + ".aECG", "00" + std::to_string(n));
+        for (int n = 1; n <= 3; ++n) {
+            const std::string out =
+                Run("import '" + other.Path() + "/" + std::to_string(n) + ".aECG' '" + dir + "'", &status);
+            ASSERT_EQ(status, 0) << out;
+        }
+        ASSERT_TRUE(EmptyTableLeaf(path, c.table));
+        const std::string before = ReadText(path);
+
+        const std::string out = Run("import '" + other.Path() + "/4.aECG' '" + dir + "'", &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(out.rfind("aecg_case: the case database " + path + " is damaged (", 0), 0u) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(out.find("vtable"), std::string::npos) << out;
+        EXPECT_EQ(ReadText(path), before);
+        EXPECT_FALSE(fs::exists(dir + "Archive/0000004"));
+
+        const std::string info = other.Path() + "/info.xml";
+        const std::string exported = Run("export-info '" + dir + "Archive/0000001' '" + info + "'", &status);
+        if (std::string(c.table) == "CaseManage") {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(exported.find("the case database " + path + " is damaged ("), std::string::npos) << exported;
+            EXPECT_FALSE(fs::exists(info));
+        } else {
+            EXPECT_EQ(status, 0) << exported;
+            EXPECT_NE(ReadText(info).find("<Name>Zhang &lt;San&gt; &amp; 张三</Name>"), std::string::npos);
+        }
+    }
+}
+
+// An import killed in its database write left the journal hot, and every
+// later import said "attempt to write a readonly database" until the
+// workstation started: the tool opened the database read-only. It opens it
+// read-write, the cut-off write is rolled back, and the import goes on.
+TEST_F(DriverTest, AnImportAfterOneKilledInItsWriteRollsItBackAndGoesOn)
+{
+    MakeStampedAecg(source + "/a.aECG", "a");
+    MakeStampedAecg(source + "/b.aECG", "b");
+    int status = 0;
+    std::string out = Run("import '" + source + "/a.aECG' '" + programDir + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    db.Close();
+    const std::string path = programDir + kCaseDatabaseFile;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        CADODatabase writer;
+        // A small cache spills changed pages into the file before the end.
+        const bool begun = writer.Open(path, CADODatabase::OpenMode::ReadWrite) &&
+                           writer.Execute("PRAGMA cache_size = 1") && writer.BeginTransaction();
+        for (int n = 2; begun && n < 400; ++n) {
+            CASE_INFO record = SyntheticCase(std::to_string(1000000 + n)); // "100000n": a case number
+            record.CaseRemark = std::string(300, 'r');
+            CADORecordset rs(writer);
+            std::string sign;
+            static_cast<void>(rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() &&
+                              WriteCaseRecord(rs, record, programDir, sign) && rs.Update());
+        }
+        _exit(begun ? 0 : 1); // killed: neither committed nor rolled back
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(path + "-journal"));
+    ASSERT_GT(fs::file_size(path + "-journal"), 0u);
+
+    out = Run("import '" + source + "/b.aECG' '" + programDir + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.substr(0, 8), "0000002\n") << out;
+    EXPECT_FALSE(fs::exists(path + "-journal") && fs::file_size(path + "-journal") > 0);
+    ASSERT_TRUE(OpenCaseDatabase(db, programDir));
+    EXPECT_EQ(Rows(), 2);
 }
 
 // aecg_case stamp once refused every bad document with "cannot stamp FILE"
@@ -917,6 +1032,36 @@ TEST_F(DriverTest, RefusalsNameTheLeadAndWhatItLacks)
 // pass alone ("file 4 of 6"): with the dialog's pass every 10 s one foreign
 // file wrote some 8,640 lines a day. A file is logged by name with its
 // reason once, and again only when it changes.
+// With the text index's data gone every file of every pass failed with the
+// engine's words, logged for each file. A pass asks the database first:
+// nothing is imported, the files stay, and the damage is named once.
+TEST_F(ImportTest, APassIntoADamagedDatabaseImportsNothingAndSaysWhyOnce)
+{
+    SetProgramFolder(temp.Path());
+    Insert("0000001");
+    db.Close();
+    ASSERT_TRUE(EmptyTableLeaf(programDir + kCaseDatabaseFile, "CaseText_data"));
+    MakeStampedAecg(source + "/a.aECG", "a");
+    MakeStampedAecg(source + "/b.aECG", "b");
+    CSetAsideLog logged;
+    CCaseImporter importer(programDir, Local());
+    for (int pass = 0; pass < 3; ++pass) {
+        const ImportPassResult result = importer.RunPass({}, nullptr, &logged);
+        EXPECT_EQ(result.imported, 0);
+        EXPECT_NE(result.error.find("the text index CaseText of the case table cannot be read"), std::string::npos)
+            << result.error;
+    }
+    EXPECT_TRUE(fs::exists(source + "/a.aECG"));
+    EXPECT_TRUE(fs::exists(source + "/b.aECG"));
+    const std::string log = ReadText(temp.Path() + "/log/Log.txt");
+    const std::string line = "Import: no file is imported: the case database " + programDir + kCaseDatabaseFile +
+                             " is damaged (the text index CaseText of the case table cannot be read)";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+    EXPECT_EQ(log.find("vtable"), std::string::npos) << log;
+    SetProgramFolder("");
+}
+
 TEST_F(ImportTest, AFileSetAsideIsLoggedOnceByNameAndAgainWhenItChanges)
 {
     SetProgramFolder(temp.Path());

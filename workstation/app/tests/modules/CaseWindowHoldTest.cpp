@@ -8,6 +8,7 @@
 // review beside it; closing the review brought the start page back beside
 // HRT with Database Management offered, whose delete removed the folder HRT
 // still showed.
+#include "workstation/app/CMainFrame.h"
 #include "workstation/app/CQuillon2App.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/commands/CaseManagerLaunch.h"
@@ -17,6 +18,7 @@
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/casestore/ui/CCaseManage.h"
 #include "workstation/core/ExpressTaskRules.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/modules/variability/ui/CHRTDoc.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
@@ -26,6 +28,7 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,21 @@ TEST(CaseHeldByAWindow, NoStartPageCommandBesideAModuleWindow)
     app.m_curModule = -1;
     app.ReopenStartPage();
     EXPECT_EQ(app.m_startFrame, nullptr);
+
+    // Nor does an automatic import pass begin beside the window: a tick of
+    // its timer leaves the timer waiting for a quiet program (a pass stops
+    // it until the pass ends).
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(PostMainWindowMessage(WM_AUTOIMPORT, 1, 0));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->AutoImportRunning(); }));
+    wxTimer tickSource(frame, CMainFrame::ID_TIMER_AUTOIMPORT);
+    wxTimerEvent tick(tickSource);
+    frame->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_TRUE(frame->AutoImportRunning())
+        << "an import pass began beside " << app.OpenCaseWindowTitle().utf8_string();
+    ASSERT_TRUE(PostMainWindowMessage(WM_AUTOIMPORT, 0, 0));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !frame->AutoImportRunning(); }));
     OpenNewDocument(*app.GetDocManager(), kTemplateStartPage);
     ASSERT_NE(app.m_startFrame, nullptr);
     for (int command :

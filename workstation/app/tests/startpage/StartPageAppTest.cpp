@@ -539,8 +539,9 @@ TEST(StartPage, TerminationSignalClosesTheProgramFromAModalDialog)
     SetProgramFolder("");
 }
 
-// The real program, twice: the second start ends quietly while the first
-// runs; the first shuts down cleanly when the system asks it to.
+// The real program, twice, and once more as another user: the second and
+// third starts end quietly while the first runs; the first shuts down
+// cleanly when the system asks it to.
 TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
 {
     ProgramFolder program;
@@ -572,14 +573,26 @@ TEST(StartPage, SecondStartEndsQuietlyAndTheFirstShutsDownCleanly)
     EXPECT_NE(program.Log().find("程序已经运行，本次启动直接退出了。"), std::string::npos);
     EXPECT_TRUE(first.IsRunning());
 
+    // Another user account on the same program folder (its settings and
+    // their lock elsewhere) once ran a second program beside the first,
+    // whose Database Management then deleted a case the first one's window
+    // showed. It ends as the second start did.
+    setenv("XDG_CONFIG_HOME", (program.Dir() + "/other-user-config").c_str(), 1);
+    CChildProcess otherUser;
+    ASSERT_TRUE(otherUser.Start(DyingWithTest({exe})));
+    setenv("XDG_CONFIG_HOME", (program.Dir() + "/config").c_str(), 1);
+    ASSERT_TRUE(otherUser.Wait(30000)) << "the other user's start did not end";
+    EXPECT_EQ(CountOf(program.Log(), "程序已经运行，本次启动直接退出了。"), 2);
+    EXPECT_TRUE(first.IsRunning());
+
     // Give the first program time to finish starting, then ask it to end.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(first.Pid(), SIGTERM);
     ASSERT_TRUE(first.Wait(30000, &exitCode)) << "the first program did not end";
     EXPECT_EQ(exitCode, 0);
     const std::string log = program.Log();
-    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 2);
-    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 2);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------STAR"), 3);
+    EXPECT_EQ(CountOf(log, "-----------------------------------------------------------END"), 3);
     EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
     unsetenv("XDG_CONFIG_HOME");
 }
