@@ -692,6 +692,25 @@ TEST_F(DriverTest, AnOverSizeDocumentIsRefusedByItsSize)
     EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
 }
 
+// A file of four bytes, "<a>]", ended aecg_case (exit 134: an exception of
+// the text's scan that nothing caught). The import refuses it saying why,
+// makes no case and leaves the file.
+TEST_F(DriverTest, ADocumentTheReaderRefusesEndsNoImport)
+{
+    const std::string file = source + "/bracket.aECG";
+    WriteText(file, "<a>]");
+    int status = 0;
+    const std::string out = Run("import '" + file + "' '" + programDir + "'", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(out, "aecg_case: the document ends early: the element <a> begun on line 1 is not closed\n");
+    std::string caseId, why;
+    EXPECT_FALSE(ImportSingleAecgFile(file, programDir, caseId, why));
+    EXPECT_EQ(why, "the document ends early: the element <a> begun on line 1 is not closed");
+    EXPECT_EQ(ReadText(file), "<a>]");
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
+}
+
 // A refused stamp once still rewrote the file: it added an empty
 // <caseinformation/> and printed the document again (<digits></digits>
 // became <digits/>). A refused stamp leaves the file byte for byte.
