@@ -400,6 +400,9 @@ bool Stamp(const std::string& path, const AecgCodeStamp& stamp, std::string* why
             *why += "; the file is left as it was";
         return false;
     }
+    // A stamp killed between naming its copy and the rename left it beside
+    // the document.
+    RemoveAbandonedTemporaries(path);
     // A replaced file keeps its permission bits.
     struct stat old {};
     const unsigned mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
