@@ -328,7 +328,9 @@ TEST_F(ShapeTest, IncrementsInEveryTimeUnitAndARateOutOfRangeNamed)
         std::string why;
     } cases[] = {
         {"0.001", "s", 1000, ""},
-        {"0.001", nullptr, 1000, ""},
+        // Without a unit it was taken for seconds, HL7's default being
+        // "1", no unit of time.
+        {"0.001", nullptr, 0, "the increment \"0.001\" has no unit (the import takes no unit of its own choosing)"},
         {"1", "ms", 1000, ""},
         {"1000", "us", 1000, ""},
         {"2000", "us", 500, ""}, // the HL7 example's
@@ -648,6 +650,43 @@ TEST_F(ShapeTest, SequenceSetsOfDifferentTimesAreRefusedNamingThem)
     }
 }
 
+// Starts were compared as written: 20261217043336+0100 and
+// 20261217033336+0000, one instant, were refused as "begin at different
+// times". A start that gives its zone names an instant, and two such are
+// compared as instants (each expected start worked out by hand).
+TEST_F(ShapeTest, StartsGivenWithTheirZonesAreComparedAsInstants)
+{
+    const std::vector<std::string> twelve = TwelveLeadCodes();
+    const std::vector<std::string> right = Lead({"V3R", "V4R", "V5R"});
+    // The first set's head is the first in the text.
+    const auto zoned = [&](const std::string& first, const std::string& second) {
+        std::string text = WithSecondSet(twelve, right, "0.001", 4, second);
+        const std::string head = "<head value=\"20230405143012\"/>";
+        return text.replace(text.find(head), head.size(), "<head value=\"" + first + "\"/>");
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"the issue's instant", zoned("20261217043336+0100", "20261217033336+0000"), 0, ""},
+        {"west of Greenwich, to the minute", zoned("202304051430-0500", "20230405193000+0000"), 0, ""},
+        {"back over midnight and a month's end", zoned("20230501003012+0130", "20230430230012+0000"), 0, ""},
+        {"with a fraction", zoned("20230405153012.25+0100", "20230405143012.250+0000"), 0, ""},
+        {"one clock time in two zones", zoned("20230405143012+0100", "20230405143012+0000"), kAecgSetsApart,
+         "the document's sequence sets begin at different times: 20230405143012+0100 (sequence set 1) and "
+         "20230405143012+0000 (sequence set 2)"},
+        // A time without its zone names no instant: not the same as one with it.
+        {"one with a zone, one without", zoned("20230405143012+0000", "20230405143012"), kAecgSetsApart,
+         "20230405143012+0000 (sequence set 1) and 20230405143012 (sequence set 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportsAs(c.text, c.result, c.why, 15);
+    }
+}
+
 // One sample a lead at 500 or 250 a second was stored as 0 counts: the
 // conversion skipped a lead of fewer than two frames. The sample stands
 // for its interval: it is stored 2 (4) times at 1000 a second.
@@ -845,6 +884,100 @@ TEST_F(ShapeTest, WhatXmlAndItsNamespacesForbidIsRefusedAndNamesAreReadByNamespa
     }
 }
 
+// Attributes the internal subset declares NMTOKEN or enumerated were read
+// as written, not as XML gives them (XML 1.0, 3.3.3: blanks around them
+// dropped): " 1 " was "the scale is not a finite number", " MDC_ECG_LEAD_I "
+// no sequence of lead I. Each is read as XML gives it; an undeclared
+// (CDATA) attribute keeps its blanks, and is refused as before.
+TEST_F(ShapeTest, AttributesAreReadAsXmlNormalisesThem)
+{
+    const std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const auto declared = [&](const std::string& attlist, const std::string& from, const std::string& to) {
+        return WithProlog(Replaced(text, from, to),
+                          "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n  " + attlist + "\n]>\n");
+    };
+    const std::string scale = "<scale value=\"1\" unit=\"uV\"/>";
+    const std::string increment = "<increment value=\"0.001\" unit=\"s\"/>";
+    const std::string leadI = "<code code=\"MDC_ECG_LEAD_I\"";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"a scale's value NMTOKEN",
+         declared("<!ATTLIST scale value NMTOKEN #IMPLIED>", scale, "<scale value=\" 1 \" unit=\"uV\"/>"), 0, ""},
+        {"a scale's unit NMTOKEN",
+         declared("<!ATTLIST scale unit NMTOKEN #IMPLIED>", scale, "<scale value=\"1\" unit=\"\tuV \"/>"), 0, ""},
+        {"an increment's unit of (s|ms)",
+         declared("<!ATTLIST increment unit (s|ms) #IMPLIED>", increment, "<increment value=\"0.001\" unit=\" s \"/>"),
+         0, ""},
+        {"a code NMTOKEN", declared("<!ATTLIST code code NMTOKEN #IMPLIED>", leadI, "<code code=\" MDC_ECG_LEAD_I \""),
+         0, ""},
+        {"a scale's value undeclared", Replaced(text, scale, "<scale value=\" 1 \" unit=\"uV\"/>"), kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the scale is not a finite number"},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.result, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+}
+
+// A document whose units only an external document type declares (which
+// the readers do not read, as a processor that validates nothing may)
+// stored 10 s as 10,000 s under an increment of "1", and a flat line under
+// a scale of "0.001": a missing unit was taken for s or uV. A value without
+// its unit is refused naming its element, and the declarations outside
+// the document when it refers to some.
+TEST_F(ShapeTest, AValueWithoutItsUnitIsRefusedNamingItsElement)
+{
+    const std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const std::string external = "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG SYSTEM \"aecg-defaults.dtd\">\n";
+    const std::string outside = "has no unit in the document, and the declarations it refers to outside itself "
+                                "(aecg-defaults.dtd), which the import does not read, may give it one";
+    const std::string ours = "has no unit (the import takes no unit of its own choosing)";
+    const std::string increment = "<increment value=\"0.001\" unit=\"s\"/>";
+    const std::string scale = "<scale value=\"1\" unit=\"uV\"/>";
+    const std::string origin = "<origin value=\"0\" unit=\"uV\"/>";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"an increment of 1, its unit outside",
+         WithProlog(Replaced(text, increment, "<increment value=\"1\"/>"), external), -12,
+         "the document gives no sampling rate (no usable increment): the increment \"1\" " + outside},
+        {"a scale of 0.001, its unit outside", WithProlog(Replaced(text, scale, "<scale value=\"0.001\"/>"), external),
+         kAecgBadValue, "lead MDC_ECG_LEAD_I: the scale (value/scale) " + outside},
+        {"an origin without a unit", Replaced(text, origin, "<origin value=\"0\"/>"), kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the origin (value/origin) " + ours},
+        {"a scale of an empty unit", Replaced(text, scale, "<scale value=\"1\" unit=\"\"/>"), kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the scale (value/scale) " + ours},
+        // A parameter entity reference stands for declarations not read.
+        {"a scale, its unit maybe in a parameter entity",
+         WithProlog(Replaced(text, scale, "<scale value=\"1\"/>"),
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n  %units;\n]>\n"),
+         kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the scale (value/scale) has no unit in the document, and the declarations it "
+         "refers to outside itself (a parameter entity), which the import does not read, may give it one"},
+        // Given where the value stands, the outside declarations do not matter.
+        {"every unit given, an external document type", WithProlog(text, external), 0, ""},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.result, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+}
+
 // The HL7 document written with a prefix for its namespace was refused as
 // no aECG; it is the same document, and the stamp puts its code in with
 // that prefix.
@@ -909,9 +1042,17 @@ TEST_F(ShapeTest, SetsOfRelativeTimesAreComparedLikeAbsoluteOnes)
          "10 s after the series' start (sequence set 2)"},
         {"absolute, then relative 5 s later", sets("", "value=\"5\" unit=\"s\""), kAecgSetsApart,
          "20230405143012 (sequence set 1) and 5 s after the series' start (sequence set 2)"},
-        {"relative at 0 s and 10000 ms", sets("value=\"0\"", "value=\"10000\" unit=\"ms\""), kAecgSetsApart,
+        {"relative at 0 s and 10000 ms", sets("value=\"0\" unit=\"s\"", "value=\"10000\" unit=\"ms\""), kAecgSetsApart,
          "0 s after the series' start (sequence set 1) and 10000 ms after the series' start (sequence set 2)"},
         {"relative at 0 s and 0 ms", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"ms\""), 0, ""},
+        // A unit the import does not read was told as a different time;
+        // a missing one was taken for seconds.
+        {"relative at 0 min", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"min\""), kAecgBadValue,
+         "the time sequence TIME_RELATIVE of sequence set 2: its head \"0 min\" is in a unit the import does not read "
+         "(it reads s, ms and us)"},
+        {"relative at 0 without a unit", sets("value=\"0\"", "value=\"0\" unit=\"s\""), kAecgBadValue,
+         "the time sequence TIME_RELATIVE of sequence set 1: its head \"0\" has no unit (the import takes no unit of "
+         "its own choosing) (value/head)"},
         {"absolute, then relative at 0 s", sets("", "value=\"0\" unit=\"s\""), 0, ""},
     };
     for (const Case& c : cases) {
