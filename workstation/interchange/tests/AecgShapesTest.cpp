@@ -316,6 +316,40 @@ TEST_F(ShapeTest, TheStampCountsTheLeadsOfEverySequenceSet)
     EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX", &why), 0) << why;
 }
 
+// No test held the reading of a second series in one component: V3R to
+// V5R in it, or in a series of a second component, are read as a second
+// set's are, by the import (15 leads) and by the stamp (which counts them:
+// with the check time's second 12, the 13th lead sequence, V3R, is the one
+// its code is made of).
+TEST_F(ShapeTest, ASecondSeriesIsReadLikeASecondSet)
+{
+    const std::string twoSets = WithSecondSet(TwelveLeadCodes(), Lead({"V3R", "V4R", "V5R"}));
+    const size_t second = twoSets.rfind("    <component><sequenceSet>");
+    std::string sameComponent = twoSets, nextComponent = twoSets;
+    sameComponent.insert(second, "  </series>\n  <series>\n");
+    nextComponent.insert(second, "  </series></component>\n  <component><series>\n");
+    std::vector<std::string> fifteen = TwelveLeadCodes();
+    for (const std::string& code : Lead({"V3R", "V4R", "V5R"}))
+        fifteen.push_back(code);
+    std::vector<std::vector<int>> expected;
+    for (const std::string& code : fifteen)
+        expected.push_back(LeadSamples(static_cast<size_t>(WilsonLeadIndex(code)), 4));
+    for (const auto& [what, text] :
+         {std::pair {"in the same component", sameComponent}, std::pair {"in a second component", nextComponent}}) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(text.find("<series>", text.find("<series>") + 1), std::string::npos) << "two series";
+        if (ImportsAs(text, 0, "", 15))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        ASSERT_EQ(Stamp(text), "");
+        std::string stamped = ReadText(doc);
+        EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX"), 1);
+        const size_t v3r = stamped.find("<digits>", stamped.find("MDC_ECG_LEAD_V3R")) + 8;
+        stamped[v3r] = stamped[v3r] == '1' ? '2' : '1';
+        WriteText(doc, stamped);
+        EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX"), 0) << "V3R's digits are in the code";
+    }
+}
+
 // Increments in microseconds were "no time interval" while "1 ms" came in;
 // a rate above a million a second was told the same. Every time unit of
 // the schema's physical quantity is read, and a rate out of range is named.
@@ -833,6 +867,23 @@ TEST_F(ShapeTest, WhatXmlAndItsNamespacesForbidIsRefusedAndNamesAreReadByNamespa
          inRoot("<a\xC3\x97"
                 "b/>"),
          kAecgNotLoaded, notWellFormed + "not well-formed (invalid token) on line", notWellFormed},
+        // Told "the entity reference &e; names no entity the document
+        // declares": what is refused is the declaration.
+        {"a parameter entity declared, a general one used",
+         WithProlog(Replaced(plain, "<given>B</given>", "<given>&e;</given>"),
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n<!ENTITY % e \"1 2 3\">\n]>\n"),
+         kAecgNotLoaded,
+         "the document type declares the parameter entity %e; the readers do not expand declared "
+         "entities, and it stands on line 3",
+         "the document type declares the parameter entity %e;"},
+        // Declared, maybe, where the readers do not read: not left out.
+        {"an entity of an external document type",
+         WithProlog(Replaced(plain, "<given>B</given>", "<given>&e;</given>"),
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG SYSTEM \"aecg.dtd\">\n"),
+         kAecgNotLoaded,
+         "the entity reference &e; names no entity the document declares; the readers do not read declarations "
+         "outside the document, and it stands on line",
+         "the entity reference &e; names no entity the document declares"},
         {"an entity declared, not used",
          WithProlog(plain, "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n<!ENTITY e \"1 2 3\">\n]>\n"),
          kAecgNotLoaded, "the document type declares the entity &e;", "the document type declares the entity &e;"},
@@ -924,6 +975,68 @@ TEST_F(ShapeTest, AttributesAreReadAsXmlNormalisesThem)
         SCOPED_TRACE(c.what);
         if (ImportsAs(c.text, c.result, c.why, 12))
             EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+}
+
+// An element's attributes cost the tree's parser time quadratic in their
+// number: one of 100,000 held the stamp 80 s. No element of an aECG
+// document holds more than a dozen; one of more than 64 (its namespace
+// declarations and declared defaults counted) is refused naming it, by the
+// import and both stamps alike (the file left as it was).
+TEST_F(ShapeTest, AnElementOfMoreAttributesThanAnyAecgElementIsRefusedNamingIt)
+{
+    const std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const std::string scale = "<scale value=\"1\" unit=\"uV\"";
+    // Lead V1's scale with `extra` more attributes (its value and unit 2).
+    const auto withAttributes = [&](int extra, const std::string& prefix, const std::string& header = "") {
+        std::string more;
+        for (int k = 0; k < extra; ++k)
+            more += " " + prefix + std::to_string(k) + "=\"u\"";
+        std::string out = header.empty() ? text : WithProlog(text, header);
+        const size_t v1 = out.find(scale, out.find("MDC_ECG_LEAD_V1"));
+        return out.insert(v1 + scale.size(), more);
+    };
+    // The refusal of a text whose V1 scale holds `count` attributes.
+    const auto refused = [&](const std::string& t, int count) {
+        const size_t at = t.find(scale, t.find("MDC_ECG_LEAD_V1"));
+        const long line = std::count(t.begin(), t.begin() + static_cast<long>(at), '\n') + 1;
+        return "the element <scale> on line " + std::to_string(line) + " holds " + std::to_string(count) +
+               " attributes (namespace declarations and declared defaults counted); no element of an aECG "
+               "document holds more than 64";
+    };
+    const std::string defaults = "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n  <!ATTLIST scale d1 CDATA \"1\" "
+                                 "d2 CDATA \"2\">\n]>\n";
+    const std::string many = withAttributes(99998, "a");
+    const std::string declarations = withAttributes(63, "xmlns:p");
+    const std::string withDefaults = withAttributes(61, "a", defaults);
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::string why; // "" when read
+    } cases[] = {
+        {"64 attributes", withAttributes(62, "a"), ""},
+        {"65 attributes", withAttributes(63, "a"), refused(text, 65)},
+        {"64 with 62 namespace declarations", withAttributes(62, "xmlns:p"), ""},
+        {"65 with 63 namespace declarations", declarations, refused(declarations, 65)},
+        {"65 with 2 declared defaults", withDefaults, refused(withDefaults, 65)},
+        {"100,000 attributes", many, refused(many, 100000)},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.why.empty() ? 0 : kAecgNotLoaded, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        const std::string stamped = Stamp(c.text);
+        const std::string fetched = CaseFetchStamp(doc, c.text);
+        if (c.why.empty()) {
+            EXPECT_EQ(stamped, "");
+            EXPECT_EQ(fetched, "");
+        } else {
+            EXPECT_EQ(stamped, c.why);
+            EXPECT_EQ(fetched, c.why);
+        }
     }
 }
 
