@@ -713,10 +713,10 @@ private:
     {
         if (m_open.empty())
             return;
-        if (m_pending.empty() && m_pending.capacity() == 0) {
+        if (m_pending.empty()) {
             // Most texts end at the next markup: room for that much at once.
-            const size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
-            const size_t next = m_text.find('<', std::min(at, m_text.size()));
+            const size_t at = std::min(static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)), m_text.size());
+            const size_t next = m_text.find('<', at);
             m_pending.reserve(std::max(length, (next == std::string_view::npos ? m_text.size() : next) - at));
         }
         if (m_pendingLine == 0)
