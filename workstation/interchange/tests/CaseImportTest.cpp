@@ -838,7 +838,8 @@ TEST_F(DriverTest, TheStampRefusesWhatTheImportRefusesForItsRatesOrLengths)
     for (auto& lead : leads)
         lead.second = "1 2 3 4";
     std::string twoRates = MiniAecg(leads, "0.001");
-    twoRates.insert(twoRates.find("<origin", twoRates.find("MDC_ECG_LEAD_V5\"")), "<increment value=\"0.002\" unit=\"s\"/>");
+    twoRates.insert(twoRates.find("<origin", twoRates.find("MDC_ECG_LEAD_V5\"")),
+                    "<increment value=\"0.002\" unit=\"s\"/>");
     const std::pair<std::string, std::string> cases[] = {
         {unequal, "the document's leads are of unequal length: lead MDC_ECG_LEAD_V4 has 3 samples, the other leads 4"},
         {twoRates, "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 500 "
