@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
@@ -60,10 +61,9 @@ bool CheckTimeSecond(const XMLElement* root, AecgCheckTime time, int& second, st
     return true;
 }
 
-} // namespace
-
-bool ComputeIntegrityCode(const XMLDocument& doc, const std::string& key, AecgCheckTime time, std::string& code,
-                          std::string* why)
+// The code of ComputeIntegrityCode, which guards it.
+bool ComputeCode(const XMLDocument& doc, const std::string& key, AecgCheckTime time, std::string& code,
+                 std::string* why)
 {
     code.clear();
     if (!IsAecgRoot(doc, why))
@@ -129,7 +129,8 @@ bool ComputeIntegrityCode(const XMLDocument& doc, const std::string& key, AecgCh
     return true;
 }
 
-bool ReadIntegrityCode(const XMLDocument& doc, std::string& code, std::string* why)
+// The code of ReadIntegrityCode, which guards it.
+bool ReadCode(const XMLDocument& doc, std::string& code, std::string* why)
 {
     code.clear();
     if (!IsAecgRoot(doc, why))
@@ -148,6 +149,34 @@ bool ReadIntegrityCode(const XMLDocument& doc, std::string& code, std::string* w
                                std::to_string(kAecgCodeBufferBytes));
     code = text;
     return true;
+}
+
+// A failure of the code's reading of any kind is a refusal.
+template <typename Work>
+bool Guarded(std::string& code, std::string* why, Work&& work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        code.clear();
+        return Refuse(why, "there is not enough memory to read the document");
+    } catch (const std::exception& error) {
+        code.clear();
+        return Refuse(why, std::string("the integrity code could not be read (") + error.what() + ")");
+    }
+}
+
+} // namespace
+
+bool ComputeIntegrityCode(const XMLDocument& doc, const std::string& key, AecgCheckTime time, std::string& code,
+                          std::string* why)
+{
+    return Guarded(code, why, [&] { return ComputeCode(doc, key, time, code, why); });
+}
+
+bool ReadIntegrityCode(const XMLDocument& doc, std::string& code, std::string* why)
+{
+    return Guarded(code, why, [&] { return ReadCode(doc, code, why); });
 }
 
 CAecgReading::CAecgReading(const XMLDocument& doc)
@@ -371,6 +400,9 @@ bool Stamp(const std::string& path, const AecgCodeStamp& stamp, std::string* why
             *why += "; the file is left as it was";
         return false;
     }
+    // A stamp killed between naming its copy and the rename left it beside
+    // the document.
+    RemoveAbandonedTemporaries(path);
     // A replaced file keeps its permission bits.
     struct stat old {};
     const unsigned mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
@@ -389,5 +421,7 @@ bool StampAecgDocument(const std::string& path, const AecgCodeStamp& stamp, std:
         return Stamp(path, stamp, why);
     } catch (const std::bad_alloc&) {
         return Refuse(why, "there is not enough memory to read the document");
+    } catch (const std::exception& error) {
+        return Refuse(why, std::string("the stamp failed on the document (") + error.what() + ")");
     }
 }

@@ -64,8 +64,9 @@ struct AecgCodeStamp {
 // permission bits) the new text is read back: it must parse, read the same
 // as the one given (every element, attribute and text outside the code),
 // hold the code and, when the code was computed, give it again, and be at
-// most `limit` bytes. Results: true; false with `why`, the file then as it
-// was, byte for byte.
+// most `limit` bytes. A stamped copy a stamp killed before its rename left
+// beside the file is removed (RemoveAbandonedTemporaries). Never throws.
+// Results: true; false with `why`, the file then as it was, byte for byte.
 bool StampAecgDocument(const std::string& path, const AecgCodeStamp& stamp, std::string* why = nullptr);
 
 // What a document reads as, for telling two apart without holding both:

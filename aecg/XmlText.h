@@ -2,17 +2,23 @@
 
 // Reading XML text as XML defines it, for every reader of aECG documents
 // (the workstation's import and stamp, and CaseFetch's stamp): the file's
-// bytes, a well-formedness check of what TinyXML-2 lets through (a scan
-// for the faults named in the readers' own words, then expat, a
-// conforming parser with namespaces, for the rest), and the parse itself,
-// on a text in which CDATA sections and comments inside the root no longer
-// cost white space. The tree is read by namespace: elements of the
-// document's namespace (HL7's, urn:hl7-org:v3, or none for a document
-// that declares none) carry their local names, others "{namespace}name";
-// attributes of the XML Schema-instance namespace read "xsi:name" under
-// any prefix, and an xsi:type value is its type's local name (or
-// "{namespace}name" for a type of another namespace). Attribute defaults
-// the document type declares are applied.
+// bytes, and expat, a conforming parser with namespaces, which judges the
+// text and builds the tree the readers walk. The tree is read by
+// namespace: elements of the document's namespace (HL7's, urn:hl7-org:v3,
+// or none for a document that declares none) carry their local names,
+// others "{namespace}name"; attributes of the XML Schema-instance
+// namespace read "xsi:name" under any prefix, and an xsi:type value is its
+// type's local name (or "{namespace}name" for a type of another
+// namespace). Attribute values are the ones XML gives (a declared NMTOKEN
+// trimmed), and defaults the document type declares are applied. An
+// element's character data is one text (its text and CDATA pieces in
+// order, comments skipped); a text of only white space is none.
+//
+// The work and memory of a document are bounded by what it holds: an
+// element of more attributes than any aECG element holds, declared
+// defaults that would add more text than the document holds, nesting
+// deeper than the tree goes, and entity declarations (which multiply the
+// text) are refused, naming the element or the declaration.
 
 #include <cstddef>
 #include <functional>
@@ -48,9 +54,25 @@ enum class XmlFault {
     Binary,      // binary data, not text
     Pdf,         // a PDF document
     CutShort,    // the text ends inside an element, a tag or a comment
-    TooDeep,     // elements nested deeper than the parser goes
-    Unsupported, // well-formed, but holds markup the parser does not take
+    TooDeep,     // elements nested deeper than the tree goes
+    Unsupported, // well-formed, but holds what the readers do not take
     NoMemory,    // the memory to read or parse it could not be had
+    Internal,    // the reader failed in itself, not for what the text holds
+};
+
+// The most attributes an element may hold (namespace declarations and
+// declared defaults counted): HL7's data types give an element at most a
+// dozen, and a tree element finds its attributes one by one.
+inline constexpr int kMostXmlAttributes = 64;
+
+// What a document read depends on that lies outside it.
+struct XmlDocumentNotes {
+    // The declarations its document type refers to outside the document
+    // (the system identifier of its external subset, such as
+    // "aecg-defaults.dtd", or "a parameter entity" of its internal subset),
+    // which the readers do not read: attribute defaults declared there are
+    // not applied. "" when it refers to none.
+    std::string outsideDeclarations;
 };
 
 // Reads the bytes of an XML document: only a regular file of at most
@@ -60,32 +82,25 @@ enum class XmlFault {
 bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit, std::string* why = nullptr,
                       XmlFault* fault = nullptr);
 
-// Parses XML text with TinyXML-2 (which expands no entity declarations and
-// stops at its element-depth limit), after ScanXmlText: what is not
-// well-formed is refused saying what and where, and the parser reads the
-// text ScanXmlText made (character data as XML defines it). Text the parser
-// cannot read is told for what it is: a PDF document, UTF-16 or UTF-32 text
-// (the readers take UTF-8 and the ASCII-based encodings a declaration
-// names), binary data. Results: true when it parsed and has a root
-// element; false with `why` naming the error and its line, or, for a text
-// cut short, the element or tag it ends in (the parser names only the line
-// where the unclosed root began), and `fault` its kind. `sink` as for
-// ScanXmlText.
+// Parses XML text into `doc` (which is cleared first), as the file's
+// comment says: what is not well-formed, or not namespace-well-formed, is
+// refused saying what and where; text the parser cannot read is told for
+// what it is (a PDF document, UTF-16 or UTF-32 text, binary data; the
+// readers take UTF-8 and the ASCII-based encodings a declaration names).
+// Never throws. Results: true when it parsed and has a root element, with
+// `notes` (when given) filled; false with `why` naming the fault and its
+// line, or, for a text cut short, the element or tag it ends in, and
+// `fault` its kind (`doc` then empty). `sink` hears of the elements down to
+// its depth.
 bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::string* why = nullptr,
-                  XmlFault* fault = nullptr, const XmlElementSink* sink = nullptr);
+                  XmlFault* fault = nullptr, const XmlElementSink* sink = nullptr, XmlDocumentNotes* notes = nullptr);
 
 // Where a text that is not well-formed ends too early: "the document ends
 // early: ..." naming the innermost element (or tag, comment, section) left
 // open and its line; "" when every element it opens is closed, when it is
 // malformed before its end (a wrong end tag, no markup at all), or when it
-// nests deeper than the parser goes.
+// nests deeper than the tree goes.
 std::string DescribeEarlyEnd(std::string_view text);
-
-// Where a text holds a processing instruction the parser does not take
-// (one inside or after the root element): "the document holds a processing
-// instruction ..." naming it, its line and the element it stands in; ""
-// when it holds none.
-std::string DescribeMisplacedInstruction(std::string_view text);
 
 // Loads an XML document: ReadXmlFileBytes, then ParseXmlText. Result: true
 // when the document parsed; false with `why` saying why not.
@@ -105,11 +120,11 @@ const tinyxml2::XMLElement* FollowPath(const tinyxml2::XMLElement* from, std::in
 std::vector<const tinyxml2::XMLElement*> AecgSequenceSets(const tinyxml2::XMLElement* root);
 
 // The character data of an element as XML reads it: its text and CDATA
-// pieces in order, white space between them included, comments and
-// processing instructions skipped (ParseXmlText hands the parser the text
-// that way). Results: true with `text` (a view of the document's text when
-// it is one piece, else of `joined`); false with `problem` saying, after
-// "its digits ", what else it holds (an element, other markup).
+// pieces in order, white space between them included, comments skipped
+// (ParseXmlText builds the tree that way). Results: true with `text` (a view
+// of the tree's text when it is one piece, else of `joined`); false with
+// `problem` saying, after "its digits ", what else it holds (an element, on
+// its line).
 bool ElementCharacterData(const tinyxml2::XMLElement* element, std::string_view& text, std::string& joined,
                           std::string& problem);
 
@@ -131,28 +146,3 @@ struct XmlElementSink {
     int depth = -1;
     std::function<void(const XmlElementSpan&)> element;
 };
-
-// What a scan of XML text found.
-struct XmlScan {
-    // XmlFault::None; NotXml when the text is not well-formed (`problem`
-    // says what, and on which line); Unsupported for markup the readers do
-    // not take. Structure problems (a wrong end tag, a text cut short, a
-    // depth past the parser's) give `problem` with `structure` set: the
-    // parser's own words about them are more precise.
-    XmlFault fault = XmlFault::None;
-    bool structure = false;
-    std::string problem;
-    // The text the parser is to read when it differs from the bytes:
-    // CDATA sections inside the root turned into escaped text, comments
-    // inside the root and the prolog's processing instructions and
-    // document type taken out (their line breaks moved into the next tag,
-    // so lines keep their numbers). Empty when the bytes are read as they
-    // stand.
-    std::string parserText;
-    bool rewritten = false;
-};
-
-// Checks that text is well-formed XML where TinyXML-2 does not, and makes
-// the text it is to read. `sink`, when given, hears of the elements down
-// to its depth.
-XmlScan ScanXmlText(std::string_view text, const XmlElementSink* sink = nullptr);

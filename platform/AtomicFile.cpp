@@ -1,14 +1,17 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,8 @@ bool CAtomicFileWriter::Open(unsigned mode, std::string* error)
         }
         m_temp = temp;
     }
+    // Held from now on: once named, a clean-up tells it from a killed one's.
+    m_hold.HoldOpenWorkFile(m_fd);
     if (::fchmod(m_fd, static_cast<mode_t>(mode & 07777)) != 0) {
         SetError(error, "cannot set the mode of a temporary file beside", m_path, errno);
         return false;
@@ -193,8 +198,38 @@ bool CAtomicFileWriter::Commit(bool replace, std::string* error)
         return false;
     }
     m_temp.clear();
+    m_hold.Release();
     SyncFolderOf(m_path);
     return true;
+}
+
+size_t RemoveAbandonedTemporaries(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string prefix = path.substr(path.find_last_of('/') + 1) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        // The names the writers give: six letters or digits after the prefix.
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            left.emplace_back(name);
+    }
+    ::closedir(dir);
+    size_t removed = 0;
+    for (const std::string& name : left) {
+        const std::string temp = (folder.empty() ? std::string() : folder + "/") + name;
+        CWorkFileHold sweep;
+        struct stat st {};
+        if (TakeAbandonedWorkFile(temp, "", sweep) && ::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::unlink(temp.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 int OpenRegularFileForReading(const std::string& path)

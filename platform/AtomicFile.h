@@ -14,8 +14,14 @@
 // 3. rename() replaces the target in one step: a reader sees the old file or
 //    the new one, never a mix, and a crash leaves one of the two.
 // 4. On any failure the temporary is removed and the target stays as it was.
+//    The writer holds its temporary (WorkFileHold.h) from its making to the
+//    rename, so a writer killed after naming it leaves a temporary that a
+//    later writer of the target can tell from a live one and remove
+//    (RemoveAbandonedTemporaries).
 // 5. A replaced file keeps the permission bits of the file it replaces; a new
 //    file gets the mode the caller asks for.
+
+#include "platform/WorkFileHold.h"
 
 #include <cstddef>
 #include <string>
@@ -86,7 +92,14 @@ private:
     std::string m_temp; // the named temporary, "" while it has no name
     int m_fd = -1;
     bool m_unnamed = false;
+    CWorkFileHold m_hold; // of the temporary
 };
+
+// Removes the temporaries beside `path` ("<path>.tmp-XXXXXX") that writers
+// of it left when they died, a whole copy each when the kill came between
+// naming and rename; one a live writer holds stays. Results: how many were
+// removed.
+size_t RemoveAbandonedTemporaries(const std::string& path);
 
 // The system's words for the errno of a failed write; for 0 (a failure the
 // system gave no number for) that the file was not written whole.

@@ -72,6 +72,19 @@ bool CWorkFileHold::HoldNewWorkFile(const std::string& path)
     return true;
 }
 
+bool CWorkFileHold::HoldOpenWorkFile(int fd)
+{
+    Release();
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    // The lock is the open file's, shared with `fd`: it lasts until both
+    // are closed.
+    Lock(own, LOCK_SH);
+    m_fd = own;
+    return true;
+}
+
 void CWorkFileHold::Release()
 {
     if (m_fd >= 0)

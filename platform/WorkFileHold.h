@@ -37,6 +37,10 @@ public:
     // `path` names nothing or no longer what was locked: a clean-up removed
     // it, and the maker makes new work.
     bool HoldNewWorkFile(const std::string& path);
+    // Rule 1 for a maker that made its work file open, before it has a
+    // name (or before a clean-up can find it): holds it through a
+    // descriptor of its own. Results: true when held; false (errno set).
+    bool HoldOpenWorkFile(int fd);
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
 

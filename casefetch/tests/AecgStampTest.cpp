@@ -10,8 +10,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "casefetch/AecgWriter.h"
+#include "casefetch/tests/NamingHook.h"
+#include "platform/WorkFileHold.h"
+#include "platform/tests/WorkHolderProcess.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -113,6 +121,51 @@ TEST_F(StampFolder, NamesAreReadByNamespaceAndDeclaredDefaultsApplied)
         EXPECT_TRUE(casefetch::ComputeAecgCode(path, code, &why)) << why;
         EXPECT_NE(Read().find("<uniquecode>" + code + "</uniquecode>"), std::string::npos);
     }
+}
+
+// The stamp's copies beside the document: "case.xml.tmp-XXXXXX".
+std::vector<std::string> Copies(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("case.xml.tmp-", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A stamp killed between naming its stamped copy and the rename left the
+// whole copy beside the document, and no later stamp removed it. The next
+// stamp removes it; the copy of a stamp still at work stays.
+TEST_F(StampFolder, AKilledStampsCopyGoesWithTheNextStampAndALiveOnesStays)
+{
+    const std::string given = Document();
+    Write(given);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DieAfterNamingCalls(1); // its copy named, not yet renamed
+        casefetch::StampAecgCode(path);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(Read(), given) << "the document as it was";
+    const std::vector<std::string> left = Copies(folder);
+    if (left.empty())
+        GTEST_SKIP() << "this file system names a copy while it is written: its first naming is the rename";
+    ASSERT_EQ(left.size(), 1u);
+    // A stamp at work beside it holds its copy, as a writer does.
+    const std::string working = (folder / "case.xml.tmp-W0rk1n").string();
+    CWorkHolderProcess live;
+    ASSERT_TRUE(live.Start([&] {
+        const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        return fd >= 0 && (new CWorkFileHold)->HoldOpenWorkFile(fd);
+    }));
+    std::string why;
+    ASSERT_TRUE(casefetch::StampAecgCode(path, &why)) << why;
+    EXPECT_NE(Read().find("<uniquecode>"), std::string::npos);
+    EXPECT_EQ(Copies(folder), std::vector<std::string> {"case.xml.tmp-W0rk1n"});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/WorkFileHold.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/WorkHolderProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +167,99 @@ TEST(AtomicFile, AWriterKilledBeforeItsCommitLeavesNothing)
     ASSERT_TRUE(fresh.Open(0640) && fresh.Write("fresh") && fresh.Commit(false));
     EXPECT_EQ(TempFolder::ReadFile(dir / "fresh.xml"), "fresh");
     EXPECT_EQ(EntryCount(dir.Path()), 2u);
+}
+
+// Whether another open of the file `fd` is open on could take it for
+// itself (the question a clean-up asks), through the process's own view of
+// the descriptor, which also reaches a file with no name.
+bool OthersCouldTake(int fd)
+{
+    const int other = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (other < 0)
+        return false;
+    const bool taken = ::flock(other, LOCK_EX | LOCK_NB) == 0;
+    ::close(other);
+    return taken;
+}
+
+// The descriptor this process has open on a file in `folder` other than
+// `except`: the writer's temporary. -1 for none.
+int TemporaryIn(const std::string& folder, const std::string& except)
+{
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder + "/", 0) == 0 && target != except)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// A writer killed after it named its temporary and before the rename left
+// a whole copy that nothing could tell from a live writer's. A writer holds
+// its temporary from its making until it is in place, as every work file
+// is held.
+TEST(AtomicFile, AWriterHoldsItsTemporaryUntilItIsInPlace)
+{
+    TempFolder dir;
+    const std::string path = dir / "doc.xml";
+    CAtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.Open(0644) && writer.Write("new"));
+    const int temporary = TemporaryIn(dir.Path(), path);
+    ASSERT_GE(temporary, 0);
+    EXPECT_FALSE(OthersCouldTake(temporary)) << "the writer holds it";
+    ASSERT_TRUE(writer.Commit(true));
+    const int done = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(done, 0);
+    EXPECT_TRUE(OthersCouldTake(done)) << "the file in place is held no longer";
+    ::close(done);
+}
+
+// The temporaries a writer of a file leaves when it dies are removed by
+// name ("<file>.tmp-" and six letters or digits) when no live writer holds
+// them; nothing else goes.
+TEST(AtomicFile, TemporariesDeadWritersLeftAreRemovedAndALiveWritersKept)
+{
+    TempFolder dir;
+    const std::string path = dir / "doc.aECG";
+    ASSERT_TRUE(WriteFileAtomically(path, "document"));
+    // Made as a writer makes its temporary: open, and held from then on.
+    const auto madeAndHeld = [](const std::string& temp) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        return fd >= 0 && (new CWorkFileHold)->HoldOpenWorkFile(fd);
+    };
+    CWorkHolderProcess killed, live;
+    ASSERT_TRUE(killed.Start([&] { return madeAndHeld(path + ".tmp-Ki11ed"); }));
+    killed.Kill();
+    ASSERT_TRUE(live.Start([&] { return madeAndHeld(path + ".tmp-L1veOn"); }));
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"doc.aECG.tmp-Ki11ed", true},  // its writer was killed
+        {"doc.aECG.tmp-0ld0ne", true},  // of a writer that held nothing, long gone
+        {"doc.aECG.tmp-L1veOn", false}, // a live writer's
+        {"doc.aECG.tmp-short", false},
+        {"doc.aECG.tmp-Ab12Cd.x", false},
+        {"doc.aECG.tmp-Ab-2Cd", false},
+        {"other.aECG.tmp-Ab12Cd", false},
+        {"doc.aECG", false},
+    };
+    TempFolder::WriteFile(dir / "doc.aECG.tmp-0ld0ne", "a whole copy");
+    for (const auto& c : cases)
+        if (!fs::exists(dir / c.name))
+            TempFolder::WriteFile(dir / c.name, "x");
+    fs::create_directory(dir / "doc.aECG.tmp-Fo1der");
+    EXPECT_EQ(RemoveAbandonedTemporaries(path), 2u);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / "doc.aECG.tmp-Fo1der")) << "a folder is no writer's temporary";
+    EXPECT_EQ(TempFolder::ReadFile(path), "document");
+    // Once its writer is gone, its temporary goes too.
+    live.Kill();
+    EXPECT_EQ(RemoveAbandonedTemporaries(path), 1u);
+    EXPECT_FALSE(fs::exists(dir / "doc.aECG.tmp-L1veOn"));
+    EXPECT_EQ(RemoveAbandonedTemporaries(dir / "missing/doc.aECG"), 0u);
 }
 
 } // namespace

@@ -128,6 +128,7 @@ TEST(WorkFileHold, EveryCleanUpAsksTheOneQuestion)
         {"workstation/casestore/StagedCaseFolder.cpp", "RemoveKilledStages"},
         {"workstation/casestore/CaseArchiveTransfer.cpp", "RemoveStaleBackupFiles"},
         {"casefetch/CaseData.cpp", "RemoveKilledDownloads"},
+        {"platform/AtomicFile.cpp", "RemoveAbandonedTemporaries"},
     };
     // A definition starts at the line's start and has its body after the
     // closing parenthesis; calls are indented, declarations end in ';'.

@@ -6,6 +6,7 @@
 
 #include <tinyxml2.h>
 
+#include <exception>
 #include <new>
 
 CAecgDocument::CAecgDocument() : m_xml(std::make_unique<tinyxml2::XMLDocument>()) {}
@@ -20,29 +21,37 @@ bool CAecgDocument::Load(const std::string& path)
     m_problem.clear();
     m_fault = XmlFault::None;
     m_digest.clear();
+    m_outsideDeclarations.clear();
     m_bytes.clear();
-    try {
-        m_xml = std::make_unique<tinyxml2::XMLDocument>();
-        std::string bytes;
-        if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem, &m_fault) ||
-            !ParseXmlText(bytes, *m_xml, &m_problem, &m_fault)) {
-            m_xml = std::make_unique<tinyxml2::XMLDocument>();
-            return false;
-        }
-        m_digest = BytesDigest(bytes);
-        m_utf8 = IsUtf8XmlText(bytes);
-        // The parser holds its own copy of the text.
-        m_bytes = m_utf8 ? std::string() : std::move(bytes);
-        m_loaded = true;
-        return true;
-    } catch (const std::bad_alloc&) {
+    const auto failed = [&](XmlFault fault, const std::string& problem) {
         // What was read and parsed is given back as the exception leaves.
         m_xml.reset();
         m_bytes = std::string();
         m_digest.clear();
-        m_problem = "there is not enough memory to read the document";
-        m_fault = XmlFault::NoMemory;
+        m_problem = problem;
+        m_fault = fault;
         m_xml = std::make_unique<tinyxml2::XMLDocument>();
         return false;
+    };
+    try {
+        m_xml = std::make_unique<tinyxml2::XMLDocument>();
+        std::string bytes;
+        XmlDocumentNotes notes;
+        if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem, &m_fault) ||
+            !ParseXmlText(bytes, *m_xml, &m_problem, &m_fault, nullptr, &notes)) {
+            m_xml = std::make_unique<tinyxml2::XMLDocument>();
+            return false;
+        }
+        m_outsideDeclarations = std::move(notes.outsideDeclarations);
+        m_digest = BytesDigest(bytes);
+        m_utf8 = IsUtf8XmlText(bytes);
+        // The tree holds its own copy of the text.
+        m_bytes = m_utf8 ? std::string() : std::move(bytes);
+        m_loaded = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return failed(XmlFault::NoMemory, "there is not enough memory to read the document");
+    } catch (const std::exception& error) {
+        return failed(XmlFault::Internal, std::string("the reader failed on the document (") + error.what() + ")");
     }
 }

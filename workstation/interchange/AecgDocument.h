@@ -28,7 +28,8 @@ public:
     // kMaxAecgDocumentBytes) and parses its bytes as they stand. Result:
     // true when it parsed and has a root element; otherwise the document
     // is not loaded, every reader refuses it as an unreadable file and
-    // Problem() says why.
+    // Problem() says why. Never throws: a failure of the reader itself is
+    // such a refusal too.
     bool Load(const std::string& path);
 
     bool IsLoaded() const { return m_loaded; }
@@ -37,6 +38,9 @@ public:
     const std::string& Problem() const { return m_problem; }
     // Its kind (XmlFault::None when loaded).
     XmlFault Fault() const { return m_fault; }
+    // The declarations the document depends on outside itself, which are
+    // not read (XmlDocumentNotes); "" for none.
+    const std::string& OutsideDeclarations() const { return m_outsideDeclarations; }
     // The SHA-256 of the file's bytes as read (ImportedFiles.h); "" when
     // not loaded.
     const std::string& Digest() const { return m_digest; }
@@ -52,6 +56,7 @@ private:
     std::string m_problem;
     XmlFault m_fault = XmlFault::None;
     std::string m_digest;
+    std::string m_outsideDeclarations;
     std::string m_bytes;
     std::unique_ptr<tinyxml2::XMLDocument> m_xml;
     bool m_utf8 = false;

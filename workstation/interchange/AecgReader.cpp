@@ -24,10 +24,12 @@ bool IsXmlSpace(char c)
 }
 
 // Microvolts per unit of a physical-quantity unit; 0 for a unit we cannot
-// take.
+// take (a missing one is told apart by the caller).
 double MicrovoltsPer(const char* unit)
 {
-    if (!unit || !*unit || std::strcmp(unit, "uV") == 0)
+    if (!unit)
+        return 0.0;
+    if (std::strcmp(unit, "uV") == 0)
         return 1.0;
     if (std::strcmp(unit, "mV") == 0)
         return 1000.0;
@@ -79,11 +81,13 @@ bool ReadDouble(const XMLElement* element, double& value)
     return end != text && *end == '\0' && std::isfinite(value);
 }
 
-// Seconds per unit of an increment's time unit; 0 for a unit we cannot
-// take. A missing unit is the second.
+// Seconds per unit of a time unit; 0 for a unit we cannot take (a missing
+// one is told apart by the caller).
 double SecondsPer(const char* unit)
 {
-    if (!unit || !*unit || std::strcmp(unit, "s") == 0)
+    if (!unit)
+        return 0.0;
+    if (std::strcmp(unit, "s") == 0)
         return 1.0;
     if (std::strcmp(unit, "ms") == 0)
         return 1e-3;
@@ -92,12 +96,33 @@ double SecondsPer(const char* unit)
     return 0.0;
 }
 
+bool HasUnit(const XMLElement* element)
+{
+    const char* unit = element->Attribute("unit");
+    return unit && *unit;
+}
+
+// Why a value without a unit is not read: no unit is taken of the import's
+// own choosing (HL7's default is "1", no unit of time or voltage), and one
+// the document declares outside itself is not read.
+std::string NoUnit(const std::string& outside)
+{
+    return outside.empty() ? "has no unit (the import takes no unit of its own choosing)"
+                           : "has no unit in the document, and the declarations it refers to outside itself (" +
+                                 outside + "), which the import does not read, may give it one";
+}
+
 // Samples per second an increment element gives, exactly (infinity for
 // an interval too short to divide by); 0 when it gives none, with `why`
 // saying why.
-double ExactRateOf(const XMLElement* increment, std::string* why = nullptr)
+double ExactRateOf(const XMLElement* increment, const std::string& outside, std::string* why = nullptr)
 {
     double step = 0;
+    if (!HasUnit(increment)) {
+        if (why)
+            *why = NoUnit(outside);
+        return 0;
+    }
     const double unit = SecondsPer(increment->Attribute("unit"));
     if (unit == 0) {
         if (why)
@@ -117,7 +142,7 @@ double ExactRateOf(const XMLElement* increment, std::string* why = nullptr)
 // one above kMaxAecgRate.
 int RateOf(const XMLElement* increment)
 {
-    const double rate = ExactRateOf(increment);
+    const double rate = ExactRateOf(increment, {});
     if (rate < 0.5 || rate > kMaxAecgRate)
         return 0;
     return static_cast<int>(RoundHalfAway(rate));
@@ -187,8 +212,9 @@ double HertzOf(const XMLElement* value)
     double hz = 0;
     if (!ReadDouble(value, hz) || hz <= 0)
         return 0;
+    // A frequency without its unit declares nothing.
     const char* unit = value->Attribute("unit");
-    if (!unit || std::strcmp(unit, "Hz") == 0)
+    if (unit && std::strcmp(unit, "Hz") == 0)
         return hz;
     return unit && std::strcmp(unit, "kHz") == 0 ? hz * 1000 : 0;
 }
@@ -227,27 +253,60 @@ SampleFilters DeclaredFilters(const XMLElement* series)
     return filters;
 }
 
-// A time stamp of HL7 in one form for comparing: its digits to the second
-// (a time to the minute or hour stands for its first second), its fraction
-// without trailing zeros, its zone as written.
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A time stamp of HL7 in one form for comparing: its date and time to the
+// second (a time to the day, hour or minute stands for its first second),
+// its fraction without trailing zeros, and, for a time that gives its zone
+// (+HHMM or -HHMM), the instant it names in UTC marked "Z": two writings of
+// one instant compare equal. A time without a zone keeps none; what
+// follows the time that is no zone stays as written.
 std::string ComparableTime(std::string_view written)
 {
     size_t k = 0;
-    while (k < written.size() && k < 14 && written[k] >= '0' && written[k] <= '9')
+    while (k < written.size() && k < 14 && IsDigit(written[k]))
         ++k;
-    if (k == 0)
+    if (k < 4)
         return std::string(written);
-    std::string time(written.substr(0, k));
-    time.resize(14, '0');
+    static constexpr std::string_view kFirst = "00000101000000"; // month 1, day 1, 00:00:00
+    std::string time = std::string(written.substr(0, k)) + std::string(kFirst.substr(k));
     std::string fraction;
     if (k < written.size() && written[k] == '.') {
         ++k;
-        while (k < written.size() && written[k] >= '0' && written[k] <= '9')
+        while (k < written.size() && IsDigit(written[k]))
             fraction += written[k++];
         while (!fraction.empty() && fraction.back() == '0')
             fraction.pop_back();
     }
-    return time + "." + fraction + std::string(written.substr(k));
+    const std::string_view rest = written.substr(k);
+    const bool zoned =
+        rest.size() == 5 && (rest[0] == '+' || rest[0] == '-') && std::all_of(rest.begin() + 1, rest.end(), IsDigit);
+    if (!zoned)
+        return time + "." + fraction + std::string(rest);
+    const auto field = [&](std::string_view text, size_t at, size_t n) {
+        int value = 0;
+        for (size_t i = at; i < at + n; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    std::tm tm {};
+    tm.tm_year = field(time, 0, 4) - 1900;
+    tm.tm_mon = field(time, 4, 2) - 1;
+    tm.tm_mday = field(time, 6, 2);
+    tm.tm_hour = field(time, 8, 2);
+    tm.tm_min = field(time, 10, 2);
+    tm.tm_sec = field(time, 12, 2);
+    const int offset = (rest[0] == '-' ? -1 : 1) * (field(rest, 1, 2) * 3600 + field(rest, 3, 2) * 60);
+    const std::time_t utc = timegm(&tm) - offset;
+    std::tm out {};
+    char text[32];
+    if (!gmtime_r(&utc, &out) || std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", out.tm_year + 1900,
+                                               out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec) != 14)
+        return time + "." + fraction + std::string(rest);
+    return std::string(text) + "." + fraction + "Z";
 }
 
 // A comparable time `seconds` after a time stamp of HL7 (ComparableTime's
@@ -293,11 +352,17 @@ std::string TimeAfter(const std::string& comparable, double seconds)
 
 // Sequence sets that begin at different times are not one recording's
 // leads side by side. A set begins at its time sequence's head: an
-// absolute time, or (TIME_RELATIVE) a time after its series' start
-// (series/effectiveTime/low). Result: "" when every set that gives a
-// start gives the same one; else the starts, each with its set.
-std::string SetsApart(const std::vector<const XMLElement*>& sets)
+// absolute time (compared as the instant it names), or (TIME_RELATIVE) a
+// time after its series' start (series/effectiveTime/low). Results: 0 when
+// every set that gives a start gives the same one (or there is one set);
+// kAecgSetsApart with `said` naming the starts, each with its set; or
+// kAecgBadValue with `said` naming a relative head whose unit is missing
+// or not read (`outside` as for NoUnit), which tells no time.
+int SetsApart(const std::vector<const XMLElement*>& sets, const std::string& outside, std::string& said)
 {
+    said.clear();
+    if (sets.size() < 2)
+        return 0;
     std::vector<std::pair<std::string, std::string>> starts; // comparable, as written with its set
     std::vector<std::string> distinct;
     for (size_t k = 0; k < sets.size(); ++k)
@@ -319,10 +384,17 @@ std::string SetsApart(const std::vector<const XMLElement*>& sets)
             } else {
                 const char* unit = head->Attribute("unit");
                 const double per = SecondsPer(unit);
+                if (!HasUnit(head) || per == 0) {
+                    said = "the time sequence TIME_RELATIVE of sequence set " + std::to_string(k + 1) +
+                           ": its head \"" + shown + (HasUnit(head) ? " " + std::string(unit).substr(0, 8) : "") +
+                           "\" " +
+                           (HasUnit(head) ? "is in a unit the import does not read (it reads s, ms and us)"
+                                          : NoUnit(outside) + " (value/head)");
+                    return kAecgBadValue;
+                }
                 double offset = 0;
                 const bool number = ReadDouble(head, offset) && per != 0;
-                shown += std::string(" ") + (unit && *unit ? std::string(unit).substr(0, 8) : "s") +
-                         " after the series' start";
+                shown += " " + std::string(unit).substr(0, 8) + " after the series' start";
                 // The series of the set: set / component / series.
                 const XMLElement* holder = sets[k]->Parent() ? sets[k]->Parent()->ToElement() : nullptr;
                 const XMLElement* series = holder && holder->Parent() ? holder->Parent()->ToElement() : nullptr;
@@ -343,14 +415,13 @@ std::string SetsApart(const std::vector<const XMLElement*>& sets)
             break;
         }
     if (distinct.size() < 2)
-        return {};
-    std::string said;
+        return 0;
     const size_t shown = std::min<size_t>(starts.size(), 6);
     for (size_t k = 0; k < shown; ++k)
         said += (k == 0 ? "" : k + 1 == shown && shown == starts.size() ? " and " : ", ") + starts[k].second;
     if (starts.size() > shown)
         said += " and " + std::to_string(starts.size() - shown) + " more";
-    return said;
+    return kAecgSetsApart;
 }
 
 // The first of `names` that `parent` holds twice; nullptr for none.
@@ -419,10 +490,9 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
         out.problem = "lead " + lead + ": " + what;
         return kAecgBadValue;
     };
-    if (std::string apart = SetsApart(sets); !apart.empty()) {
-        out.problem = apart;
-        return kAecgSetsApart;
-    }
+    const std::string& outside = document.OutsideDeclarations();
+    if (const int r = SetsApart(sets, outside, out.problem); r != 0)
+        return r;
     if (std::string twice = TwiceInASequence(sets); !twice.empty()) {
         out.problem = twice;
         return kAecgBadValue;
@@ -440,7 +510,7 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
             if (const XMLElement* increment = value->FirstChildElement("increment")) {
                 out.rate = RateOf(increment);
                 AecgIncrement written {WrittenIncrement(increment), 0, {}};
-                written.rate_Hz = ExactRateOf(increment, &written.problem);
+                written.rate_Hz = ExactRateOf(increment, outside, &written.problem);
                 out.increments.push_back(std::move(written));
             }
             const XMLElement* origin = value->FirstChildElement("origin");
@@ -467,6 +537,12 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
                 return refuse(lead, "the scale is not a finite number");
             if (scaleValue <= 0)
                 return refuse(lead, "the scale is " + std::string(scale->Attribute("value")) + ", not above 0");
+            // A voltage without its unit would be taken in one of our
+            // choosing: a scale of "0.001" meant in mV, a flat line.
+            if (!HasUnit(origin))
+                return refuse(lead, "the origin (value/origin) " + NoUnit(outside));
+            if (!HasUnit(scale))
+                return refuse(lead, "the scale (value/scale) " + NoUnit(outside));
             const double originUnit = MicrovoltsPer(origin->Attribute("unit"));
             const double scaleUnit = MicrovoltsPer(scale->Attribute("unit"));
             if (originUnit == 0)

@@ -44,13 +44,13 @@ inline constexpr double kMaxAecgRate = 1e6;
 // Reads every sequence set of the document's series (in document order,
 // under the same rules). A lead sample is
 // (digit x scale + origin) in microvolts (the units "uV", "mV", "V" and
-// "nV" are honoured, a missing unit is uV), then x gain + base, rounded
+// "nV" are honoured), then x gain + base, rounded
 // half away from zero. Digits are whole decimal numbers separated by any
 // XML white space, in the character data of the digits element (its text
 // and CDATA pieces read as one text, comments skipped). The rate is
 // 1 / increment rounded to the nearest whole number (unit "s", "ms" or
-// "us"; none is "s"); a zero, negative or unreadable increment, or one of
-// another unit, gives no rate, and one of more than kMaxAecgRate gives 0
+// "us"); a zero, negative or unreadable increment, or one of another unit
+// or none, gives no rate, and one of more than kMaxAecgRate gives 0
 // in `rate` while its exact rate is kept. Every increment met is kept with its exact rate, so a document
 // of more than one rate, or of a rate that is no whole number, can be told
 // from one of a single whole rate. Leads without a code are skipped. The series' filter control
@@ -61,14 +61,18 @@ inline constexpr double kMaxAecgRate = 1e6;
 // origin or has no digit, when its digits hold an element or other markup
 // besides text and comments, when a digit is no whole number or does not fit 64 bits, an
 // origin or scale is not a finite number, a scale is 0 or negative, a unit
-// is no voltage, or a sample falls outside the 16-bit range: such a lead
+// is missing (none is taken of our choosing; the message names the
+// declarations outside the document it refers to, which are not read) or
+// no voltage, or a sample falls outside the 16-bit range: such a lead
 // would otherwise import as a flat or clipped line without a word; and
 // when a sequence holds twice what it may hold once (its digits, scale,
 // origin, value, increment, head or code, or a component two sequences).
 // Sequence sets whose time sequences begin at different times (a
-// TIME_ABSOLUTE head, or a TIME_RELATIVE one after its series' start) are
-// refused (kAecgSetsApart, `problem` naming the times): their leads would
-// be taken as simultaneous.
+// TIME_ABSOLUTE head, compared as the instant it names when it gives its
+// zone, or a TIME_RELATIVE one after its series' start) are refused
+// (kAecgSetsApart, `problem` naming the times): their leads would be taken
+// as simultaneous; a relative head whose unit is missing or not read tells
+// no time (kAecgBadValue, naming it).
 // Result: 0 when at least one lead was read, else one of the codes above.
 int ReadAecgLeads(const std::string& path, int base, double gain, AecgWaveforms& out);
 // The same for a document already read (kAecgNotLoaded when it is not).

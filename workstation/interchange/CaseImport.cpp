@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <sys/stat.h>
@@ -122,6 +123,7 @@ ImportFault FaultOfCheck(const CAecgDocument& document, AecgCodeFault check)
         case XmlFault::NoMemory:
             return ImportFault::NoMemory;
         case XmlFault::Unsupported:
+        case XmlFault::Internal:
             return ImportFault::Other;
         default:
             return ImportFault::Unreadable;
@@ -220,8 +222,10 @@ bool CSetAsideLog::ShouldLog(const std::string& source, const SetAsideFile& file
     return true;
 }
 
-bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
-                     ImportFault* fault)
+namespace {
+
+bool CheckListed(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
+                 ImportFault* fault)
 {
     AecgCodeFault check = AecgCodeFault::None;
     if (!VerifyAecgCode(document, key, &reason, &check)) {
@@ -236,7 +240,27 @@ bool CheckListedFile(const CAecgDocument& document, const std::string& key, case
     return true;
 }
 
-bool CheckImportableDocument(const CAecgDocument& document, std::string& reason, std::string* note)
+} // namespace
+
+bool CheckListedFile(const CAecgDocument& document, const std::string& key, case_info_dev& record, std::string& reason,
+                     ImportFault* fault)
+{
+    // A reader's failure of any kind is a refusal of the file.
+    try {
+        return CheckListed(document, key, record, reason, fault);
+    } catch (const std::bad_alloc&) {
+        reason = "there is not enough memory to read the file";
+        SetFault(fault, ImportFault::NoMemory);
+    } catch (const std::exception& error) {
+        reason = std::string("the reader failed on the file (") + error.what() + ")";
+        SetFault(fault, ImportFault::Other);
+    }
+    return false;
+}
+
+namespace {
+
+bool CheckImportable(const CAecgDocument& document, std::string& reason, std::string* note)
 {
     case_info_dev record;
     if (const int r = ReadOtherDeviceInfo(0, 0, document, record); r != 0) {
@@ -250,6 +274,20 @@ bool CheckImportableDocument(const CAecgDocument& document, std::string& reason,
     if (note)
         *note = LeftOutNote(leftOut, leads);
     return true;
+}
+
+} // namespace
+
+bool CheckImportableDocument(const CAecgDocument& document, std::string& reason, std::string* note)
+{
+    try {
+        return CheckImportable(document, reason, note);
+    } catch (const std::bad_alloc&) {
+        reason = "there is not enough memory to read the file";
+    } catch (const std::exception& error) {
+        reason = std::string("the reader failed on the file (") + error.what() + ")";
+    }
+    return false;
 }
 
 int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, const std::string& pattern,
@@ -332,22 +370,27 @@ bool CCaseImporter::ImportFile(const std::string& folder, const case_info_dev& r
     Work work;
     if (note)
         note->clear();
-    try {
-        return ImportFileIn(work, folder, record, caseId, reason, fileIsBad, read, fault, note);
-    } catch (const std::bad_alloc&) {
-        // Everything the import held is given back as the exception leaves
-        // it; what it made on disk goes too.
+    // Everything the import held is given back as an exception leaves it;
+    // what it made on disk goes too, and the file is set aside.
+    const auto failed = [&](const std::string& why, ImportFault kind) {
         if (!work.stage.empty())
             RemoveWorkFolder(work.stage);
         if (!work.caseId.empty()) {
             RemoveWorkFolder(work.archiveDir + "/" + work.caseId);
             FinishIncompleteCase(work.archiveDir, work.caseId);
         }
-        reason = "there is not enough memory to import the file";
-        SetFault(fault, ImportFault::NoMemory);
+        reason = why;
+        SetFault(fault, kind);
         if (fileIsBad)
             *fileIsBad = true;
         return false;
+    };
+    try {
+        return ImportFileIn(work, folder, record, caseId, reason, fileIsBad, read, fault, note);
+    } catch (const std::bad_alloc&) {
+        return failed("there is not enough memory to import the file", ImportFault::NoMemory);
+    } catch (const std::exception& error) {
+        return failed(std::string("the import failed on the file (") + error.what() + ")", ImportFault::Other);
     }
 }
 
@@ -572,6 +615,9 @@ bool ImportSingleAecgFile(const std::string& file, const std::string& programDir
         return importer.ImportFile(folder, record, caseId, reason, nullptr, &document, nullptr, note);
     } catch (const std::bad_alloc&) {
         reason = "there is not enough memory to import the file";
+        return false;
+    } catch (const std::exception& error) {
+        reason = std::string("the import failed on the file (") + error.what() + ")";
         return false;
     }
 }

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -420,6 +421,8 @@ ImportPassResult CCaseImporter::RunPass(const StatusFn& status, const std::atomi
         files = List(&result.error, &result.setAside);
     } catch (const std::bad_alloc&) {
         result.error = "there is not enough memory to list the import source";
+    } catch (const std::exception& error) {
+        result.error = std::string("the listing of the import source failed (") + error.what() + ")";
     }
     result.listed = static_cast<int>(files.size());
     for (const SetAsideFile& file : result.setAside)

@@ -60,10 +60,29 @@ XmlLoad ToUtf8(const std::string& bytes, std::string& converted, bool& asIs)
     return IsValidUtf8(converted) ? XmlLoad::Ok : XmlLoad::BadEncoding;
 }
 
+// The text of a document converted to UTF-8 declaring so: its declaration
+// named the encoding it was converted from.
+std::string DeclaredUtf8(const std::string& converted)
+{
+    if (converted.compare(0, 5, "<?xml") != 0)
+        return converted;
+    const size_t end = converted.find("?>");
+    const size_t key = converted.find("encoding");
+    if (end == std::string::npos || key == std::string::npos || key > end)
+        return converted;
+    const size_t open = converted.find_first_of("\"'", key);
+    const size_t close = open == std::string::npos ? open : converted.find(converted[open], open + 1);
+    if (close == std::string::npos || close > end)
+        return converted;
+    return converted.substr(0, open + 1) + "UTF-8" + converted.substr(close);
+}
+
+// Parsed as the aECG documents are (the work a text can demand bounded by
+// what it holds): a companion of a megabyte once held the import minutes
+// in one element's attributes.
 XmlLoad ParseText(const std::string& text, XMLDocument& doc)
 {
-    return doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS && doc.RootElement() ? XmlLoad::Ok
-                                                                                             : XmlLoad::Failed;
+    return ParseXmlText(text, doc) ? XmlLoad::Ok : XmlLoad::Failed;
 }
 
 // Loads the file as UTF-8 text, converting a document declared in another
@@ -77,7 +96,7 @@ XmlLoad LoadUtf8Xml(const std::string& path, XMLDocument& doc, size_t limit)
     bool asIs = false;
     if (ToUtf8(bytes, converted, asIs) != XmlLoad::Ok)
         return XmlLoad::BadEncoding;
-    return ParseText(asIs ? bytes : converted, doc);
+    return ParseText(asIs ? bytes : DeclaredUtf8(converted), doc);
 }
 
 // The patient fields of a parsed aECG document (ReadAecgPatientInfo).
@@ -166,7 +185,7 @@ int ReadAecgPatientInfo(const CAecgDocument& document, case_info_dev& record)
     if (ToUtf8(document.Bytes(), converted, asIs) != XmlLoad::Ok || asIs)
         return kInfoBadEncoding;
     XMLDocument doc;
-    if (ParseText(converted, doc) != XmlLoad::Ok)
+    if (ParseText(DeclaredUtf8(converted), doc) != XmlLoad::Ok)
         return -1;
     return PatientInfoOf(doc, record);
 }

@@ -1,7 +1,13 @@
 // Import of a 10-s 12-lead 500 Hz aECG file (parse, resample, files, row;
 // target under 50 ms) and export of 10 s of 12 leads (target under 20 ms).
+// Documents that demand more work than they hold are refused in the time
+// their text takes to read: 100,000 and 300,000 attributes on lead V1's
+// scale (1.7 and 4 MB) and 20,000 elements under a 300,000-byte attribute
+// default (1 MB), each by the import's reading and by the stamp (target
+// under 500 ms each; the stamp once took 80 s, 14 min 52 s and 22-43 s).
 
 #include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/AecgExport.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
@@ -76,6 +82,74 @@ BENCHMARK(BM_ExportTenSeconds)->Unit(benchmark::kMillisecond);
 } // namespace
 
 namespace {
+
+// A twelve-lead document of 10 s at 1000 a second, as the tests write it.
+std::string TwelveLeadsTenSeconds()
+{
+    std::vector<std::pair<std::string, std::string>> leads;
+    std::string digits;
+    for (int k = 0; k < 10000; ++k)
+        digits += std::to_string(k % 50) + " ";
+    for (const std::string& code : TwelveLeadCodes())
+        leads.emplace_back(code, digits);
+    return MiniAecg(leads, "0.001");
+}
+
+// Reads the document as the import does (range 0) or stamps it (1): each
+// must refuse it.
+void RefusedBy(benchmark::State& state, const std::string& text)
+{
+    TempFolder temp;
+    const std::string path = temp.Path() + "/hostile.aECG";
+    WriteText(path, text);
+    state.counters["mark_ms"] = 500;
+    const bool stamp = state.range(0) == 1;
+    state.SetLabel(stamp ? "stamp" : "import's reading");
+    for (auto _ : state) {
+        CAecgDocument document;
+        std::string why;
+        if (stamp ? StampAecgFile(path, "QVX", kMaxAecgDocumentBytes, &why) == 1 : document.Load(path)) {
+            state.SkipWithError("the document was taken");
+            break;
+        }
+    }
+}
+
+// Lead V1's scale with `count` attributes more.
+std::string WithAttributesOnV1(int count)
+{
+    std::string text = TwelveLeadsTenSeconds();
+    std::string many;
+    for (int k = 0; k < count; ++k)
+        many += " a" + std::to_string(k) + "=\"1\"";
+    const std::string scale = "<scale value=\"1\" unit=\"uV\"";
+    return text.insert(text.find(scale, text.find("MDC_ECG_LEAD_V1")) + scale.size(), many);
+}
+
+void BM_RefuseHundredThousandAttributes(benchmark::State& state)
+{
+    RefusedBy(state, WithAttributesOnV1(100000));
+}
+BENCHMARK(BM_RefuseHundredThousandAttributes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseThreeHundredThousandAttributes(benchmark::State& state)
+{
+    RefusedBy(state, WithAttributesOnV1(300000));
+}
+BENCHMARK(BM_RefuseThreeHundredThousandAttributes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseDefaultsThatMultiplyTheText(benchmark::State& state)
+{
+    std::string text = TwelveLeadsTenSeconds();
+    std::string many;
+    for (int k = 0; k < 20000; ++k)
+        many += "<z/>";
+    text.insert(text.find("<id "), many);
+    text.insert(text.find("<AnnotatedECG"),
+                "<!DOCTYPE AnnotatedECG [<!ATTLIST z junk CDATA \"" + std::string(300000, 'x') + "\">]>\n");
+    RefusedBy(state, text);
+}
+BENCHMARK(BM_RefuseDefaultsThatMultiplyTheText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The document text alone, without the file.
 void BM_BuildDocumentTenSeconds(benchmark::State& state)

@@ -1,5 +1,5 @@
-// The aECG reader over any bytes: the document's load (the scan, expat and
-// the tree), the waveform reader, the integrity code in both check-time
+// The aECG reader over any bytes: the document's load (expat and the tree
+// it builds), the waveform reader, the integrity code in both check-time
 // modes and the stamp. Nothing may crash, hang or leak, and a refused
 // stamp leaves the file as it was.
 

@@ -1,4 +1,6 @@
 #include "platform/Md5.h"
+#include "platform/WorkFileHold.h"
+#include "platform/tests/WorkHolderProcess.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
@@ -6,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -167,6 +170,26 @@ TEST_F(CodeTest, EveryRefusedStampSaysWhy)
 // refuses what the import would refuse, names the file's size against the
 // limit and leaves the file as it was; what it stamps, the import takes.
 // The rule is the same at any limit: here at the size of a small document.
+// A stamp killed between naming its stamped copy and the rename left the
+// whole copy beside the document, and no later stamp removed it: the
+// workstation's stamp removes it, the copy of a stamp at work stays.
+TEST_F(CodeTest, TheStampRemovesTheCopiesKilledStampsLeft)
+{
+    Write();
+    const std::string killed = path + ".tmp-K1lled", working = path + ".tmp-W0rk1n";
+    WriteText(killed, ReadText(path));
+    CWorkHolderProcess live;
+    ASSERT_TRUE(live.Start([&] {
+        const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        return fd >= 0 && (new CWorkFileHold)->HoldOpenWorkFile(fd);
+    }));
+    std::string why;
+    ASSERT_EQ(StampAecgFile(path, "QVX", kMaxAecgDocumentBytes, &why), 1) << why;
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(working));
+    EXPECT_EQ(VerifyAecgCode(path.c_str(), "QVX"), 1);
+}
+
 TEST_F(CodeTest, TheStampKeepsWithinTheImportsLimit)
 {
     Write();

@@ -513,6 +513,30 @@ TEST(PatientInfo, CompanionInfoFile)
     EXPECT_EQ(ReadImportedCaseInfo(path, record), 0);
 }
 
+// The companion info file was parsed by a tree parser whose work grows with
+// the square of an element's attributes: a companion of 1 MB held the
+// import two minutes. It is read as the aECG documents are: an element of
+// more attributes than any document of ours holds refuses it (nothing
+// taken), and a companion in GBK still gives its texts.
+TEST(PatientInfo, ACompanionIsReadWithItsWorkBoundedByWhatItHolds)
+{
+    TempFolder temp;
+    const std::string path = temp.Path() + "/info.xml";
+    std::string attributes;
+    for (int k = 0; k < 65; ++k)
+        attributes += " a" + std::to_string(k) + "=\"1\"";
+    WriteText(path, "<otherparam" + attributes + "><caseName>Li</caseName></otherparam>");
+    CASE_INFO record;
+    record.CaseName = "kept";
+    EXPECT_EQ(ReadImportedCaseInfo(path, record), 0);
+    EXPECT_EQ(record.CaseName, "kept");
+    // 张三 in GBK.
+    WriteText(path, "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<otherparam><caseName>\xD5\xC5\xC8\xFD</caseName>"
+                    "</otherparam>");
+    EXPECT_EQ(ReadImportedCaseInfo(path, record), 1);
+    EXPECT_EQ(record.CaseName, "张三");
+}
+
 } // namespace
 
 namespace {

@@ -316,6 +316,40 @@ TEST_F(ShapeTest, TheStampCountsTheLeadsOfEverySequenceSet)
     EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX", &why), 0) << why;
 }
 
+// No test held the reading of a second series in one component: V3R to
+// V5R in it, or in a series of a second component, are read as a second
+// set's are, by the import (15 leads) and by the stamp (which counts them:
+// with the check time's second 12, the 13th lead sequence, V3R, is the one
+// its code is made of).
+TEST_F(ShapeTest, ASecondSeriesIsReadLikeASecondSet)
+{
+    const std::string twoSets = WithSecondSet(TwelveLeadCodes(), Lead({"V3R", "V4R", "V5R"}));
+    const size_t second = twoSets.rfind("    <component><sequenceSet>");
+    std::string sameComponent = twoSets, nextComponent = twoSets;
+    sameComponent.insert(second, "  </series>\n  <series>\n");
+    nextComponent.insert(second, "  </series></component>\n  <component><series>\n");
+    std::vector<std::string> fifteen = TwelveLeadCodes();
+    for (const std::string& code : Lead({"V3R", "V4R", "V5R"}))
+        fifteen.push_back(code);
+    std::vector<std::vector<int>> expected;
+    for (const std::string& code : fifteen)
+        expected.push_back(LeadSamples(static_cast<size_t>(WilsonLeadIndex(code)), 4));
+    for (const auto& [what, text] :
+         {std::pair {"in the same component", sameComponent}, std::pair {"in a second component", nextComponent}}) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(text.find("<series>", text.find("<series>") + 1), std::string::npos) << "two series";
+        if (ImportsAs(text, 0, "", 15))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        ASSERT_EQ(Stamp(text), "");
+        std::string stamped = ReadText(doc);
+        EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX"), 1);
+        const size_t v3r = stamped.find("<digits>", stamped.find("MDC_ECG_LEAD_V3R")) + 8;
+        stamped[v3r] = stamped[v3r] == '1' ? '2' : '1';
+        WriteText(doc, stamped);
+        EXPECT_EQ(VerifyAecgCode(doc.c_str(), "QVX"), 0) << "V3R's digits are in the code";
+    }
+}
+
 // Increments in microseconds were "no time interval" while "1 ms" came in;
 // a rate above a million a second was told the same. Every time unit of
 // the schema's physical quantity is read, and a rate out of range is named.
@@ -328,7 +362,9 @@ TEST_F(ShapeTest, IncrementsInEveryTimeUnitAndARateOutOfRangeNamed)
         std::string why;
     } cases[] = {
         {"0.001", "s", 1000, ""},
-        {"0.001", nullptr, 1000, ""},
+        // Without a unit it was taken for seconds, HL7's default being
+        // "1", no unit of time.
+        {"0.001", nullptr, 0, "the increment \"0.001\" has no unit (the import takes no unit of its own choosing)"},
         {"1", "ms", 1000, ""},
         {"1000", "us", 1000, ""},
         {"2000", "us", 500, ""}, // the HL7 example's
@@ -648,6 +684,43 @@ TEST_F(ShapeTest, SequenceSetsOfDifferentTimesAreRefusedNamingThem)
     }
 }
 
+// Starts were compared as written: 20261217043336+0100 and
+// 20261217033336+0000, one instant, were refused as "begin at different
+// times". A start that gives its zone names an instant, and two such are
+// compared as instants (each expected start worked out by hand).
+TEST_F(ShapeTest, StartsGivenWithTheirZonesAreComparedAsInstants)
+{
+    const std::vector<std::string> twelve = TwelveLeadCodes();
+    const std::vector<std::string> right = Lead({"V3R", "V4R", "V5R"});
+    // The first set's head is the first in the text.
+    const auto zoned = [&](const std::string& first, const std::string& second) {
+        std::string text = WithSecondSet(twelve, right, "0.001", 4, second);
+        const std::string head = "<head value=\"20230405143012\"/>";
+        return text.replace(text.find(head), head.size(), "<head value=\"" + first + "\"/>");
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"the issue's instant", zoned("20261217043336+0100", "20261217033336+0000"), 0, ""},
+        {"west of Greenwich, to the minute", zoned("202304051430-0500", "20230405193000+0000"), 0, ""},
+        {"back over midnight and a month's end", zoned("20230501003012+0130", "20230430230012+0000"), 0, ""},
+        {"with a fraction", zoned("20230405153012.25+0100", "20230405143012.250+0000"), 0, ""},
+        {"one clock time in two zones", zoned("20230405143012+0100", "20230405143012+0000"), kAecgSetsApart,
+         "the document's sequence sets begin at different times: 20230405143012+0100 (sequence set 1) and "
+         "20230405143012+0000 (sequence set 2)"},
+        // A time without its zone names no instant: not the same as one with it.
+        {"one with a zone, one without", zoned("20230405143012+0000", "20230405143012"), kAecgSetsApart,
+         "20230405143012+0000 (sequence set 1) and 20230405143012 (sequence set 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportsAs(c.text, c.result, c.why, 15);
+    }
+}
+
 // One sample a lead at 500 or 250 a second was stored as 0 counts: the
 // conversion skipped a lead of fewer than two frames. The sample stands
 // for its interval: it is stored 2 (4) times at 1000 a second.
@@ -794,6 +867,23 @@ TEST_F(ShapeTest, WhatXmlAndItsNamespacesForbidIsRefusedAndNamesAreReadByNamespa
          inRoot("<a\xC3\x97"
                 "b/>"),
          kAecgNotLoaded, notWellFormed + "not well-formed (invalid token) on line", notWellFormed},
+        // Told "the entity reference &e; names no entity the document
+        // declares": what is refused is the declaration.
+        {"a parameter entity declared, a general one used",
+         WithProlog(Replaced(plain, "<given>B</given>", "<given>&e;</given>"),
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n<!ENTITY % e \"1 2 3\">\n]>\n"),
+         kAecgNotLoaded,
+         "the document type declares the parameter entity %e; the readers do not expand declared "
+         "entities, and it stands on line 3",
+         "the document type declares the parameter entity %e;"},
+        // Declared, maybe, where the readers do not read: not left out.
+        {"an entity of an external document type",
+         WithProlog(Replaced(plain, "<given>B</given>", "<given>&e;</given>"),
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG SYSTEM \"aecg.dtd\">\n"),
+         kAecgNotLoaded,
+         "the entity reference &e; names no entity the document declares; the readers do not read declarations "
+         "outside the document, and it stands on line",
+         "the entity reference &e; names no entity the document declares"},
         {"an entity declared, not used",
          WithProlog(plain, "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n<!ENTITY e \"1 2 3\">\n]>\n"),
          kAecgNotLoaded, "the document type declares the entity &e;", "the document type declares the entity &e;"},
@@ -842,6 +932,162 @@ TEST_F(ShapeTest, WhatXmlAndItsNamespacesForbidIsRefusedAndNamesAreReadByNamespa
             EXPECT_NE(stamped.find(c.stampWhy), std::string::npos) << stamped;
             EXPECT_NE(fetched.find(c.stampWhy), std::string::npos) << fetched;
         }
+    }
+}
+
+// Attributes the internal subset declares NMTOKEN or enumerated were read
+// as written, not as XML gives them (XML 1.0, 3.3.3: blanks around them
+// dropped): " 1 " was "the scale is not a finite number", " MDC_ECG_LEAD_I "
+// no sequence of lead I. Each is read as XML gives it; an undeclared
+// (CDATA) attribute keeps its blanks, and is refused as before.
+TEST_F(ShapeTest, AttributesAreReadAsXmlNormalisesThem)
+{
+    const std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const auto declared = [&](const std::string& attlist, const std::string& from, const std::string& to) {
+        return WithProlog(Replaced(text, from, to),
+                          "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n  " + attlist + "\n]>\n");
+    };
+    const std::string scale = "<scale value=\"1\" unit=\"uV\"/>";
+    const std::string increment = "<increment value=\"0.001\" unit=\"s\"/>";
+    const std::string leadI = "<code code=\"MDC_ECG_LEAD_I\"";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"a scale's value NMTOKEN",
+         declared("<!ATTLIST scale value NMTOKEN #IMPLIED>", scale, "<scale value=\" 1 \" unit=\"uV\"/>"), 0, ""},
+        {"a scale's unit NMTOKEN",
+         declared("<!ATTLIST scale unit NMTOKEN #IMPLIED>", scale, "<scale value=\"1\" unit=\"\tuV \"/>"), 0, ""},
+        {"an increment's unit of (s|ms)",
+         declared("<!ATTLIST increment unit (s|ms) #IMPLIED>", increment, "<increment value=\"0.001\" unit=\" s \"/>"),
+         0, ""},
+        {"a code NMTOKEN", declared("<!ATTLIST code code NMTOKEN #IMPLIED>", leadI, "<code code=\" MDC_ECG_LEAD_I \""),
+         0, ""},
+        {"a scale's value undeclared", Replaced(text, scale, "<scale value=\" 1 \" unit=\"uV\"/>"), kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the scale is not a finite number"},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.result, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+}
+
+// An element's attributes cost the tree's parser time quadratic in their
+// number: one of 100,000 held the stamp 80 s. No element of an aECG
+// document holds more than a dozen; one of more than 64 (its namespace
+// declarations and declared defaults counted) is refused naming it, by the
+// import and both stamps alike (the file left as it was).
+TEST_F(ShapeTest, AnElementOfMoreAttributesThanAnyAecgElementIsRefusedNamingIt)
+{
+    const std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const std::string scale = "<scale value=\"1\" unit=\"uV\"";
+    // Lead V1's scale with `extra` more attributes (its value and unit 2).
+    const auto withAttributes = [&](int extra, const std::string& prefix, const std::string& header = "") {
+        std::string more;
+        for (int k = 0; k < extra; ++k)
+            more += " " + prefix + std::to_string(k) + "=\"u\"";
+        std::string out = header.empty() ? text : WithProlog(text, header);
+        const size_t v1 = out.find(scale, out.find("MDC_ECG_LEAD_V1"));
+        return out.insert(v1 + scale.size(), more);
+    };
+    // The refusal of a text whose V1 scale holds `count` attributes.
+    const auto refused = [&](const std::string& t, int count) {
+        const size_t at = t.find(scale, t.find("MDC_ECG_LEAD_V1"));
+        const long line = std::count(t.begin(), t.begin() + static_cast<long>(at), '\n') + 1;
+        return "the element <scale> on line " + std::to_string(line) + " holds " + std::to_string(count) +
+               " attributes (namespace declarations and declared defaults counted); no element of an aECG "
+               "document holds more than 64";
+    };
+    const std::string defaults = "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n  <!ATTLIST scale d1 CDATA \"1\" "
+                                 "d2 CDATA \"2\">\n]>\n";
+    const std::string many = withAttributes(99998, "a");
+    const std::string declarations = withAttributes(63, "xmlns:p");
+    const std::string withDefaults = withAttributes(61, "a", defaults);
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::string why; // "" when read
+    } cases[] = {
+        {"64 attributes", withAttributes(62, "a"), ""},
+        {"65 attributes", withAttributes(63, "a"), refused(text, 65)},
+        {"64 with 62 namespace declarations", withAttributes(62, "xmlns:p"), ""},
+        {"65 with 63 namespace declarations", declarations, refused(declarations, 65)},
+        {"65 with 2 declared defaults", withDefaults, refused(withDefaults, 65)},
+        {"100,000 attributes", many, refused(many, 100000)},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.why.empty() ? 0 : kAecgNotLoaded, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        const std::string stamped = Stamp(c.text);
+        const std::string fetched = CaseFetchStamp(doc, c.text);
+        if (c.why.empty()) {
+            EXPECT_EQ(stamped, "");
+            EXPECT_EQ(fetched, "");
+        } else {
+            EXPECT_EQ(stamped, c.why);
+            EXPECT_EQ(fetched, c.why);
+        }
+    }
+}
+
+// A document whose units only an external document type declares (which
+// the readers do not read, as a processor that validates nothing may)
+// stored 10 s as 10,000 s under an increment of "1", and a flat line under
+// a scale of "0.001": a missing unit was taken for s or uV. A value without
+// its unit is refused naming its element, and the declarations outside
+// the document when it refers to some.
+TEST_F(ShapeTest, AValueWithoutItsUnitIsRefusedNamingItsElement)
+{
+    const std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 10), 0, 10); });
+    const std::string external = "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG SYSTEM \"aecg-defaults.dtd\">\n";
+    const std::string outside = "has no unit in the document, and the declarations it refers to outside itself "
+                                "(aecg-defaults.dtd), which the import does not read, may give it one";
+    const std::string ours = "has no unit (the import takes no unit of its own choosing)";
+    const std::string increment = "<increment value=\"0.001\" unit=\"s\"/>";
+    const std::string scale = "<scale value=\"1\" unit=\"uV\"/>";
+    const std::string origin = "<origin value=\"0\" unit=\"uV\"/>";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"an increment of 1, its unit outside",
+         WithProlog(Replaced(text, increment, "<increment value=\"1\"/>"), external), -12,
+         "the document gives no sampling rate (no usable increment): the increment \"1\" " + outside},
+        {"a scale of 0.001, its unit outside", WithProlog(Replaced(text, scale, "<scale value=\"0.001\"/>"), external),
+         kAecgBadValue, "lead MDC_ECG_LEAD_I: the scale (value/scale) " + outside},
+        {"an origin without a unit", Replaced(text, origin, "<origin value=\"0\"/>"), kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the origin (value/origin) " + ours},
+        {"a scale of an empty unit", Replaced(text, scale, "<scale value=\"1\" unit=\"\"/>"), kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the scale (value/scale) " + ours},
+        // A parameter entity reference stands for declarations not read.
+        {"a scale, its unit maybe in a parameter entity",
+         WithProlog(Replaced(text, scale, "<scale value=\"1\"/>"),
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n  %units;\n]>\n"),
+         kAecgBadValue,
+         "lead MDC_ECG_LEAD_I: the scale (value/scale) has no unit in the document, and the declarations it "
+         "refers to outside itself (a parameter entity), which the import does not read, may give it one"},
+        // Given where the value stands, the outside declarations do not matter.
+        {"every unit given, an external document type", WithProlog(text, external), 0, ""},
+    };
+    std::vector<std::vector<int>> expected;
+    for (size_t i = 0; i < 12; ++i)
+        expected.push_back(LeadSamples(i, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ImportsAs(c.text, c.result, c.why, 12))
+            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
     }
 }
 
@@ -909,9 +1155,17 @@ TEST_F(ShapeTest, SetsOfRelativeTimesAreComparedLikeAbsoluteOnes)
          "10 s after the series' start (sequence set 2)"},
         {"absolute, then relative 5 s later", sets("", "value=\"5\" unit=\"s\""), kAecgSetsApart,
          "20230405143012 (sequence set 1) and 5 s after the series' start (sequence set 2)"},
-        {"relative at 0 s and 10000 ms", sets("value=\"0\"", "value=\"10000\" unit=\"ms\""), kAecgSetsApart,
+        {"relative at 0 s and 10000 ms", sets("value=\"0\" unit=\"s\"", "value=\"10000\" unit=\"ms\""), kAecgSetsApart,
          "0 s after the series' start (sequence set 1) and 10000 ms after the series' start (sequence set 2)"},
         {"relative at 0 s and 0 ms", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"ms\""), 0, ""},
+        // A unit the import does not read was told as a different time;
+        // a missing one was taken for seconds.
+        {"relative at 0 min", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"min\""), kAecgBadValue,
+         "the time sequence TIME_RELATIVE of sequence set 2: its head \"0 min\" is in a unit the import does not read "
+         "(it reads s, ms and us)"},
+        {"relative at 0 without a unit", sets("value=\"0\"", "value=\"0\" unit=\"s\""), kAecgBadValue,
+         "the time sequence TIME_RELATIVE of sequence set 1: its head \"0\" has no unit (the import takes no unit of "
+         "its own choosing) (value/head)"},
         {"absolute, then relative at 0 s", sets("", "value=\"0\" unit=\"s\""), 0, ""},
     };
     for (const Case& c : cases) {

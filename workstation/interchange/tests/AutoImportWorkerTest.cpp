@@ -63,6 +63,53 @@ TEST(AutoImportWorker, PassesRunOnTheWorkerUntilStopped)
     EXPECT_TRUE(fs::exists(source + "/done/0000002_b.aECG"));
 }
 
+// "<a>]" in the import folder ended the workstation some 10 s after every
+// start: the pass's reading of it threw where nothing caught it, on the
+// worker's thread. The pass sets it aside, naming why, imports the files
+// beside it and the passes go on.
+TEST(AutoImportWorker, AFileNoReaderTakesIsSetAsideAndThePassesGoOn)
+{
+    TempFolder temp;
+    const std::string source = temp.Path() + "/src";
+    const std::string programDir = temp.Path() + "/prog/";
+    fs::create_directories(source);
+    fs::create_directories(programDir);
+    const std::string good = source + "/good.aECG";
+    WriteRaw(good + ".raw", SyntheticFrames(12, 1000));
+    ASSERT_EQ(ExportAecgXml(good + ".raw", good, SyntheticCase("g"), kAecgWilsonLeads, 12, 0, false), 1);
+    fs::remove(good + ".raw");
+    ASSERT_TRUE(AddCaseInformation(good));
+    ASSERT_EQ(StampAecgCode(good.c_str()), 1);
+    WriteText(source + "/bracket.aECG", "<a>]");
+    ImportSettings settings;
+    settings.localPath = source;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<ImportPassResult> passes;
+    CAutoImportWorker worker(programDir, settings, {}, [&](const ImportPassResult& result) {
+        std::lock_guard<std::mutex> lock(mutex);
+        passes.push_back(result);
+        changed.notify_all();
+    });
+    worker.Start(std::chrono::milliseconds(50));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return passes.size() >= 2; }));
+    }
+    worker.Stop();
+    for (const ImportPassResult& pass : passes) {
+        ASSERT_EQ(pass.setAside.size(), 1u);
+        EXPECT_EQ(pass.setAside[0].fileName, "bracket.aECG");
+        EXPECT_EQ(pass.setAside[0].reason, "the document ends early: the element <a> begun on line 1 is not closed");
+        EXPECT_EQ(pass.setAside[0].fault, ImportFault::CutShort);
+        EXPECT_EQ(pass.error, "");
+    }
+    EXPECT_EQ(passes[0].imported, 1);
+    EXPECT_TRUE(fs::exists(source + "/done/0000001_good.aECG"));
+    EXPECT_EQ(ReadText(source + "/bracket.aECG"), "<a>]");
+}
+
 TEST(AutoImportWorker, ProgressTextUsesOnlyOurPlaceholders)
 {
     EXPECT_EQ(FormatImportProgress("Found {count}, importing {index} %s %n%d", 4, 2), "Found 4, importing 2 %s %n%d");

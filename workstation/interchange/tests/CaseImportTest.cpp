@@ -807,6 +807,25 @@ TEST_F(DriverTest, AnOverSizeDocumentIsRefusedByItsSize)
     EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
 }
 
+// A file of four bytes, "<a>]", ended aecg_case (exit 134: an exception of
+// the text's scan that nothing caught). The import refuses it saying why,
+// makes no case and leaves the file.
+TEST_F(DriverTest, ADocumentTheReaderRefusesEndsNoImport)
+{
+    const std::string file = source + "/bracket.aECG";
+    WriteText(file, "<a>]");
+    int status = 0;
+    const std::string out = Run("import '" + file + "' '" + programDir + "'", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(out, "aecg_case: the document ends early: the element <a> begun on line 1 is not closed\n");
+    std::string caseId, why;
+    EXPECT_FALSE(ImportSingleAecgFile(file, programDir, caseId, why));
+    EXPECT_EQ(why, "the document ends early: the element <a> begun on line 1 is not closed");
+    EXPECT_EQ(ReadText(file), "<a>]");
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
+}
+
 // A refused stamp once still rewrote the file: it added an empty
 // <caseinformation/> and printed the document again (<digits></digits>
 // became <digits/>). A refused stamp leaves the file byte for byte.
@@ -934,11 +953,12 @@ TEST_F(DriverTest, TheStampRefusesWhatTheImportRefusesForItsRatesOrLengths)
     for (auto& lead : leads)
         lead.second = "1 2 3 4";
     std::string twoRates = MiniAecg(leads, "0.001");
-    twoRates.insert(twoRates.find("<origin", twoRates.find("MDC_ECG_LEAD_V5\"")), "<increment value=\"0.002\"/>");
+    twoRates.insert(twoRates.find("<origin", twoRates.find("MDC_ECG_LEAD_V5\"")),
+                    "<increment value=\"0.002\" unit=\"s\"/>");
     const std::pair<std::string, std::string> cases[] = {
         {unequal, "the document's leads are of unequal length: lead MDC_ECG_LEAD_V4 has 3 samples, the other leads 4"},
         {twoRates, "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 500 "
-                   "a second (increment 0.002)"},
+                   "a second (increment 0.002 s)"},
         {MiniAecg(leads, "0.6667"), "the increment 0.6667 s gives 1.49993 samples a second"},
     };
     const std::string file = source + "/refused.aECG";

@@ -303,6 +303,58 @@ TEST_F(MemoryTest, ARateThatWouldMakeTheRecordingTooLargeIsRefusedByName)
     EXPECT_EQ(Archive(), std::vector<std::string>());
 }
 
+// An attribute default the document type declares was copied into every
+// element of its name: 20,000 "<z/>" under a default of 300,000 bytes (a
+// document of 1 MB) asked for 6 GB and 30 s, as the HL7 example asked
+// 1.5 GB under a 3 MB default on "component". Defaults may add no more
+// than the document holds: each is refused within the memory of its text,
+// naming the attribute and the element; the stamp and the import alike.
+TEST_F(MemoryTest, DefaultsThatMultiplyTheTextAreRefusedWithinItsMemory)
+{
+    const std::string z =
+        "<!DOCTYPE AnnotatedECG [\n<!ATTLIST z junk CDATA \"" + std::string(300000, 'x') + "\">\n]>\n";
+    std::string many;
+    for (int k = 0; k < 20000; ++k)
+        many += "<z/>";
+    const std::string twelve = TwelveLeadDocument(10, "0.001");
+    std::string zs = z + twelve.substr(twelve.find("<AnnotatedECG"));
+    zs.insert(zs.find("<id "), many + "\n");
+    const std::string component =
+        "<!DOCTYPE AnnotatedECG [\n<!ATTLIST component junk CDATA \"" + std::string(3 << 20, 'x') + "\">\n]>\n";
+    const std::string components = component + twelve.substr(twelve.find("<AnnotatedECG"));
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::string said;
+    } cases[] = {
+        {"20,000 elements under a 300,000-byte default", zs,
+         "(the default of junk, 300000 bytes, given to the element <z> on line"},
+        {"every component under a 3 MB default", components,
+         "(the default of junk, 3145728 bytes, given to the element "
+         "<component> on line"},
+    };
+    const std::string file = source + "/defaults.aECG";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(file, c.text);
+        const auto read = [&] {
+            CAecgDocument document;
+            document.Load(file);
+            std::string why;
+            const bool stamped = StampAecgFile(file, kDefaultAecgCodeKey, kMaxAecgDocumentBytes, &why) == 1;
+            std::fprintf(stderr, "%s\n%s\n", document.Problem().c_str(), why.c_str());
+            const std::string words = "the attribute defaults its document type declares would add more than ";
+            return !document.IsLoaded() && document.Fault() == XmlFault::Unsupported &&
+                           document.Problem().starts_with(words) &&
+                           document.Problem().find(c.said) != std::string::npos && !stamped && why == document.Problem()
+                       ? 0
+                       : 1;
+        };
+        EXPECT_EXIT(RunBounded(size_t {160} << 20, read), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(ReadText(file), c.text) << "the file as it was";
+    }
+}
+
 // A document of nothing but start tags (48 MB of "<a>") fails the parser at
 // its depth limit. Telling where it ends early kept a list of every element
 // left open, 16 million of them and some 400 MB, so under a bound it came

@@ -659,6 +659,31 @@ TEST(CaseDatabaseStartup, TerminationSignalEndsTheProgramAtTheCannotConnectBox)
     EXPECT_EQ(log.substr(log.size() - 5), "END\r\n");
 }
 
+// A file of four bytes, "<a>]", in the import folder ended the workstation
+// (exit 134) some 10 s after it started, at every start while it lay
+// there: the automatic import's reading of it threw where nothing caught
+// it. The pass sets the file aside, naming it and why, and the program
+// goes on until it is told to end.
+TEST(CaseDatabaseStartup, AFileNoReaderTakesInTheImportFolderEndsNotTheProgram)
+{
+    ProgramFolder program;
+    const std::string source = program.Dir() + "/import";
+    fs::create_directories(source);
+    TempFolder::WriteFile(source + "/bracket.aECG", "<a>]");
+    TempFolder::WriteFile(program.Dir() + "/Settings.ini",
+                          "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=English\n[FTP]\nIMPORTMODE=1\n"
+                          "IMPORTSOURCE=1\nLOCALPATH=" +
+                              source + "\n");
+    ProgramProcess child(program);
+    ASSERT_TRUE(child.started);
+    // The first pass begins 10 s after the start.
+    const std::string said = "Import: file bracket.aECG not taken from the import source: the document ends early: "
+                             "the element <a> begun on line 1 is not closed";
+    EXPECT_TRUE(PollUntil([&] { return Contains(program.Log(), said); }, 120000)) << program.Log();
+    ASSERT_TRUE(child.EndBySignal()) << program.Log();
+    EXPECT_EQ(TempFolder::ReadFile(source + "/bracket.aECG"), "<a>]");
+}
+
 // A kill left a case folder in the stage of the two-rename exchange while
 // the database was lost: the folder stayed missing until a start with a
 // whole database. It comes back at the first start.

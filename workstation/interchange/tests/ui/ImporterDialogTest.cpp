@@ -451,6 +451,8 @@ TEST_F(ImporterDialog, NamesEveryFileSetAsideAndWhy)
     fs::remove(source + "/Case2.aECG");
     // Cut short inside the attribute on its fourth line.
     WriteText(source + "/damaged.aECG", "<AnnotatedECG>\n  <component>\n    <series>\n      <code code=\"RHY");
+    // Four bytes that once ended the program in the dialog's pass.
+    WriteText(source + "/bracket.aECG", "<a>]");
     struct EnglishAgain {
         ~EnglishAgain() { g_language.Load("English"); }
     } englishAgain;
@@ -479,7 +481,7 @@ TEST_F(ImporterDialog, NamesEveryFileSetAsideAndWhy)
                 return true;
             },
         });
-        ASSERT_EQ(lines.size(), 3u);
+        ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[0], g_language.GetString("IDC_TXT_DOWLOADTIP19")) << "the pass, then the files set aside";
         const auto line = [&](const std::string& file) {
             for (const std::string& l : lines)
@@ -496,9 +498,14 @@ TEST_F(ImporterDialog, NamesEveryFileSetAsideAndWhy)
             EXPECT_EQ(line("Case1.aECG"), "Set aside: Case1.aECG, already imported as case 0000001");
             EXPECT_EQ(line("damaged.aECG"), "Set aside: damaged.aECG, cannot be imported: the file is incomplete: it "
                                             "ends early: the tag <code> begun on line 4 is not finished");
+            EXPECT_EQ(line("bracket.aECG"), "Set aside: bracket.aECG, cannot be imported: the file is incomplete: it "
+                                            "ends early: the element <a> begun on line 1 is not closed");
         } else {
             EXPECT_EQ(line("damaged.aECG"), FillImportText(g_language.GetString("IDC_TXT_DOWLOADTIP21"),
                                                            {{"file", "damaged.aECG"},
+                                                            {"reason", g_language.GetString("IDS_TXT_IMPORTWHY5")}}));
+            EXPECT_EQ(line("bracket.aECG"), FillImportText(g_language.GetString("IDC_TXT_DOWLOADTIP21"),
+                                                           {{"file", "bracket.aECG"},
                                                             {"reason", g_language.GetString("IDS_TXT_IMPORTWHY5")}}));
         }
     }
