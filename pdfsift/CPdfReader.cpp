@@ -293,6 +293,7 @@ bool CPdfReader::ReadObject(int32_t number, XREF_ENTRY& entry, PDF_FILE& pdf)
     const CPdfTokenizer::Token numberToken = tokens.Next();
     const CPdfTokenizer::Token generationToken = tokens.Next();
     const CPdfTokenizer::Token keyword = tokens.Next();
+    const CPdfTokenizer::Token body = tokens.Next();
     int32_t foundNumber = -1;
     int32_t foundGeneration = -1;
     if (numberToken.kind != CPdfTokenizer::Kind::Number || generationToken.kind != CPdfTokenizer::Kind::Number ||
@@ -365,7 +366,14 @@ bool CPdfReader::ReadObject(int32_t number, XREF_ENTRY& entry, PDF_FILE& pdf)
     if (opensStream && dataEnd == kNotFound) {
         return Fail(where + ": stream without \"endstream\"", at + streamKeyword);
     }
-    if (dataEnd != kNotFound) {
+    // The writer puts "N G obj" back in front of the dictionary, so anything
+    // else there would be written twice or lost.
+    if (opensStream && (!hasDictOpen || body.kind != CPdfTokenizer::Kind::DictOpen || body.start != at + dictStart)) {
+        return Fail(where + ": stream whose dictionary does not open right after \"obj\"", at);
+    }
+    // "stream" and "endstream" elsewhere (inside a string, say) open no
+    // stream: the object is kept as its text.
+    if (opensStream) {
         object.streamStart = offset + static_cast<int32_t>(dataStart);
         object.streamEnd = offset + static_cast<int32_t>(dataEnd);
         object.dataPos = dataStart;

@@ -17,9 +17,11 @@
 //    object stream, a cross-reference stream, a linearization dictionary.
 // 5. An in-use entry must lead to "N G obj" of its own number and
 //    generation, outside the table, with a stream closed by "endstream" and
-//    the object closed by "endobj"; otherwise the file is damaged. An in-use
-//    entry at offset 0 is a missing object and becomes a free entry, as PDF
-//    readers take it.
+//    the object closed by "endobj"; a stream's dictionary must open right
+//    after "obj"; otherwise the file is damaged. An in-use entry at offset 0
+//    is a missing object and becomes a free entry, as PDF readers take it.
+//    Only "stream" right after the dictionary opens stream data; an object
+//    whose "stream" stands anywhere else is kept as its text.
 // 6. An offset read from the file is used only after it is checked to lie
 //    inside the data; one that does not makes the file damaged.
 // 7. No two objects may end at the same "endobj" (they would overlap), so

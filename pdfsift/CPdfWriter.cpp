@@ -76,7 +76,8 @@ PdfStatus CPdfWriter::Write(const std::string& path)
     for (const PDF_OBJECT& object : m_pdf.objects) {
         if (object.number < 0 || static_cast<size_t>(object.number) >= m_pdf.xref.size() || object.generation < 0 ||
             object.generation > 99999 || object.dictPos + object.dictLength > object.objectBytes.size() ||
-            object.dataPos + object.dataLength > object.objectBytes.size()) {
+            object.dataPos + object.dataLength > object.objectBytes.size() ||
+            (object.HasStream() && !object.DictText().starts_with("<<"))) {
             return PdfStatus::Failed;
         }
     }
@@ -118,7 +119,12 @@ PdfStatus CPdfWriter::Write(const std::string& path)
             file.Write(dict);
             file.Write("\r\nstream\r\n");
             file.Write(data.data(), data.size());
-            file.Write("\r\nendstream\r\n");
+            // Data read from a file keeps the line end before "endstream";
+            // a second one would grow the stream at every save.
+            if (data.empty() || (data.back() != '\n' && data.back() != '\r')) {
+                file.Write("\r\n");
+            }
+            file.Write("endstream\r\n");
             file.Write("endobj\r\n");
         } else {
             file.Write(object.objectBytes.data(), object.objectBytes.size());

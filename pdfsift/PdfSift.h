@@ -122,14 +122,16 @@ PDFSIFT_API unsigned DestroyPdfBuf(PDF_FILE_MAP* map);
 // startxref offset, a file the model does not hold (cross-reference or
 // object streams, a trailer with /Prev or /XRefStm, a linearized file), or
 // damaged (a malformed table or trailer, an entry that does not lead to its
-// own "N G obj", an object or stream without its end, objects that overlap);
+// own "N G obj", an object or stream without its end, a stream whose
+// dictionary does not open right after "obj", objects that overlap);
 // pdf is left as it was on 1.
 PDFSIFT_API unsigned ParsePdf(unsigned char* data, int length, PDF_FILE* pdf);
 
 } // extern "C"
 
 // Writes pdf as a complete file with a new cross-reference table; the
-// target is replaced only once the new file is complete on disk.
+// target is replaced only once the new file is complete on disk. What it
+// writes ParsePdf reads again, and saving that again writes the same bytes.
 // Results: 0 written; 1 not written (cannot create, write error, no trailer
 // dictionary, a model that does not hold together); 2 the disk is full.
 PDFSIFT_API unsigned SavePdf(std::string path, PDF_FILE* pdf);

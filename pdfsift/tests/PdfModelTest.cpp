@@ -136,8 +136,8 @@ TEST(SavePdf, WritesObjectsInFileOrderWithANewTable)
                              "3 0 obj\n42\nendobj\r\n" +
                              "2 0 obj\n<< /Type /Pages /Kids [4 0 R] /Count 1 >>\nendobj\r\n";
     EXPECT_EQ(written.substr(0, body.size()), body);
-    EXPECT_NE(written.find("5 0 obj<< /Length 3 >>\r\nstream\r\nABC\r\n\r\nendstream\r\nendobj\r\n"),
-              std::string::npos);
+    // The line end read before "endstream" is the one written there.
+    EXPECT_NE(written.find("5 0 obj<< /Length 3 >>\r\nstream\r\nABC\r\nendstream\r\nendobj\r\n"), std::string::npos);
     EXPECT_NE(written.find("xref\r\n0 7\r\n0000000000 65535 f\r\n"), std::string::npos);
     // The whole trailer dictionary, though it nests one and quotes ">>".
     EXPECT_NE(written.find("trailer\r\n<< /Size 7 /Info 6 0 R /Extra << /Nested (x>>y) >> /Root 1 0 R "
@@ -329,6 +329,11 @@ TEST(ParsePdf, RefusesDamagedFiles)
         {"no trailer", replaced("trailer\n<<", "trailex\n<<"), "subsection header"},
         {"trailer without dictionary", replaced("trailer\n<<", "trailer\n"), "no dictionary after \"trailer\""},
         {"stream without endstream", replaced("endstream\nendobj", "endstreax\nendobj"), "object 5: stream without"},
+        // Saved with "5 0 obj" twice, which no reader could read again.
+        {"stream dictionary not opened by <<", replaced("<< /Length 3 >>", "<x /Length 3 >>"),
+         "object 5: stream whose dictionary does not open right after \"obj\""},
+        {"a value between obj and the stream dictionary", replaced("<< /Length 3 >>", "1 <</Length 3>>"),
+         "object 5: stream whose dictionary does not open right after \"obj\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -450,6 +455,63 @@ TEST(ParsePdf, RefusesWhatItCannotModelFaithfully)
     PDF_FILE pdf;
     EXPECT_FALSE(reader.Read(pdf));
     EXPECT_NE(reader.Error().find("object 4: object stream"), std::string::npos) << reader.Error();
+}
+
+// A file of objects 1.. with these bodies (between "N 0 obj" and "endobj"),
+// its table and a trailer rooted at object 1.
+std::string MakePdf(const std::vector<std::string>& bodies)
+{
+    std::string file = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    std::string table = "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%.10zu 00000 n \n", file.size());
+        table += entry;
+        file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const size_t xref = file.size();
+    return file + table + "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+}
+
+// "stream" and "endstream" that do not follow a dictionary once made the
+// object a stream, written as "N G obj", an empty dictionary and a "stream"
+// cut out of the middle of its text.
+TEST(ParsePdf, KeepsAnObjectWhoseStreamKeywordsOpenNoStreamAsItsText)
+{
+    CScratchFolder folder;
+    const std::string quoted = "(the stream and the endstream are words here)";
+    const std::string commented = "<< /Length 3 >> % a note\nstream\r\nABC\r\nendstream";
+    std::string file = MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>", quoted,
+                                commented, "<< /Length 3 >>\nstream\r\nABC\r\nendstream"});
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    EXPECT_FALSE(ObjectNumber(pdf, 3)->HasStream());
+    EXPECT_FALSE(ObjectNumber(pdf, 4)->HasStream());
+    EXPECT_TRUE(ObjectNumber(pdf, 5)->HasStream());
+    const std::string out = (folder / "out.pdf").string();
+    ASSERT_EQ(SavePdf(out, &pdf), 0u);
+    const std::string written = ReadFile(out);
+    EXPECT_NE(written.find("3 0 obj\n" + quoted + "\nendobj\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("4 0 obj\n" + commented + "\nendobj\r\n"), std::string::npos) << written;
+    EXPECT_EQ(QpdfCheckFaults(out), "");
+    EXPECT_NE(RunTool({"qpdf", "--show-object=3", out}).output.find("are words here"), std::string::npos);
+}
+
+// A model whose stream dictionary is not a dictionary would be written as a
+// file no reader reads again.
+TEST(SavePdf, RefusesAStreamWhoseDictionaryIsNotADictionary)
+{
+    CScratchFolder folder;
+    std::string file = ReadFile(DataPath("handmade.pdf"));
+    PDF_FILE pdf;
+    ASSERT_EQ(Parse(file, pdf), 0u);
+    PDF_OBJECT* stream = const_cast<PDF_OBJECT*>(ObjectNumber(pdf, 5));
+    ASSERT_TRUE(stream->HasStream());
+    stream->dictLength += stream->dictPos;
+    stream->dictPos = 0; // from "5 0 obj" on
+    EXPECT_EQ(SavePdf((folder / "out.pdf").string(), &pdf), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
 }
 
 TEST(ParsePdf, ReplacesWhatTheModelHeld)

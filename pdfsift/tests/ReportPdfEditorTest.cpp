@@ -151,6 +151,30 @@ TEST(PDFEcgProcessor, CanRewriteAReportInPlace)
     EXPECT_NE(PdfText(path).find("编号:99"), std::string::npos);
 }
 
+// Each pass over its own output once grew every stream by a line end, and a
+// stream whose dictionary did not open with "<<" was written as a file that
+// no reader could read again, with result 0.
+TEST(PDFEcgProcessor, ASecondPassChangesNoByteAndAnUnwritableObjectIsRefused)
+{
+    CScratchFolder folder;
+    for (const char* name : {"report.pdf", "report_qdf.pdf", "gs_report.pdf", "report_subsections.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string once = (folder / "once.pdf").string();
+        const std::string twice = (folder / "twice.pdf").string();
+        ASSERT_EQ(PDFEcgProcessor(DataPath(name), once, nullptr, "0815"), 0u);
+        ASSERT_EQ(PDFEcgProcessor(once, twice, nullptr, "0815"), 0u);
+        EXPECT_TRUE(ReadFile(twice) == ReadFile(once));
+    }
+
+    const std::string bad = (folder / "bad.pdf").string();
+    WriteFile(bad, ReadFile(DataPath("crashes/stream-dictionary-without-open.pdf")));
+    const std::string out = (folder / "edited.pdf").string();
+    EXPECT_EQ(PDFEcgProcessor(bad, out, nullptr, "1"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    std::vector<PdfTrace> curves;
+    EXPECT_EQ(ExportEcgDataFormPDF(bad, "", curves), 1u);
+}
+
 TEST(PDFEcgProcessor, EditsOnlyPlainFlatePageContents)
 {
     std::string file = ReadFile(DataPath("report.pdf"));

@@ -43,11 +43,19 @@ const CModuleRegistry& Registry()
     return *registry;
 }
 
+// A picture surface without the page grid: the grid's tens of thousands of
+// dots depend on no file of the case, and drawing them took a sixth of
+// every input's time.
+class CGridlessSurface : public CRasterSurface {
+public:
+    void FillDotRow(const ReportDotRow&, uint32_t) override {}
+};
+
 // A small picture of a page: the readers behind it run in full.
 void DrawOn(const std::function<void(CReportDC&, const ReportRect&)>& draw)
 {
     const ReportRect page {0, 0, 4950, 7008};
-    CRasterSurface dc;
+    CGridlessSurface dc;
     if (!dc.Create(page.Width() / 20, page.Height() / 20))
         return;
     dc.SetMapMode(kMapIsotropic);

@@ -1,14 +1,20 @@
 // make_fuzz_seeds: writes the seed inputs of the fuzz targets, each made by
-// the program's own writers from a synthetic recording, into
+// the program's own writers from synthetic recordings, into
 // <folder>/<target>/seed-*:
 //
 //   make_fuzz_seeds <folder>
 //
-//   recording      an 8-s 12-lead recording with its pace marks
-//   case_members   the member files of that recording re-analysed (the raw
-//                  recording left out: the readers judge the rest)
-//   restore_archive a case archive of the recording, as a backup writes it
-//   settings       Settings.ini and the registry store of the initial values
+//   recording       an 8-s 12-lead recording with its pace marks; 20 s of 12
+//                   leads with the Frank leads and a premature beat; a paced
+//                   10-s recording (its first byte asks for the paced road)
+//                   and an 8-s 18-lead one with the Frank leads
+//   case_members    the member files of each recording re-analysed (the raw
+//                   recordings left out: the readers judge the rest), with
+//                   every module's results the analysis writes: the Frank
+//                   modules', HRT's for the premature beat, FCG's spectra
+//                   for more than 16.4 s, the pacemaker's for the paced case
+//   restore_archive a case archive of the 8-s recording, as a backup writes it
+//   settings        Settings.ini and the registry store of the initial values
 //
 // The committed corpora under tools/fuzz/corpus were made with it; inputs
 // that once found a fault sit beside them (crash-*).
@@ -65,6 +71,50 @@ std::string Pack(const fs::path& folder, const std::vector<std::string>& names, 
     return packed;
 }
 
+// A synthetic case in `folder`: the Wilson recording and, when asked, the
+// Frank one. Results: true when they were written.
+bool WriteRecording(const fs::path& folder, int channels, int duration_ms, const std::vector<synth::Beat>& beats,
+                    bool frank)
+{
+    synth::Options options;
+    options.channels = channels;
+    options.duration_ms = duration_ms;
+    options.beats = beats;
+    if (!synth::WriteCase(synth::Generate(options), folder))
+        return false;
+    if (!frank)
+        return true;
+    options.leadSystem = 1;
+    options.channels = 3;
+    return synth::WriteCase(synth::Generate(options), folder);
+}
+
+// Beats every rr_ms, the beat `premature` (an index, -1 for none) a
+// ventricular one 40 % early and followed by a full compensatory pause.
+std::vector<synth::Beat> BeatsWithPremature(int duration_ms, int rr_ms, int premature)
+{
+    std::vector<synth::Beat> beats;
+    int at = 400;
+    for (int i = 0; at < duration_ms - 300; ++i) {
+        if (i == premature) {
+            beats.push_back({at - rr_ms * 4 / 10, synth::BeatKind::Ventricular});
+            at += rr_ms;
+        }
+        beats.push_back({at, synth::BeatKind::Normal});
+        at += rr_ms;
+    }
+    return beats;
+}
+
+struct SeedCase {
+    const char* name;
+    int leads; // Wilson: 12, 15 or 18
+    int duration_ms;
+    std::vector<synth::Beat> beats;
+    bool frank;
+    bool paced;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,28 +128,48 @@ int main(int argc, char** argv)
     if (work.Path().empty())
         return 2;
 
-    // The recording: 8 s (the analysis finds no beat in 5), a beat every 800 ms.
-    synth::Options options;
-    options.duration_ms = 8000;
-    options.beats = synth::RegularBeats(400, 800, options.duration_ms);
-    const fs::path caseFolder = work.Fill("0000001", {});
-    if (!synth::WriteCase(synth::Generate(options), caseFolder)) {
-        std::fprintf(stderr, "cannot write the recording\n");
-        return 2;
-    }
-    bool ok = WriteFile(out / "recording" / "seed-12-leads",
-                        std::string(1, '\0') + Pack(caseFolder, fuzz::RecordingNames(), {}));
-
-    // Its analysis, as the Reanalyse command leaves it.
-    CCaliperSession session;
-    const CasePaths paths = MakeCasePaths(caseFolder.string());
-    if (!ReanalyseCase(session, paths, 10, AnalysisSettings {}, InterpretationSettings {}, false))
-        std::fprintf(stderr, "the re-analysis of the seed case failed\n");
+    // 8 s (the analysis finds no beat in 5), a beat every 800 ms; 22 s for
+    // FCG's spectra (more than 16.4 s) and HRT (a premature beat after three
+    // normal ones, twenty normal ones after it, the first and last beats
+    // left out by the analysis); a paced case; 18 leads, which the module
+    // pages lay out in parts.
+    const std::vector<SeedCase> cases = {
+        {"12-leads", 12, 8000, synth::RegularBeats(400, 800, 8000), false, false},
+        {"12-leads-frank-premature-22s", 12, 22000, BeatsWithPremature(22000, 700, 5), true, false},
+        {"12-leads-paced", 12, 10000, synth::RegularBeats(400, 800, 10000, synth::BeatKind::Paced), false, true},
+        {"18-leads-frank", 18, 8000, synth::RegularBeats(400, 800, 8000), true, false},
+    };
+    bool ok = true;
     const std::vector<std::string> members = fuzz::CaseMemberNames();
     const std::string raw = CaseMember::kRaw[kWilsonLeads];
-    ok = WriteFile(out / "case_members" / "seed-12-leads-analysed",
-                   std::string(1, '\0') + Pack(caseFolder, members, {raw})) &&
-         ok;
+    const std::string rawFrank = CaseMember::kRaw[kFrankLeads];
+    for (const SeedCase& seed : cases) {
+        const fs::path caseFolder = work.Fill(seed.name, {});
+        if (!WriteRecording(caseFolder, seed.leads, seed.duration_ms, seed.beats, seed.frank)) {
+            std::fprintf(stderr, "cannot write the recording %s\n", seed.name);
+            return 2;
+        }
+        // The first byte: the lead count, and the paced road (RecordingFuzzer.cpp).
+        const int leadChoice = (seed.leads - 12) / 3;
+        const char first = static_cast<char>(leadChoice + (seed.paced ? 3 : 0));
+        ok = WriteFile(out / "recording" / (std::string("seed-") + seed.name),
+                       std::string(1, first) + Pack(caseFolder, fuzz::RecordingNames(), {})) &&
+             ok;
+
+        // Its analysis, as the Reanalyse command leaves it.
+        CCaliperSession session;
+        const CasePaths paths = MakeCasePaths(caseFolder.string());
+        const int sampleFashion = (leadChoice + 1) * 10 + (seed.frank ? 1 : 0);
+        if (!ReanalyseCase(session, paths, sampleFashion, AnalysisSettings {}, InterpretationSettings {}, seed.paced)) {
+            std::fprintf(stderr, "the re-analysis of the seed case %s failed\n", seed.name);
+            ok = false;
+        }
+        ok = WriteFile(out / "case_members" / (std::string("seed-") + seed.name + "-analysed"),
+                       std::string(1, static_cast<char>(leadChoice)) + Pack(caseFolder, members, {raw, rawFrank})) &&
+             ok;
+    }
+    const fs::path caseFolder = work.Path() + "/" + cases.front().name;
+    const CasePaths paths = MakeCasePaths(caseFolder.string());
 
     // A case archive of the recording, as an older backup wrote it: the case
     // record and the zipped raw files.
