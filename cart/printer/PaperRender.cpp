@@ -126,6 +126,7 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
         ClearPrintTask();
         return 2;
     }
+    g_drawbmp.labelDots = options.labels;
     task.speed = PaperSpeedIndex(options);
     g_dot = setpenbyspeed(task.speed);
     SetSpeedConstants(task.speed);
