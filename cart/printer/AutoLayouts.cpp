@@ -1,6 +1,5 @@
 #include "cart/printer/ThermalLayouts.h"
 
-#include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/ColumnLabels.h"
@@ -85,6 +84,24 @@ int FinishPageBlock(PrintBlock& block, int endLine)
     }
     g_nX += free * PRT_POINT;
     return block.Send();
+}
+
+// Sends the bitmap's lines up to endLine (the rest of a text that runs on
+// past the traces), block by block.
+int SendTextTail(PrintBlock& block, int endLine)
+{
+    while (g_nX < endLine && g_nX < kThermalLines - kBlockBytes * PRT_POINT) {
+        for (int k = 0; k < g_nPerSend; ++k) {
+            if (g_nX + k * PRT_POINT < endLine)
+                block.TakeStep(g_nX + k * PRT_POINT);
+            else
+                ++block.steps;
+        }
+        g_nX += g_nPerSend * PRT_POINT;
+        if (block.Send() != 0)
+            return 1;
+    }
+    return 0;
 }
 
 // Ends a column before the next one's lead-in: a partly filled block goes
@@ -629,25 +646,16 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     LeadMarkState rhythmMarks;
     const int tickBase = names[rows - 1];
 
-    auto groupStep = [&]() {
-        if (groupFrame <= subDots) {
-            Sample g = ReadSample(task, plan.groups[first / rows].firstFrame + groupFrame);
-            if (LatchPaceMark(groupFrame, &g.pace)) {
-                if (g_BkSettings.markoverlost == 1)
-                    MarkLeadStates(g.leadOff, g.overload, first, rows, centres, &groupMarks);
-                DrawLeadColumns(g.frame.lead, first, rows, groupGain, centres, 0);
-                if (g.pace) {
-                    for (int k = 0; k < 2; ++k) {
-                        moveto(g_nX + k, tickBase + 58);
-                        lineto(g_nX + k, tickBase + 82);
-                    }
-                }
-                block.TakeStep(g_nX - PRT_POINT);
-            }
-            ++groupFrame;
-            ++counter;
+    auto paceTick = [&]() {
+        for (int k = 0; k < 2; ++k) {
+            moveto(g_nX + k, tickBase + 58);
+            lineto(g_nX + k, tickBase + 82);
         }
     };
+    // A later group's frames go through a filter of their own, fed with the
+    // strip's indexes: the rows print a column exactly when the strip prints
+    // a sample, so rows and strip run at the paper's speed together.
+    PrintSampleFilter groupFilter;
 
     for (int t = 0;; ++t) {
         if (printabort) {
@@ -691,51 +699,46 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                 DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT);
             groupMarks = LeadMarkState();
             ClearPreviousPoints();
+            groupFilter.Start(ReadSample(task, plan.groups[first / rows].firstFrame).frame.lead);
             phase = kLaterGroup;
             counter = 0;
         }
         Sample s = ReadSample(task, t);
         const bool accepted = GetPrintLeadSample(s.frame.lead, t, task->paceSwitch ? &s.pace : nullptr) == 1;
-        if (accepted && SlowSpeedDrop(task->speed, &slow, s.pace == 1)) {
-            ++counter;
-            if (phase == kLaterGroup)
-                ++groupFrame;
-            continue;
+        Sample g;
+        if (phase == kLaterGroup) {
+            g = ReadSample(task, plan.groups[first / rows].firstFrame + groupFrame);
+            groupFilter.Next(g.frame.lead, t, task->paceSwitch ? &g.pace : nullptr);
         }
-        if (accepted) {
+        const bool paced = s.pace == 1 || (phase == kLaterGroup && g.pace == 1);
+        if (accepted && !SlowSpeedDrop(task->speed, &slow, paced)) {
             if (g_BkSettings.markoverlost == 1)
-                MarkOneLead(s.leadOff, s.overload, std::clamp(task->rhythmLead, 0, 11), rhythmCentre, &rhythmMarks,
-                            false);
-            DrawSingleLeadColumn(s.frame.lead, std::clamp(task->rhythmLead, 0, 11), pageGain, rhythmCentre, s.pace);
-            if (phase == kFirstGroup) {
-                if (g_BkSettings.markoverlost == 1)
-                    MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &groupMarks);
-                DrawLeadColumns(s.frame.lead, first, rows, groupGain, centres, 0);
-                if (s.pace) {
-                    for (int k = 0; k < 2; ++k) {
-                        moveto(g_nX + k, tickBase + 58);
-                        lineto(g_nX + k, tickBase + 82);
-                    }
-                }
-                block.TakeStep(g_nX - PRT_POINT);
-                ++counter;
-            } else if (phase == kGap) {
+                MarkOneLead(s.leadOff, s.overload, rhythmLead, rhythmCentre, &rhythmMarks, false);
+            DrawSingleLeadColumn(s.frame.lead, rhythmLead, pageGain, rhythmCentre, s.pace);
+            if (phase == kGap) {
                 block.TakeStep(g_nX);
                 g_nX += PRT_POINT;
-                ++counter;
             } else {
-                groupStep();
+                const Sample& shown = phase == kFirstGroup ? s : g;
+                if (g_BkSettings.markoverlost == 1)
+                    MarkLeadStates(shown.leadOff, shown.overload, first, rows, centres, &groupMarks);
+                DrawLeadColumns(shown.frame.lead, first, rows, groupGain, centres, 0);
+                if (shown.pace)
+                    paceTick();
+                block.TakeStep(g_nX - PRT_POINT);
             }
-        } else if (phase == kLaterGroup) {
-            groupStep();
-        } else {
-            ++counter;
         }
+        ++counter;
+        if (phase == kLaterGroup)
+            ++groupFrame;
         if (block.Full() && block.Send() != 0)
             return 1;
         CheckBitmapEnd(&bottomWidth);
     }
     if (block.steps > 0 && block.Send() != 0)
+        return 1;
+    // A bottom text longer than the page runs on to its end.
+    if (!g_bForceStop && SendTextTail(block, SIGNAL_LEN + g_dot * (bottomWidth + 2)) != 0)
         return 1;
     PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, review ? GetFileDot(task->szID) : task->nDots, task->speed,
                                   bitmap);
