@@ -88,16 +88,15 @@ std::vector<Dots> Ground(int first, int count, const Surroundings& around)
                 continue;
             int high = INT_MIN;
             int low = INT_MAX;
-            for (int f = f0; f <= f1; ++f) {
-                if (f >= trace.knownFrames || !trace.frames) {
-                    high = std::max(high, static_cast<int>(trace.bandHigh));
-                    low = std::min(low, static_cast<int>(trace.bandLow));
-                    f = f1;
-                    continue;
-                }
+            const int known = trace.frames ? std::min(f1, trace.knownFrames - 1) : f0 - 1;
+            for (int f = f0; f <= known; ++f) {
                 const int v = PagePositionValue(trace.frames[f].lead, trace.position);
                 high = std::max(high, v);
                 low = std::min(low, v);
+            }
+            if (known < f1) {
+                high = std::max(high, static_cast<int>(trace.bandHigh));
+                low = std::min(low, static_cast<int>(trace.bandLow));
             }
             high = std::max(high, low);
             const int top = trace.baseline - ValueDots(high, trace.position, trace.gain) - 1;
