@@ -1,7 +1,10 @@
 // cart_print_case: renders a stored cart case through one of the thermal
 // layouts into the 1-bit paper the recorder would print, as a PNG strip at
 // the paper's own proportions (8 pixels a millimetre both ways, as the
-// desktop recorder draws its paper).
+// desktop recorder draws its paper). The column and rhythm layouts print
+// the case as the review screen prints it from its first frame, their
+// labels naming the filters its row in the patients.db beside it keeps
+// (the review's default without one), in the cart's English print text.
 //
 //   cart_print_case CASE LAYOUT OUT.png [name=value ...]
 //
@@ -22,10 +25,15 @@
 // Exit status 0 on success, 1 for a usage error, 2 when the case cannot be
 // rendered, 3 when the PNG cannot be written.
 #include "cart/base/CartPaths.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PaperRender.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintText.h"
 #include "cart/printer/UsbPrintPage.h"
 #include "tools/CaseToolArgs.h"
+
+#include <sqlite3.h>
 
 #include <fstream>
 #include <vector>
@@ -58,6 +66,31 @@ std::string CaseBase(const std::string& arg)
     if (p.extension() == ".ecg" || p.extension() == ".recg")
         return (p.parent_path() / p.stem()).string();
     return fs::exists(arg + ".ecg", ec) || fs::exists(arg + ".recg", ec) ? arg : "";
+}
+
+// The filter code the case's row keeps in the patients.db of its folder,
+// read without changing the file; 0 without one.
+int CaseFilterCode(const std::string& base)
+{
+    const fs::path path(base);
+    const std::string database = (path.parent_path() / "patients.db").string();
+    std::error_code ec;
+    if (!fs::is_regular_file(database, ec))
+        return 0;
+    sqlite3* db = nullptr;
+    int code = 0;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string id = path.filename().string();
+        if (sqlite3_prepare_v2(db, "SELECT iFilter FROM patients WHERE szID = ?1", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            code = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return code;
 }
 
 // The printer language of "usb-LANGUAGE"; -1 for another name.
@@ -127,6 +160,8 @@ int main(int argc, char** argv)
 {
     if (argc < 4)
         return Usage();
+    // The text the cart prints in its English interface.
+    textbold = PrintTextBold(LanguageCharset());
     if (UsbLanguage(argv[2]) >= 0) {
         const std::string base = CaseBase(argv[1]);
         if (base.empty()) {
@@ -173,6 +208,9 @@ int main(int argc, char** argv)
     }
     if (options.layout == PaperLayout::AutoRhythm && options.columns == 12)
         options.columns = 4;
+    options.storedCase = options.layout == PaperLayout::Auto || options.layout == PaperLayout::AutoRhythm ||
+                         options.layout == PaperLayout::Rhythm;
+    options.filterCode = CaseFilterCode(base);
 
     // The print bitmap's scratch file goes to a private folder of this run.
     char folder[] = "/tmp/cart_print_caseXXXXXX";

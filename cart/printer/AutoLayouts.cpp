@@ -1,9 +1,9 @@
 #include "cart/printer/ThermalLayouts.h"
 
-#include "cart/base/CartHelpers.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/ColumnLabels.h"
+#include "cart/printer/LabelPlacement.h"
 #include "cart/printer/LeadGroups.h"
 #include "cart/printer/LeadStateMarks.h"
 #include "cart/printer/PrintCaseHooks.h"
@@ -18,9 +18,11 @@
 #include "cart/printer/WaveColumns.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,6 +86,24 @@ int FinishPageBlock(PrintBlock& block, int endLine)
     return block.Send();
 }
 
+// Sends the bitmap's lines up to endLine (the rest of a text that runs on
+// past the traces), block by block.
+int SendTextTail(PrintBlock& block, int endLine)
+{
+    while (g_nX < endLine && g_nX < kThermalLines - kBlockBytes * PRT_POINT) {
+        for (int k = 0; k < g_nPerSend; ++k) {
+            if (g_nX + k * PRT_POINT < endLine)
+                block.TakeStep(g_nX + k * PRT_POINT);
+            else
+                ++block.steps;
+        }
+        g_nX += g_nPerSend * PRT_POINT;
+        if (block.Send() != 0)
+            return 1;
+    }
+    return 0;
+}
+
 // Ends a column before the next one's lead-in: a partly filled block goes
 // out with its free steps carrying the bottom text on while the text runs
 // over them (the lines skipped between columns would cut it); otherwise
@@ -113,11 +133,53 @@ void FillCentres(int rows, int slots, int nameOffset, int16_t* centres, int16_t*
     }
 }
 
-// Each name over its row's baseline, clear of the trace at rest.
-void DrawLeadNames(int first, int rows, const int16_t* baselines, bool additional)
+// The traces of a group's rows from line traceStart on: frames of the
+// group (those not recorded yet within the rows' amplitudes).
+void AddGroupTraces(const PrintTask* task, const LeadGroup& group, const int16_t* centres, int gain,
+                    const int16_t* amplitudes, int traceStart, Surroundings* around)
+{
+    for (int p = group.firstLead; p < group.firstLead + group.rows && p < kPrintLeads; ++p) {
+        TraceAhead trace;
+        trace.firstLine = traceStart;
+        trace.linesPerFrame = TraceLinesPerFrame(task->speed);
+        trace.frames = task->frames;
+        trace.firstFrame = group.firstFrame;
+        trace.endFrame = group.firstFrame + group.frames;
+        trace.knownFrames = task->nBufDots;
+        trace.bandHigh = amplitudes[2 * p];
+        trace.bandLow = amplitudes[2 * p + 1];
+        trace.position = p;
+        trace.baseline = centres[p];
+        trace.gain = gain;
+        around->traces.push_back(trace);
+    }
+}
+
+// Each row's name where no trace or pulse is (PlaceRowLabel), the last
+// row's room ending halfway to below (the strip's baseline; 0 for none).
+void PlaceLeadNames(int first, int rows, const int16_t* baselines, int below, bool additional, int leadIn,
+                    int traceStart, const Surroundings& around)
 {
     for (int i = first; i < first + rows && i < kPrintLeads; ++i)
-        PlaceLabelAbove(PrintLeadName(i, additional), g_nX, baselines[i]);
+        PlaceRowLabel(PrintLeadName(i, additional), baselines[i], i > first ? baselines[i - 1] : 0,
+                      i + 1 < first + rows ? baselines[i + 1] : below, leadIn, traceStart, around);
+}
+
+// Lines the strip prints over a gap from frame t on, slow the slow-speed
+// count there (a pace flag, which keeps a sample, is not foreseen).
+int GapLines(int t, int slow, int speedIndex)
+{
+    int lines = 0;
+    for (int u = t; u < t + kStripGapFrames; ++u) {
+        if (u == 0 || u % 5 == 2)
+            continue;
+        if ((speedIndex == 0 || speedIndex == 2) && ++slow % 5 == 0) {
+            slow = 0;
+            continue;
+        }
+        lines += PRT_POINT;
+    }
+    return lines;
 }
 
 bool SlowSpeedDrop(int speedIndex, int* count, bool paced)
@@ -185,20 +247,65 @@ int StripLimit()
     return kLimits[std::clamp(g_Settings.printlength, 0, 8)];
 }
 
-int DrawPrintText(const std::string& text, int y, int endMargin)
+int DrawPrintText(const std::string& text, int y, int endMargin, int ahead)
 {
     int width = 0;
     int height = 0;
     uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
     if (!image)
         return 0;
-    // The label's box starts at g_nX, its ink up to a margin later.
-    if (g_nX + g_dot * (width + 2) >= kThermalLines - endMargin) {
+    // The label's box starts ahead of g_nX, its ink up to a margin later;
+    // what is not sent yet moves to the bitmap's start with it.
+    if (g_nX + ahead + g_dot * (width + 2) >= kThermalLines - endMargin) {
         resetdraw_split(g_nX);
         g_nX = 0;
     }
-    PlaceLabel(image, g_nX, y, width, height);
+    PlaceLabel(image, g_nX + ahead, y, width, height);
     return width;
+}
+
+LabelBox PlaceRowLabel(const std::string& text, int baseline, int above, int below, int leadIn, int traceStart,
+                       const Surroundings& around)
+{
+    LabelRoom room;
+    room.fromLine = leadIn;
+    room.preferredLine = std::max(leadIn, traceStart - LabelBoxLines(text));
+    room.toLine = traceStart + SIGNAL_LEN;
+    // Just clear of the trace at rest on the baseline; never into the top
+    // text's band (a later gain text comes there after the names).
+    room.preferredDot = baseline - 6;
+    room.highestDot = std::max(kTopTextClearDot, above > 0 ? (above + baseline) / 2 : 0);
+    room.lowestDot = below > 0 ? (baseline + below) / 2 : kThermalDots - 1;
+    return PlaceLabelClear(text, room, around);
+}
+
+int WaitForPrintFrames(PrintTask* task, int frames)
+{
+    int waits = 0;
+    for (int seen = task->nBufDots; task->nBufDots < std::min(frames, task->nDots);) {
+        if (g_bForceStop)
+            return 2;
+        if (printabort)
+            return 0;
+        if (task->nBufDots != seen) {
+            seen = task->nBufDots;
+            waits = 0;
+        } else if (++waits > kFrameWaits) {
+            PostPrinterState(kPrinterNoAnswer);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameWaitMs));
+    }
+    return 0;
+}
+
+int LabelLeadFrames(const std::vector<std::string>& texts, int speedIndex)
+{
+    int longest = 0;
+    for (const std::string& text : texts)
+        longest = std::max(longest, LabelBoxLines(text));
+    // The trace under a label in the lead-in's place or slid along after it.
+    return static_cast<int>((2 * SIGNAL_LEN + longest) / TraceLinesPerFrame(speedIndex)) + 10;
 }
 
 namespace {
@@ -227,19 +334,27 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         return 1;
     }
 
+    if (!review) {
+        // The frames under the first names are there when they are placed.
+        std::vector<std::string> texts;
+        for (int p = 0; p < rows; ++p)
+            texts.push_back(PrintLeadName(p, task->additionalLeads));
+        const int waited = WaitForPrintFrames(task, plan.groups[0].firstFrame + LabelLeadFrames(texts, task->speed));
+        if (waited != 0)
+            return waited;
+    }
     int gain = task->gain;
     int16_t amplitudes[2 * kPrintLeads] = {};
-    if (g_Settings.printarrange == 0) {
-        if (review) {
-            std::lock_guard<std::mutex> lock(g_FrameLock);
-            FillAmplitudes(task->frames, task->nBufDots, amplitudes);
-        } else {
-            RecentAmplitudes(amplitudes);
-        }
-        ArrangeRows(amplitudes, rows, 0, 2, kThermalDots, &gain, centres, names);
+    if (review) {
+        std::lock_guard<std::mutex> lock(g_FrameLock);
+        FillAmplitudes(task->frames, task->nBufDots, amplitudes);
+    } else {
+        RecentAmplitudes(amplitudes);
     }
+    if (g_Settings.printarrange == 0)
+        ArrangeRows(amplitudes, rows, 0, 2, kThermalDots, &gain, centres, names);
     PrintBlock block;
-    if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 1, centres, 0, rows, 0, 0) != 0)
+    if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 0, centres, 0, rows, 0, 0) != 0)
         return 1;
     if (g_bForceStop)
         return 2;
@@ -254,13 +369,21 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     const int leadIn = PulseLeadInOffset(task->speed);
     top =
         FitColumnLabel(top, gain, FramePaperLines(plan.groupFrames, task->speed) + (cols > 1 ? 5 + leadIn : 0), g_dot);
-    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
+    // The texts where the trace starts, the names in its lead-in or over
+    // it, before the lead-in goes out.
+    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, SIGNAL_LEN);
     // Lines of the bottom text still ahead of the print position: the next
     // columns' pulses stay above it while it reaches them.
     int bottomAhead = g_dot * bottomWidth;
     if (!top.empty())
-        DrawPrintText(top, 0, PRT_POINT);
-    DrawLeadNames(0, rows, centres, task->additionalLeads);
+        DrawPrintText(top, 0, PRT_POINT, SIGNAL_LEN);
+    {
+        Surroundings around;
+        AddGroupTraces(task, plan.groups[0], centres, gain, amplitudes, g_nX + SIGNAL_LEN, &around);
+        PlaceLeadNames(0, rows, centres, 0, task->additionalLeads, g_nX, g_nX + SIGNAL_LEN, around);
+    }
+    if (SendLeadIn() != 0)
+        return 1;
 
     int slow = 0;
     LeadMarkState marks;
@@ -307,13 +430,12 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         const LeadGroup& group = plan.groups[c];
         const int first = group.firstLead;
         gain = task->gain;
-        if (g_Settings.printarrange == 0) {
-            {
-                std::lock_guard<std::mutex> lock(g_FrameLock);
-                FillAmplitudes(task->frames, std::min(task->nDots, task->nBufDots.load()), amplitudes);
-            }
-            ArrangeRows(amplitudes, rows, first, 2, kThermalDots, &gain, centres, names);
+        {
+            std::lock_guard<std::mutex> lock(g_FrameLock);
+            FillAmplitudes(task->frames, std::min(task->nDots, task->nBufDots.load()), amplitudes);
         }
+        if (g_Settings.printarrange == 0)
+            ArrangeRows(amplitudes, rows, first, 2, kThermalDots, &gain, centres, names);
         ClearPreviousPoints();
         marks = LeadMarkState();
         if (g_nX + SIGNAL_LEN > kThermalLines - 1 - 5 * PRT_POINT) {
@@ -321,7 +443,7 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             g_nX = 0;
         }
         const int pulseBand = bottomAhead + LabelClearance(g_dot) > leadIn ? 790 - 4 : kThermalDots;
-        if (PrintOneSignal(task->speed, gain, pulseBand, block.bytes, bitmap, 1, centres, first, rows, 0, 0) != 0)
+        if (PrintOneSignal(task->speed, gain, pulseBand, block.bytes, bitmap, 0, centres, first, rows, 0, 0) != 0)
             return 1;
         bottomAhead -= SIGNAL_LEN;
         if (g_bForceStop)
@@ -332,13 +454,19 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             int width = 0;
             int height = 0;
             uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
-            if (g_nX + width * (g_dot + 3) >= kThermalLines - SIGNAL_LEN) {
+            if (g_nX + SIGNAL_LEN + width * (g_dot + 3) >= kThermalLines - SIGNAL_LEN) {
                 resetdraw_split(g_nX);
                 g_nX = 0;
             }
-            PlaceLabel(image, g_nX, 0, width, height);
+            PlaceLabel(image, g_nX + SIGNAL_LEN, 0, width, height);
         }
-        DrawLeadNames(first, rows, centres, task->additionalLeads);
+        {
+            Surroundings around;
+            AddGroupTraces(task, group, centres, gain, amplitudes, g_nX + SIGNAL_LEN, &around);
+            PlaceLeadNames(first, rows, centres, 0, task->additionalLeads, g_nX, g_nX + SIGNAL_LEN, around);
+        }
+        if (SendLeadIn() != 0)
+            return 1;
         for (int i = 0; i < group.frames && !g_bForceStop; ++i) {
             const int index = group.firstFrame + i;
             // A frame the recording does not hold yet is not made up.
@@ -406,16 +534,30 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         return 1;
     }
     const int subDots = plan.groupFrames;
+    const int rhythmLead = std::clamp(task->rhythmLead, 0, kPrintLeads - 1);
+    const int rhythmPosition = ChannelPagePosition(rhythmLead);
+    const std::string rhythmName = PrintLeadName(rhythmPosition, task->additionalLeads);
+    if (!review) {
+        // The frames under the first group's names and the strip's label
+        // are there when they are placed, and those under a later group's
+        // names a gap ahead of the strip.
+        std::vector<std::string> texts = {rhythmName + " " + GainText(task->gain)};
+        for (int p = 0; p < kPrintLeads; ++p)
+            texts.push_back(PrintLeadName(p, task->additionalLeads));
+        const int waited = WaitForPrintFrames(task, LabelLeadFrames(texts, task->speed) + kStripGapFrames);
+        if (waited != 0)
+            return waited;
+    }
     int rhythmCentre = kThermalDots - kThermalDots / (2 * slots);
     int bandEnd = kThermalDots - kThermalDots / slots;
     int pageGain = task->gain;
     int groupGain = task->gain;
     int16_t amplitudes[2 * kPrintLeads] = {};
+    if (review)
+        LeadingAmplitudes(task, task->nSubDots, amplitudes);
+    else
+        RecentAmplitudes(amplitudes);
     if (g_Settings.printarrange == 0) {
-        if (review)
-            LeadingAmplitudes(task, task->nSubDots, amplitudes);
-        else
-            RecentAmplitudes(amplitudes);
         int16_t pair[2];
         RhythmPairOf(amplitudes, task->rhythmLead, pair);
         for (int group = 0; group < cols; ++group) {
@@ -432,23 +574,27 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         groupGain = task->gain;
         ArrangeRows(amplitudes, rows, 0, 10, bandEnd, &groupGain, centres, names);
     }
-    const int rhythmText = rhythmCentre - 64;
+    // The strip's trace from frame t on, its sample of frame t at line.
+    auto stripAhead = [&](int t, int line) {
+        TraceAhead strip;
+        strip.firstLine = line;
+        strip.linesPerFrame = TraceLinesPerFrame(task->speed);
+        strip.frames = task->frames;
+        strip.firstFrame = t;
+        strip.endFrame = review ? plan.frames : task->nDots;
+        strip.knownFrames = task->nBufDots;
+        strip.bandHigh = amplitudes[2 * rhythmPosition];
+        strip.bandLow = amplitudes[2 * rhythmPosition + 1];
+        strip.position = rhythmPosition;
+        strip.baseline = rhythmCentre;
+        strip.gain = pageGain;
+        return strip;
+    };
 
     PrintBlock block;
     PrintOneSignalAdditional(task->speed, groupGain, bandEnd, centres, rows, pageGain, rhythmCentre);
     if (g_bForceStop)
         return 2;
-    const int leadInBlocks = SIGNAL_LEN / (PRT_POINT * g_nPerSend);
-    CART_LOG("SIGNAL_LEN:%d g_nPerSend:%d PRT_POINT:%d\n", SIGNAL_LEN, g_nPerSend, PRT_POINT);
-    for (int n = 0; n < leadInBlocks; ++n) {
-        for (int s = 0; s < g_nPerSend; ++s) {
-            block.TakeStep(g_nX);
-            g_nX += PRT_POINT;
-        }
-        signalsent += g_nPerSend * PRT_POINT;
-        if (block.Send() != 0)
-            return 1;
-    }
     std::string top;
     std::string bottom;
     std::string filter;
@@ -465,14 +611,30 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         return FitColumnLabel(text, gain, FramePaperLines(subDots, task->speed) + (last ? 0 : leadIn), g_dot);
     };
     top = groupLabel(top, groupGain, cols == 1);
-    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
+    // The texts where the traces start, the names and the strip's label in
+    // the lead-in or over the traces, before the lead-in goes out.
+    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, SIGNAL_LEN);
     if (!top.empty())
-        DrawPrintText(top, 0, PRT_POINT);
-    DrawLeadNames(0, rows, centres, task->additionalLeads);
-    const int rhythmPosition = ChannelPagePosition(std::clamp(task->rhythmLead, 0, kPrintLeads - 1));
-    PlaceLabelText(
-        (std::string(PrintLeadName(rhythmPosition, task->additionalLeads)) + " " + GainText(pageGain)).c_str(), g_nX,
-        rhythmText);
+        DrawPrintText(top, 0, PRT_POINT, SIGNAL_LEN);
+    {
+        Surroundings around;
+        around.traces.push_back(stripAhead(0, g_nX + SIGNAL_LEN));
+        AddGroupTraces(task, plan.groups[0], centres, groupGain, amplitudes, g_nX + SIGNAL_LEN, &around);
+        PlaceLeadNames(0, rows, centres, rhythmCentre, task->additionalLeads, g_nX, g_nX + SIGNAL_LEN, around);
+        PlaceRowLabel(rhythmName + " " + GainText(pageGain), rhythmCentre, centres[rows - 1], 0, g_nX,
+                      g_nX + SIGNAL_LEN, around);
+    }
+    const int leadInBlocks = SIGNAL_LEN / (PRT_POINT * g_nPerSend);
+    CART_LOG("SIGNAL_LEN:%d g_nPerSend:%d PRT_POINT:%d\n", SIGNAL_LEN, g_nPerSend, PRT_POINT);
+    for (int n = 0; n < leadInBlocks; ++n) {
+        for (int s = 0; s < g_nPerSend; ++s) {
+            block.TakeStep(g_nX);
+            g_nX += PRT_POINT;
+        }
+        signalsent += g_nPerSend * PRT_POINT;
+        if (block.Send() != 0)
+            return 1;
+    }
 
     enum Phase { kFirstGroup, kGap, kLaterGroup };
     Phase phase = kFirstGroup;
@@ -484,25 +646,16 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     LeadMarkState rhythmMarks;
     const int tickBase = names[rows - 1];
 
-    auto groupStep = [&]() {
-        if (groupFrame <= subDots) {
-            Sample g = ReadSample(task, plan.groups[first / rows].firstFrame + groupFrame);
-            if (LatchPaceMark(groupFrame, &g.pace)) {
-                if (g_BkSettings.markoverlost == 1)
-                    MarkLeadStates(g.leadOff, g.overload, first, rows, centres, &groupMarks);
-                DrawLeadColumns(g.frame.lead, first, rows, groupGain, centres, 0);
-                if (g.pace) {
-                    for (int k = 0; k < 2; ++k) {
-                        moveto(g_nX + k, tickBase + 58);
-                        lineto(g_nX + k, tickBase + 82);
-                    }
-                }
-                block.TakeStep(g_nX - PRT_POINT);
-            }
-            ++groupFrame;
-            ++counter;
+    auto paceTick = [&]() {
+        for (int k = 0; k < 2; ++k) {
+            moveto(g_nX + k, tickBase + 58);
+            lineto(g_nX + k, tickBase + 82);
         }
     };
+    // A later group's frames go through a filter of their own, fed with the
+    // strip's indexes: the rows print a column exactly when the strip prints
+    // a sample, so rows and strip run at the paper's speed together.
+    PrintSampleFilter groupFilter;
 
     for (int t = 0;; ++t) {
         if (printabort) {
@@ -530,61 +683,62 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             }
             if (PrintOneSignal(task->speed, groupGain, bandEnd, nullptr, bitmap, 0, centres, first, rows, 0, 0) != 0)
                 return 1;
+            // The names in the gap beside the pulses or over the group's
+            // trace, before the gap's lines go out under the strip.
+            const int traceStart = g_nX + GapLines(t, slow, task->speed);
+            Surroundings around;
+            around.traces.push_back(stripAhead(t, g_nX));
+            AddGroupTraces(task, plan.groups[first / rows], centres, groupGain, amplitudes, traceStart, &around);
+            PlaceLeadNames(first, rows, centres, rhythmCentre, task->additionalLeads, g_nX, traceStart, around);
             phase = kGap;
             counter = 0;
             groupFrame = 0;
-        } else if (phase == kGap && counter == 324) {
+        } else if (phase == kGap && counter == kStripGapFrames) {
             const std::string label = groupLabel(GainText(groupGain), groupGain, first + rows >= kPrintLeads);
             if (!label.empty())
                 DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT);
-            DrawLeadNames(first, rows, centres, task->additionalLeads);
             groupMarks = LeadMarkState();
             ClearPreviousPoints();
+            groupFilter.Start(ReadSample(task, plan.groups[first / rows].firstFrame).frame.lead);
             phase = kLaterGroup;
             counter = 0;
         }
         Sample s = ReadSample(task, t);
         const bool accepted = GetPrintLeadSample(s.frame.lead, t, task->paceSwitch ? &s.pace : nullptr) == 1;
-        if (accepted && SlowSpeedDrop(task->speed, &slow, s.pace == 1)) {
-            ++counter;
-            if (phase == kLaterGroup)
-                ++groupFrame;
-            continue;
+        Sample g;
+        if (phase == kLaterGroup) {
+            g = ReadSample(task, plan.groups[first / rows].firstFrame + groupFrame);
+            groupFilter.Next(g.frame.lead, t, task->paceSwitch ? &g.pace : nullptr);
         }
-        if (accepted) {
+        const bool paced = s.pace == 1 || (phase == kLaterGroup && g.pace == 1);
+        if (accepted && !SlowSpeedDrop(task->speed, &slow, paced)) {
             if (g_BkSettings.markoverlost == 1)
-                MarkOneLead(s.leadOff, s.overload, std::clamp(task->rhythmLead, 0, 11), rhythmCentre, &rhythmMarks,
-                            false);
-            DrawSingleLeadColumn(s.frame.lead, std::clamp(task->rhythmLead, 0, 11), pageGain, rhythmCentre, s.pace);
-            if (phase == kFirstGroup) {
-                if (g_BkSettings.markoverlost == 1)
-                    MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &groupMarks);
-                DrawLeadColumns(s.frame.lead, first, rows, groupGain, centres, 0);
-                if (s.pace) {
-                    for (int k = 0; k < 2; ++k) {
-                        moveto(g_nX + k, tickBase + 58);
-                        lineto(g_nX + k, tickBase + 82);
-                    }
-                }
-                block.TakeStep(g_nX - PRT_POINT);
-                ++counter;
-            } else if (phase == kGap) {
+                MarkOneLead(s.leadOff, s.overload, rhythmLead, rhythmCentre, &rhythmMarks, false);
+            DrawSingleLeadColumn(s.frame.lead, rhythmLead, pageGain, rhythmCentre, s.pace);
+            if (phase == kGap) {
                 block.TakeStep(g_nX);
                 g_nX += PRT_POINT;
-                ++counter;
             } else {
-                groupStep();
+                const Sample& shown = phase == kFirstGroup ? s : g;
+                if (g_BkSettings.markoverlost == 1)
+                    MarkLeadStates(shown.leadOff, shown.overload, first, rows, centres, &groupMarks);
+                DrawLeadColumns(shown.frame.lead, first, rows, groupGain, centres, 0);
+                if (shown.pace)
+                    paceTick();
+                block.TakeStep(g_nX - PRT_POINT);
             }
-        } else if (phase == kLaterGroup) {
-            groupStep();
-        } else {
-            ++counter;
         }
+        ++counter;
+        if (phase == kLaterGroup)
+            ++groupFrame;
         if (block.Full() && block.Send() != 0)
             return 1;
         CheckBitmapEnd(&bottomWidth);
     }
     if (block.steps > 0 && block.Send() != 0)
+        return 1;
+    // A bottom text longer than the page runs on to its end.
+    if (!g_bForceStop && SendTextTail(block, SIGNAL_LEN + g_dot * (bottomWidth + 2)) != 0)
         return 1;
     PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, review ? GetFileDot(task->szID) : task->nDots, task->speed,
                                   bitmap);

@@ -20,7 +20,7 @@ constexpr int kBeatFrames = kBeatWindowFrames;
 
 // The speed caption's dot row in the first column.
 constexpr int kSpeedCaptionRow = 790;
-// A label's cleared margin (1 mm) under the gain caption.
+// The millimetre kept clear under the gain caption.
 constexpr int kCaptionClearDots = 8;
 
 // Each row of a column gets the dots between its neighbours' midlines; the
@@ -95,14 +95,46 @@ int PrintAverageQrsFrom(const std::string& appPath, PrintTask* task, int cols, i
     for (int c = 0; c < cols; ++c) {
         const int first = c * rows;
         ColumnBands(first, rows, c == 0, centres, bands);
-        PrintOneSignal(task->speed, gains[c], kThermalDots, block.bytes, bitmap, 1, centres, first, rows, 1, 0);
+        PrintOneSignal(task->speed, gains[c], kThermalDots, block.bytes, bitmap, 0, centres, first, rows, 1, 0);
         if (c == 0)
-            DrawPrintText(task->speed < 5 ? "  25mm/s" : "  50mm/s", kSpeedCaptionRow, PRT_POINT);
+            DrawPrintText(task->speed < 5 ? "  25mm/s" : "  50mm/s", kSpeedCaptionRow, PRT_POINT, SIGNAL_LEN);
         const std::string gain = GainText(gains[c]);
         if (!gain.empty())
-            DrawPrintText(gain, 0, PRT_POINT);
-        for (int lead = first; lead < first + rows; ++lead)
-            PlaceLabelText(PrintLeadName(lead, task->additionalLeads), g_nX, names[lead]);
+            DrawPrintText(gain, 0, PRT_POINT, SIGNAL_LEN);
+        {
+            // The names where neither the beats nor their marks pass: in the
+            // lead-in beside the pulses or above the beat's highest point.
+            const int traceStart = g_nX + SIGNAL_LEN;
+            const double linesPerFrame = TraceLinesPerFrame(task->speed);
+            Surroundings around;
+            for (int lead = first; lead < first + rows; ++lead) {
+                TraceAhead trace;
+                trace.firstLine = traceStart;
+                trace.linesPerFrame = linesPerFrame;
+                // Each mark keeps its two frames off the paper.
+                trace.slack = marks ? 12 * PRT_POINT : 0;
+                trace.frames = beat.data();
+                trace.firstFrame = start;
+                trace.endFrame = start + length;
+                trace.knownFrames = start + length;
+                trace.position = lead;
+                trace.baseline = centres[lead];
+                trace.gain = gains[c];
+                trace.clampTop = bands[lead].top;
+                trace.clampBottom = bands[lead].bottom;
+                around.traces.push_back(trace);
+                for (int m = 0; marks && m < 6; ++m) {
+                    const int line = traceStart + static_cast<int>(markAt[m] * linesPerFrame);
+                    around.ink.push_back({line - 16, line + 16, centres[lead] - 36, centres[lead] + 41});
+                }
+            }
+            for (int lead = first; lead < first + rows; ++lead)
+                PlaceRowLabel(PrintLeadName(lead, task->additionalLeads), centres[lead],
+                              lead > first ? centres[lead - 1] : 0, lead + 1 < first + rows ? centres[lead + 1] : 0,
+                              g_nX, traceStart, around);
+        }
+        if (SendLeadIn() != 0)
+            return 1;
         if (g_bForceStop)
             return 2;
         for (int i = 0; i < length; ++i) {

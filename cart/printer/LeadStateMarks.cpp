@@ -5,13 +5,29 @@
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/WaveColumns.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
+// On the byte rows textout would copy it to, its dots added to the trace
+// drawn there before it.
 void PlaceMark(const char* text, int centre)
 {
-    outtextxy(text, g_nX, centre + kPrintFontCell / 8);
+    if (g_drawbmp.rasterorder != 0) {
+        // A page adds text dots in row order.
+        outtextxy(text, g_nX, centre + kPrintFontCell / 8);
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    uint8_t* image = GetPrintTextBitmap(text, &width, &height);
+    const int first = (kThermalDots - (centre + kPrintFontCell / 8) - height) / 8;
+    if (!image || first < 0 || first + (height + 7) / 8 > kThermalLineBytes) {
+        std::free(image);
+        return;
+    }
+    AddLabelDots(image, width, height, g_nX, 8 * first);
 }
 
 } // namespace

@@ -250,6 +250,29 @@ void FinishCaseRow(const PrintTask* task)
     }
 }
 
+// The acquisition hands out no frames for its first seconds, while its
+// filters settle: a print asked for then waits for them rather than print
+// its page of none. Results: 0 frames come (or printabort); 1 none came
+// (printer state 3 posted); 2 stopped.
+int WaitForFirstFrame(PrintTask* task)
+{
+    constexpr auto kLimit = std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + kLimit;
+    while (task->nBufDots == 0 && task->buffering) {
+        if (g_bForceStop)
+            return 2;
+        if (printabort)
+            return 0;
+        if (std::chrono::steady_clock::now() >= until) {
+            CART_LOG("no frame to print\n");
+            PostPrinterState(kPrinterNoAnswer);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
 void RunLiveJob(PrintTask* task, bool rhythm)
 {
     uint8_t block[kBlockBytes] = {};
@@ -281,7 +304,11 @@ void RunLiveJob(PrintTask* task, bool rhythm)
     // The USB page prints from the saved case: save only, whatever was set.
     const int saveMode = usbPrinter ? 2 : PrintSaveMode();
     if (saveMode != 2) {
-        if (!RunStartSequence(task->speed)) {
+        // A stop before the recorder started feeds no paper.
+        const int waited = WaitForFirstFrame(task);
+        if (waited == 2)
+            PostPrinterState(kPrinterReady);
+        if (waited != 0 || !RunStartSequence(task->speed)) {
             GeneralEnd(task);
             return;
         }

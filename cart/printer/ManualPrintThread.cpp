@@ -13,6 +13,7 @@
 #include "cart/printer/WaveColumns.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -121,9 +122,9 @@ void PrintManualThread(PrintTask* task)
             }
             resetdraw_split(g_nX);
             g_nX = 0;
+            int16_t amplitudes[2 * kPrintLeads] = {};
+            RecentAmplitudes(amplitudes);
             if (g_Settings.printarrange == 0) {
-                int16_t amplitudes[2 * kPrintLeads] = {};
-                RecentAmplitudes(amplitudes);
                 ArrangeRows(amplitudes, kRows, r.first, 2, kThermalDots - 2, &gain, baselines, names);
             } else {
                 for (int k = 0; k < kRows; ++k) {
@@ -132,9 +133,13 @@ void PrintManualThread(PrintTask* task)
                 }
             }
             CART_LOG("prestartlead:%d\n", r.first);
+            // The lead-in's pulses (none at 200 mm/mV), then the texts
+            // where the trace starts and the names in the lead-in or over
+            // the trace, before the lead-in goes out.
+            const int leadIn = g_Settings.manual200 ? 0 : SIGNAL_LEN;
             if (g_Settings.manual200) {
                 gain = 7;
-            } else if (PrintOneSignal(speed, gain, kThermalDots, block.bytes, nullptr, 1, baselines, r.first, kRows, 0,
+            } else if (PrintOneSignal(speed, gain, kThermalDots, block.bytes, nullptr, 0, baselines, r.first, kRows, 0,
                                       0) != 0) {
                 ok = false;
                 break;
@@ -143,10 +148,31 @@ void PrintManualThread(PrintTask* task)
             std::string bottom;
             std::string filterText;
             PrintLabel(&top, &bottom, &filterText, gain, speed, kLabelManual, 0, filter);
-            DrawPrintText(bottom, 790, PRT_POINT);
-            DrawPrintText(top, 0, PRT_POINT);
+            DrawPrintText(bottom, 790, PRT_POINT, leadIn);
+            DrawPrintText(top, 0, PRT_POINT, leadIn);
+            // The strip's frames come as it prints: its rows are taken to
+            // stay within the recent frames' amplitudes.
+            Surroundings around;
+            for (int k = 0; k < kRows; ++k) {
+                TraceAhead trace;
+                trace.firstLine = g_nX + leadIn;
+                trace.linesPerFrame = TraceLinesPerFrame(speed);
+                trace.endFrame = INT_MAX;
+                trace.bandHigh = amplitudes[2 * (r.first + k)];
+                trace.bandLow = amplitudes[2 * (r.first + k) + 1];
+                trace.position = r.first + k;
+                trace.baseline = baselines[r.first + k];
+                trace.gain = gain;
+                around.traces.push_back(trace);
+            }
             for (int k = 0; k < kRows; ++k)
-                PlaceLabelAbove(PrintLeadName(r.first + k, task->additionalLeads), g_nX, baselines[r.first + k]);
+                PlaceRowLabel(PrintLeadName(r.first + k, task->additionalLeads), baselines[r.first + k],
+                              k > 0 ? baselines[r.first + k - 1] : 0, k + 1 < kRows ? baselines[r.first + k + 1] : 0,
+                              g_nX, g_nX + leadIn, around);
+            if (leadIn > 0 && SendLeadIn() != 0) {
+                ok = false;
+                break;
+            }
             sampleCount = 0;
             slow = 0;
             previous = r;

@@ -88,6 +88,7 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
     task.gain = std::clamp(options.gain, 0, 6);
     task.rhythmLead = std::clamp(options.rhythmLead, 0, 11);
     task.paceSwitch = 1;
+    task.storedFilterCode = options.filterCode;
     const int subDots = options.subDots > 0 ? options.subDots : StripLimit();
     task.nSubDots = subDots;
     const int cols = std::max(options.columns, 1);
@@ -126,6 +127,7 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
         ClearPrintTask();
         return 2;
     }
+    g_drawbmp.labelDots = options.labels;
     task.speed = PaperSpeedIndex(options);
     g_dot = setpenbyspeed(task.speed);
     SetSpeedConstants(task.speed);

@@ -23,6 +23,12 @@ struct PaperOptions {
     // start on; the case is then read from the archive folder by its name.
     bool storedCase = false;
     int start = 0;
+    // The stored case's filter code, as its patients row keeps it (0: none
+    // kept, the review's default).
+    int filterCode = 0;
+    // false: the labels take their places but leave no dots (the traces
+    // alone, to hold against the labelled paper).
+    bool labels = true;
 };
 
 // Parses "auto", "auto-rhythm", "rhythm", "average", "stmap". Results: true.

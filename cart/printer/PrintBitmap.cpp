@@ -39,41 +39,22 @@ int LineBits()
     return g_drawbmp.bitsperdot == 8 ? g_drawbmp.bytesperline : g_drawbmp.bytesperline * 8;
 }
 
-// Inside a placed label's box (column order).
-bool UnderLabel(int x, int y)
-{
-    for (const LabelBox& box : g_drawbmp.labels)
-        if (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1)
-            return true;
-    return false;
-}
-
 // Dot (x, y) at bit position B - y (column) or x (row).
 void SetDot(int x, int y)
 {
-    if (g_drawbmp.rasterorder == 0) {
-        if (!g_drawbmp.labels.empty() && UnderLabel(x, y))
-            return;
+    if (g_drawbmp.rasterorder == 0)
         SetBitmapBit(x, LineBits() - y);
-    } else {
-        if (!g_drawbmp.labels.empty() && UnderLabel(x, y))
-            return;
+    else
         SetBitmapBit(y, x);
-    }
 }
 
 // The lower twin of a dot: B - 1 - y in column order.
 void SetDotBelow(int x, int y)
 {
-    if (g_drawbmp.rasterorder == 0) {
-        if (!g_drawbmp.labels.empty() && UnderLabel(x, y + 1))
-            return;
+    if (g_drawbmp.rasterorder == 0)
         SetBitmapBit(x, LineBits() - 1 - y);
-    } else {
-        if (!g_drawbmp.labels.empty() && UnderLabel(x, y + 1))
-            return;
+    else
         SetBitmapBit(y + 1, x);
-    }
 }
 
 // First byte of the band a text image of height dots placed at y takes
@@ -81,46 +62,6 @@ void SetDotBelow(int x, int y)
 int TextFirstByte(int y, int height)
 {
     return (LineBits() - y - height) / 8;
-}
-
-// Inked rows (dots counted as q from the bottom of the cell, as the
-// image holds them) and inked columns of an image, its bold included.
-struct Ink {
-    int qLow = -1;
-    int qHigh = -1;
-    int cFirst = -1;
-    int cLast = -1;
-};
-
-Ink InkOf(const uint8_t* image, int width, int height)
-{
-    Ink ink;
-    const int columnBytes = (height + 7) / 8;
-    for (int c = 0; image && c < width; ++c)
-        for (int q = 0; q < 8 * columnBytes; ++q)
-            if (image[c * columnBytes + q / 8] & (0x80 >> (q % 8))) {
-                ink.qLow = ink.qLow < 0 ? q : std::min(ink.qLow, q);
-                ink.qHigh = std::max(ink.qHigh, q);
-                ink.cFirst = ink.cFirst < 0 ? c : std::min(ink.cFirst, c);
-                ink.cLast = std::max(ink.cLast, c);
-            }
-    if (ink.cFirst >= 0)
-        ink.cFirst = std::max(0, ink.cFirst - textbold);
-    return ink;
-}
-
-// The text starts a quarter of a millimetre (2 text columns) after the
-// line it is placed at; its box keeps a millimetre clear around its ink
-// (8 dots across, 8 text columns along), so that no trace comes near
-// enough to seem to touch or cross its letters.
-constexpr int kLabelMarginDots = 8;
-int LabelLeadLines()
-{
-    return 2 * std::max(colstep, 1);
-}
-int LabelMarginLines()
-{
-    return 8 * std::max(colstep, 1);
 }
 
 bool Refused(const char* name, int x, int y)
@@ -188,7 +129,6 @@ uint8_t* initdraw(int width, int height, int bitsperdot)
         g_drawbmp.lines = height;
     }
     g_drawbmp.curx = g_drawbmp.cury = 0;
-    g_drawbmp.labels.clear();
     delete[] g_drawbmp.size;
     g_drawbmp.size = new int32_t[2] {width, height};
 
@@ -242,14 +182,12 @@ void closedraw()
     g_drawbmp.bytesperline = 0;
     g_drawbmp.lines = 0;
     g_drawbmp.curx = g_drawbmp.cury = 0;
-    g_drawbmp.labels.clear();
+    g_drawbmp.labelDots = true;
     mapfd = -1;
 }
 
 void setrasterorder(int order)
 {
-    if (order != g_drawbmp.rasterorder)
-        g_drawbmp.labels.clear();
     g_drawbmp.rasterorder = order;
 }
 
@@ -263,18 +201,9 @@ void resetdraw_split(int n)
     const size_t total = lineBytes * static_cast<size_t>(g_drawbmp.lines);
     if (g_drawbmp.rasterorder != 0 || n <= 0 || n >= g_drawbmp.lines) {
         std::memset(g_drawbmp.bits, 0, total);
-        g_drawbmp.labels.clear();
         return;
     }
     const int moved = std::min(n, g_drawbmp.lines - n);
-    std::vector<LabelBox> kept;
-    for (LabelBox box : g_drawbmp.labels) {
-        box.x0 -= n;
-        box.x1 -= n;
-        if (box.x1 >= 0 && box.x0 < moved)
-            kept.push_back(box);
-    }
-    g_drawbmp.labels = std::move(kept);
     std::memmove(g_drawbmp.bits, g_drawbmp.bits + static_cast<size_t>(n) * lineBytes,
                  static_cast<size_t>(moved) * lineBytes);
     std::memset(g_drawbmp.bits + static_cast<size_t>(moved) * lineBytes, 0,
@@ -477,90 +406,98 @@ void outtextxy(const char* text, int x, int y)
 
 namespace {
 
-// A label image emboldened as textout does it, its bit q at bit position
-// p0 + q (dot LineBits - p0 - q) of its lines: column c on colstep lines
-// from x + c x colstep on (the last on at least 4), a column's lines that
-// the next one reaches being the next one's. Its dots are added to what
-// lies there, so that a label never takes dots from another; the box is
-// kept.
-LabelBox PlaceLabelBits(uint8_t* image, int x, int p0, int width, int height)
+void Embolden(uint8_t* image, int width, int columnBytes)
 {
-    LabelBox box;
-    const Ink ink = InkOf(image, width, height);
-    if (ink.qLow < 0) {
-        std::free(image);
-        return box;
-    }
-    const int columnBytes = (height + 7) / 8;
     for (int c = 0; textbold > 0 && c < width; ++c)
         for (int k = 1; k <= textbold && c + k < width; ++k)
             for (int b = 0; b < columnBytes; ++b)
                 image[c * columnBytes + b] |= image[(c + k) * columnBytes + b];
-    // The lines before x are drawn (and may be on the paper already): the
-    // box starts at x, the ink a margin after it.
-    const int placedAt = x;
-    x += std::max(0, LabelLeadLines() - ink.cFirst * colstep);
-    const int lines = (width - 1) * colstep + std::max(4, colstep);
-    for (int i = 0; i < lines; ++i) {
-        const uint8_t* column = image + std::min(width - 1, i / std::max(colstep, 1)) * columnBytes;
-        for (int q = 0; q < 8 * columnBytes; ++q)
-            if (column[q / 8] & (0x80 >> (q % 8)))
-                SetBitmapBit(x + i, p0 + q);
-    }
-    std::free(image);
-    box.y0 = LineBits() - p0 - ink.qHigh - kLabelMarginDots;
-    box.y1 = LineBits() - p0 - ink.qLow + kLabelMarginDots;
-    box.x0 = std::max(placedAt, x + ink.cFirst * colstep - LabelMarginLines());
-    box.x1 = x + ink.cLast * colstep + std::max(4, colstep) - 1 + LabelMarginLines();
-    g_drawbmp.labels.push_back(box);
-    return box;
-}
-
-// Row order (a page drawn whole before it is sent): the label's ink box,
-// widened by a millimetre of the page (24 dots at 600 dpi), is
-// cleared of what lies there and kept clear of what is drawn after, so
-// that grid dots, traces and pulses pass under the label unseen.
-LabelBox PlaceLabelRows(uint8_t* image, int x, int y, int width, int height)
-{
-    constexpr int kPageMarginDots = 24;
-    LabelBox box;
-    const Ink ink = InkOf(image, width, height);
-    if (ink.qLow < 0) {
-        std::free(image);
-        return box;
-    }
-    // Where textout puts row r (q = cell - 1 - r) and column c.
-    const int zoom = std::max(1, textzoom);
-    const int cell = 8 * ((height + 7) / 8);
-    const int left = g_drawbmp.bitsperdot == 8 ? x : (x / 8) * 8;
-    box.x0 = left + ink.cFirst * zoom - kPageMarginDots;
-    box.x1 = left + (ink.cLast + 1) * zoom - 1 + kPageMarginDots;
-    box.y0 = y + (cell - 1 - ink.qHigh) * zoom - kPageMarginDots;
-    box.y1 = y + (cell - ink.qLow) * zoom - 1 + kPageMarginDots;
-    for (int line = box.y0; line <= box.y1; ++line)
-        for (int position = box.x0; position <= box.x1; ++position)
-            ClearBitmapBit(line, position);
-    textout(image, x, y, width, height);
-    g_drawbmp.labels.push_back(box);
-    return box;
 }
 
 } // namespace
+
+LabelInk InkOfLabel(const uint8_t* image, int width, int height)
+{
+    LabelInk ink;
+    const int columnBytes = (height + 7) / 8;
+    for (int c = 0; image && c < width; ++c)
+        for (int q = 0; q < 8 * columnBytes; ++q)
+            if (image[c * columnBytes + q / 8] & (0x80 >> (q % 8))) {
+                ink.qLow = ink.qLow < 0 ? q : std::min(ink.qLow, q);
+                ink.qHigh = std::max(ink.qHigh, q);
+                ink.cFirst = ink.cFirst < 0 ? c : std::min(ink.cFirst, c);
+                ink.cLast = std::max(ink.cLast, c);
+            }
+    if (ink.cFirst >= 0)
+        ink.cFirst = std::max(0, ink.cFirst - textbold);
+    return ink;
+}
+
+LabelBox AddLabelDots(uint8_t* image, int width, int height, int firstLine, int p0)
+{
+    LabelBox box;
+    const LabelInk ink = InkOfLabel(image, width, height);
+    if (ink.Empty() || !g_drawbmp.bits || g_drawbmp.rasterorder != 0) {
+        std::free(image);
+        return box;
+    }
+    const int columnBytes = (height + 7) / 8;
+    Embolden(image, width, columnBytes);
+    // A column's lines that the next one reaches are the next one's; the
+    // last takes at least 4.
+    const int step = std::max(colstep, 1);
+    const int lines = (width - 1) * step + std::max(4, step);
+    for (int i = 0; g_drawbmp.labelDots && i < lines; ++i) {
+        const uint8_t* column = image + std::min(width - 1, i / step) * columnBytes;
+        for (int q = 0; q < 8 * columnBytes; ++q)
+            if (column[q / 8] & (0x80 >> (q % 8)))
+                SetBitmapBit(firstLine + i, p0 + q);
+    }
+    std::free(image);
+    box.x0 = firstLine + ink.cFirst * step;
+    box.x1 = firstLine + ink.cLast * step + std::max(4, step) - 1;
+    box.y0 = LineBits() - p0 - ink.qHigh;
+    box.y1 = LineBits() - p0 - ink.qLow;
+    return box;
+}
 
 LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height)
 {
     if (!image)
         return LabelBox();
-    if (g_drawbmp.bits && g_drawbmp.rasterorder == 1)
-        return PlaceLabelRows(image, x, y, width, height);
+    if (g_drawbmp.bits && g_drawbmp.rasterorder == 1) {
+        // Row order: where textout puts it (its dots added to what lies
+        // there, as textout adds them in row order).
+        const LabelInk ink = InkOfLabel(image, width, height);
+        LabelBox box;
+        if (!ink.Empty()) {
+            const int zoom = std::max(1, textzoom);
+            const int cell = 8 * ((height + 7) / 8);
+            const int left = g_drawbmp.bitsperdot == 8 ? x : (x / 8) * 8;
+            box.x0 = left + ink.cFirst * zoom;
+            box.x1 = left + (ink.cLast + 1) * zoom - 1;
+            box.y0 = y + (cell - 1 - ink.qHigh) * zoom;
+            box.y1 = y + (cell - ink.qLow) * zoom - 1;
+        }
+        if (g_drawbmp.labelDots)
+            textout(image, x, y, width, height);
+        else
+            std::free(image);
+        return box;
+    }
     const int first = TextFirstByte(y, height);
     if (!g_drawbmp.bits || g_drawbmp.rasterorder != 0 || first < 0 ||
         first + (height + 7) / 8 > g_drawbmp.bytesperline) {
         textout(image, x, y, width, height);
         return LabelBox();
     }
-    // On the byte rows textout puts it on.
-    return PlaceLabelBits(image, x, 8 * first, width, height);
+    // On the byte rows textout puts it on, its ink a quarter of a
+    // millimetre (2 text columns) after x: the lines before x were drawn
+    // before it.
+    const LabelInk ink = InkOfLabel(image, width, height);
+    const int step = std::max(colstep, 1);
+    const int firstLine = x + std::max(0, 2 * step - std::max(ink.cFirst, 0) * step);
+    return AddLabelDots(image, width, height, firstLine, 8 * first);
 }
 
 LabelBox PlaceLabelText(const char* text, int x, int y)
@@ -569,30 +506,4 @@ LabelBox PlaceLabelText(const char* text, int x, int y)
     int height = 0;
     uint8_t* image = GetPrintTextBitmap(text, &width, &height);
     return PlaceLabel(image, x, y, width, height);
-}
-
-LabelBox PlaceLabelAbove(const char* text, int x, int baseline)
-{
-    int width = 0;
-    int height = 0;
-    uint8_t* image = GetPrintTextBitmap(text, &width, &height);
-    if (!image)
-        return LabelBox();
-    if (!g_drawbmp.bits || g_drawbmp.rasterorder != 0) {
-        textout(image, x, baseline - height, width, height);
-        return LabelBox();
-    }
-    // The box's bottom row, LineBits - p0 - qLow + margin, just above the
-    // baseline.
-    const Ink ink = InkOf(image, width, height);
-    const int qLow = std::max(ink.qLow, 0);
-    // Its ink a quarter of a millimetre above the baseline, as the layouts
-    // place their names; the box reaches down to the baseline only.
-    constexpr int kLiftDots = 2;
-    LabelBox box = PlaceLabelBits(image, x, LineBits() - baseline + 1 + kLiftDots - qLow, width, height);
-    if (box.y1 >= baseline && !g_drawbmp.labels.empty()) {
-        box.y1 = baseline - 1;
-        g_drawbmp.labels.back().y1 = box.y1;
-    }
-    return box;
 }

@@ -13,17 +13,15 @@
 //    edge (the end of the head line). Row order (page): line y, bit x.
 // 4. No primitive writes outside the bitmap: a dot whose line or bit
 //    position does not exist is dropped.
-// 5. A label placed with PlaceLabel keeps its box clear (in row order
-//    also of what was drawn before it): no dot drawn
-//    after it (trace, mark, pulse) lands inside it, so a trace passes
-//    under a label unseen instead of through its letters.
+// 5. A label adds its dots to what lies there and keeps nothing from
+//    being drawn: it hides no trace, pulse or mark. The layouts place it
+//    where none passes (LabelPlacement.h).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-// Lines x0..x1 and dots y0..y1 (inclusive) nothing drawn after a label
-// may set.
+// A label's ink: lines x0..x1 and dots y0..y1 (inclusive); empty when
+// x1 < x0.
 struct LabelBox {
     int x0 = 0;
     int x1 = -1;
@@ -40,9 +38,10 @@ struct DrawBitmap {
     int32_t lines = 0;
     int32_t curx = 0;
     int32_t cury = 0;
-    // The boxes of the labels placed (column order); they move with
-    // resetdraw_split and go with a blank reset and closedraw.
-    std::vector<LabelBox> labels;
+    // false: labels take their places but leave no dots, so that a page can
+    // be drawn with its traces alone and held against the labelled one;
+    // closedraw sets it back.
+    bool labelDots = true;
 };
 
 extern DrawBitmap g_drawbmp;
@@ -85,20 +84,27 @@ void textout(uint8_t* image, int x, int y, int width, int height);
 // Renders text with the printer font and places it at (x, y).
 void outtextxy(const char* text, int x, int y);
 
-// Places a label image on the byte rows textout puts it on and keeps its
-// ink, widened by a quarter of a millimetre each way, clear of everything
-// drawn after it; its dots are added to what lies there. The box starts at
-// line x (the ink moves on by at most the margin), as the lines before x
-// hold what was drawn before. Row order (a page): the label goes where
-// textout puts it and its box is first cleared of what lies there.
-// Results: the box kept (drawing coordinates: x0..x1 along the first
-// argument of the primitives, y0..y1 along the second).
+// The inked rows (q counted up from the cell's bottom) and columns of a
+// text image as the labels print it (emboldened).
+struct LabelInk {
+    int qLow = -1;
+    int qHigh = -1;
+    int cFirst = -1;
+    int cLast = -1;
+    bool Empty() const { return qLow < 0; }
+};
+LabelInk InkOfLabel(const uint8_t* image, int width, int height);
+// Column order: adds the dots of a text image, emboldened as textout does
+// it, column c on colstep lines from firstLine + c x colstep (the last on
+// at least 4), its bit q at bit position p0 + q (dot B - p0 - q); frees the
+// image. Results: the ink placed.
+LabelBox AddLabelDots(uint8_t* image, int width, int height, int firstLine, int p0);
+// Places a label image on the byte rows textout puts it on, its ink a
+// quarter of a millimetre after line x (row order: where textout puts it),
+// adding its dots; frees the image. Results: the ink placed.
 LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height);
 // The same for a text.
 LabelBox PlaceLabelText(const char* text, int x, int y);
-// A text placed as PlaceLabel does with its box just above dot row
-// baseline (a row's trace at rest there stays whole).
-LabelBox PlaceLabelAbove(const char* text, int x, int baseline);
 
 // One dot, as the primitives set it (column order: bit position p of line
 // x). Dots outside the bitmap are dropped.

@@ -6,17 +6,10 @@
 
 namespace {
 
-struct ResampleState {
-    uint8_t latchedPace = 0;
-    int16_t previous[kPrintLeads] = {};
-    int16_t next[kPrintLeads] = {};
-    int16_t held[kPrintLeads] = {};
-};
-
-ResampleState& State()
+PrintSampleFilter& JobFilter()
 {
-    static ResampleState state;
-    return state;
+    static PrintSampleFilter filter;
+    return filter;
 }
 
 int Quarter(int a, int b, int f)
@@ -30,41 +23,47 @@ int Quarter(int a, int b, int f)
 
 } // namespace
 
-int GetPrintLeadSample(int16_t* frame, int32_t n, uint8_t* pace)
+void PrintSampleFilter::Start(const int16_t* frame)
 {
-    ResampleState& s = State();
+    *this = PrintSampleFilter();
+    for (int lead = 0; lead < kPrintLeads; ++lead)
+        m_previous[lead] = frame[lead];
+}
+
+int PrintSampleFilter::Next(int16_t* frame, int32_t n, uint8_t* pace)
+{
     const int m = n % 5;
     if (pace) {
         if (n == 0 || m == 2)
-            s.latchedPace = *pace;
+            m_latchedPace = *pace;
         if (m == 3 || n == 1)
-            *pace |= s.latchedPace;
+            *pace |= m_latchedPace;
     }
     if (n == 0) {
         for (int lead = 0; lead < kPrintLeads; ++lead) {
-            s.previous[lead] = frame[lead];
-            s.next[lead] = 0;
-            s.held[lead] = 0;
+            m_previous[lead] = frame[lead];
+            m_next[lead] = 0;
+            m_held[lead] = 0;
         }
         return 0;
     }
     int result = 1;
     for (int lead = 0; lead < kPrintLeads; ++lead) {
-        const int p = s.previous[lead];
+        const int p = m_previous[lead];
         const int f = frame[lead];
         const bool rising = std::abs(f) >= std::abs(p);
-        int16_t& h = s.held[lead];
-        int16_t& x = s.next[lead];
+        int16_t& h = m_held[lead];
+        int16_t& x = m_next[lead];
         switch (m) {
         case 1: {
             const int out = rising ? f : p;
             frame[lead] = int16_t(out);
-            s.previous[lead] = int16_t(out);
+            m_previous[lead] = int16_t(out);
             break;
         }
         case 2:
             h = int16_t(rising ? f : Quarter(p, f, 1));
-            s.previous[lead] = int16_t(f);
+            m_previous[lead] = int16_t(f);
             result = 0;
             break;
         default: {
@@ -73,7 +72,7 @@ int GetPrintLeadSample(int16_t* frame, int32_t n, uint8_t* pace)
             frame[lead] = std::abs(x) > std::abs(h) ? x : h;
             if (m != 0)
                 h = int16_t(std::abs(p) > std::abs(f) ? Quarter(p, f, step + 1) : f);
-            s.previous[lead] = int16_t(f);
+            m_previous[lead] = int16_t(f);
             break;
         }
         }
@@ -81,7 +80,12 @@ int GetPrintLeadSample(int16_t* frame, int32_t n, uint8_t* pace)
     return result;
 }
 
+int GetPrintLeadSample(int16_t* frame, int32_t n, uint8_t* pace)
+{
+    return JobFilter().Next(frame, n, pace);
+}
+
 void ResetPrintResampler()
 {
-    State() = ResampleState();
+    JobFilter() = PrintSampleFilter();
 }

@@ -146,9 +146,10 @@ void SetStoredCasePrintThread(PrintThreadBody body)
 int PrintBegin(const PrintTask* task)
 {
     ResetPulseCounter();
-    if (g_Settings.saveprint != 2 && g_Settings.printdevice == 1)
-        g_Settings.saveprint = 2;
-    CART_LOG("Auto Print ecg %d\n", g_Settings.saveprint);
+    // The USB printer prints from the saved case: its job saves first. The
+    // rule is the job's; the user's setting stays as it was chosen.
+    const int saveMode = g_Settings.printdevice == 1 ? 2 : g_Settings.saveprint;
+    CART_LOG("Auto Print ecg %d\n", saveMode);
     if (!task || printerfree == 0 || (headfd <= 0 && !PaperCaptureActive()))
         return 0;
     PrintThreadOwner& owner = ThreadOwner();
@@ -156,7 +157,7 @@ int PrintBegin(const PrintTask* task)
     // The last job said it was done; what it drew with is free once it has
     // ended.
     PrintThreadOwner::Join(owner.job);
-    g_saveMode = g_Settings.saveprint;
+    g_saveMode = saveMode;
     g_nX = 0;
 
     CancelNoPaperThread();

@@ -118,7 +118,8 @@ void PrintTest();
 using PrintThreadBody = void (*)(PrintTask* task);
 void SetStoredCasePrintThread(PrintThreadBody body);
 
-// The save mode of the running job (saveprint as PrintBegin took it).
+// The save mode of the running job: saveprint as PrintBegin took it, 2
+// (save first) for a job on the USB printer.
 int PrintSaveMode();
 
 // The manual strip's record file (28 bytes a frame): opened by the manual

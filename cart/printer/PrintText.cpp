@@ -81,3 +81,8 @@ uint8_t* GetPrintTextBitmap(const char* text, int* width, int* height)
     *height = cell;
     return image;
 }
+
+int PrintTextBold(const char* charset)
+{
+    return charset && std::strcmp(charset, "ISO8859-5") == 0 ? 1 : 0;
+}

@@ -19,3 +19,8 @@ uint8_t* GetPrintTextBitmap(const char* text, int* width, int* height);
 
 // The pixel size of the printer font (tests and the label layouts).
 inline constexpr int kPrintFontCell = 32;
+
+// The columns a label's image is emboldened by (textbold) for the
+// interface language's character set: one for Cyrillic ("ISO8859-5"),
+// none for other scripts, whose strokes would run together.
+int PrintTextBold(const char* charset);

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int kMaxStrips = 7;
-constexpr int kFrameWaitMs = 5;
-constexpr int kFrameWaits = 170;
 
 // The rest of the bottom text after the waves: a partly filled block takes
 // the following lines; then whole blocks while the text goes on.
@@ -115,36 +113,25 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     }
     const int older = (n - 1) * lineFrames;
     const int end = older + lineFrames;
-    // A live page waits for its older lines before its lead-in: the paper
-    // then runs from the pulses to the last wave without standing still
-    // (a pause would print as a gap).
+    // A live page waits for its older lines before its lead-in, and for the
+    // newest line's frames under its time: the paper then runs from the
+    // pulses to the last wave without standing still (a pause would print
+    // as a gap), and the times stand clear of the traces.
     if (!review) {
-        int waits = 0;
-        for (int seen = task->nBufDots; task->nBufDots < older;) {
-            if (g_bForceStop)
-                return 2;
-            if (printabort)
-                return 0;
-            if (task->nBufDots != seen) {
-                seen = task->nBufDots;
-                waits = 0;
-            } else if (++waits > kFrameWaits) {
-                PostPrinterState(kPrinterNoAnswer);
-                return 1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kFrameWaitMs));
-        }
+        const int waited = WaitForPrintFrames(task, older + LabelLeadFrames({"00:00"}, task->speed));
+        if (waited != 0 || printabort)
+            return waited;
     }
     int gain = task->gain;
+    const int position = ChannelPagePosition(lead);
+    int16_t all[2 * kPrintLeads] = {};
+    if (review) {
+        std::lock_guard<std::mutex> lock(g_FrameLock);
+        FillAmplitudes(task->frames, std::min(task->nBufDots.load(), 3001), all);
+    } else {
+        RecentAmplitudes(all);
+    }
     if (g_Settings.printarrange == 0) {
-        int16_t all[2 * kPrintLeads] = {};
-        if (review) {
-            std::lock_guard<std::mutex> lock(g_FrameLock);
-            FillAmplitudes(task->frames, std::min(task->nBufDots.load(), 3001), all);
-        } else {
-            RecentAmplitudes(all);
-        }
-        const int position = ChannelPagePosition(lead);
         int16_t strips[2 * kPrintLeads] = {};
         for (int k = 0; k < n; ++k) {
             strips[2 * k] = all[2 * position];
@@ -153,7 +140,7 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
         ArrangeRows(strips, n, 0, 2, kThermalDots, &gain, centres, labels);
     }
     PrintBlock block;
-    if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 1, centres, 0, n, 0, 0) != 0)
+    if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 0, centres, 0, n, 0, 0) != 0)
         return 1;
     if (g_bForceStop)
         return 2;
@@ -177,15 +164,36 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     } else if (g_Settings.demo == 1 && task->speed >= 2) {
         top += " DEMO";
     }
-    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT);
-    DrawPrintText(top, 0, PRT_POINT);
+    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, SIGNAL_LEN);
+    DrawPrintText(top, 0, PRT_POINT, SIGNAL_LEN);
+    // Each line's time in the lead-in beside the pulses or over its trace,
+    // before the lead-in goes out.
+    Surroundings around;
+    for (int k = 0; k < n; ++k) {
+        TraceAhead trace;
+        trace.firstLine = g_nX + SIGNAL_LEN;
+        trace.linesPerFrame = TraceLinesPerFrame(task->speed);
+        trace.frames = task->frames;
+        trace.firstFrame = k * lineFrames;
+        trace.endFrame = (k + 1) * lineFrames;
+        trace.knownFrames = task->nBufDots;
+        trace.bandHigh = all[2 * position];
+        trace.bandLow = all[2 * position + 1];
+        trace.position = position;
+        trace.baseline = centres[k];
+        trace.gain = gain;
+        around.traces.push_back(trace);
+    }
     for (int k = 0; k < n; ++k) {
         const long start = static_cast<long>(k) * lineFrames;
         char text[16];
         std::snprintf(text, sizeof text, "%02ld:%02ld", start / 60000, (start / 1000) % 60);
-        PlaceLabelAbove(text, g_nX, centres[k]);
+        PlaceRowLabel(text, centres[k], k > 0 ? centres[k - 1] : 0, k + 1 < n ? centres[k + 1] : 0, g_nX,
+                      g_nX + SIGNAL_LEN, around);
     }
     CART_LOG("chBottom:%s\n", bottom.c_str());
+    if (SendLeadIn() != 0)
+        return 1;
 
     LeadMarkState marks[kMaxStrips];
     int slow = 0;

@@ -177,19 +177,26 @@ int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, ui
     }
 
     if (send) {
-        const int blocks = SIGNAL_LEN / (PRT_POINT * g_nPerSend);
-        for (int n = 0; n < blocks; ++n) {
-            PrintBlock out;
-            for (int s = 0; s < g_nPerSend; ++s) {
-                out.TakeStep(g_nX);
-                g_nX += PRT_POINT;
-            }
-            signalsent += g_nPerSend * PRT_POINT;
-            if (out.Send() != 0)
-                return 1;
-        }
+        if (SendLeadIn() != 0)
+            return 1;
         if (block)
             std::memset(block, 0, kBlockBytes);
+    }
+    return 0;
+}
+
+int SendLeadIn()
+{
+    const int blocks = SIGNAL_LEN / (PRT_POINT * g_nPerSend);
+    for (int n = 0; n < blocks; ++n) {
+        PrintBlock out;
+        for (int s = 0; s < g_nPerSend; ++s) {
+            out.TakeStep(g_nX);
+            g_nX += PRT_POINT;
+        }
+        signalsent += g_nPerSend * PRT_POINT;
+        if (out.Send() != 0)
+            return 1;
     }
     return 0;
 }

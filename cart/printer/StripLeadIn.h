@@ -24,6 +24,11 @@ int PulseLeadInOffset(int speedIndex);
 // by block. Results: 0; 1 the recorder failed.
 int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, uint8_t* bitmap, int send,
                    const int16_t* baselines, int first, int rows, int averagePage, int chest);
+// Sends the lead-in drawn from g_nX on (SIGNAL_LEN lines) block by block,
+// g_nX and signalsent moving with it; a layout that places its labels
+// there first draws the pulses without sending. Results: 0; 1 the recorder
+// failed.
+int SendLeadIn();
 // The pulses of a layout with a rhythm strip: the rows' pulses in the band
 // above the strip and one pulse of the strip's gain at its centre; never
 // sends. Results: 0.

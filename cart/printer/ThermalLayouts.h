@@ -8,10 +8,12 @@
 #pragma once
 
 #include "cart/analysis/AnalysisTypes.h"
+#include "cart/printer/LabelPlacement.h"
 #include "cart/printer/PrintTask.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Columns of 12 / cols rows ("Auto 6x2" .. "Auto 1x12").
 int PrintAuto(PrintTask* task, int cols, uint8_t* bitmap);
@@ -37,6 +39,34 @@ int PrintST_Map(uint8_t* bitmap, const EcgLeadMeasure* result);
 // Frames of a column by the printlength setting (3000 .. 25000).
 int StripLimit();
 
-// Draws a label along the paper at g_nX (after the bitmap-end check).
+// Draws a label along the paper ahead lines after g_nX, at dot row y (0
+// the top edge, 790 the bottom texts'), first carrying the lines from g_nX
+// to the bitmap's start when the label would pass its end less endMargin.
 // Results: its width in text columns.
-int DrawPrintText(const std::string& text, int y, int endMargin);
+int DrawPrintText(const std::string& text, int y, int endMargin, int ahead = 0);
+
+// The highest dot a label among the rows may ink: below the top text's
+// band and the millimetre kept around it.
+inline constexpr int kTopTextClearDot = 41;
+// A label of a row with its baseline, where no trace or pulse is (see
+// LabelPlacement.h): in the lead-in from line leadIn, ending before the
+// trace starts at traceStart, or over the trace above its highest point;
+// under it when only there is room. It stays within its row: between
+// halfway to the baselines above and below (0 for none: the top text's
+// band, the paper's bottom edge).
+LabelBox PlaceRowLabel(const std::string& text, int baseline, int above, int below, int leadIn, int traceStart,
+                       const Surroundings& around);
+
+// A live page waits for frames 5 ms at a time; 171 waits without one end
+// the page.
+inline constexpr int kFrameWaitMs = 5;
+inline constexpr int kFrameWaits = 170;
+// A live page waits for the frames it is to print from the sampling
+// thread: up to frames (at most the task's nDots), 5 ms at a time, giving
+// up when none arrives for 171 waits. Results: 0 there (or printabort); 1
+// no frame came (printer state 3 posted); 2 stopped.
+int WaitForPrintFrames(PrintTask* task, int frames);
+// Frames a live page waits for before its lead-in so that the trace under
+// its first labels is recorded when they are placed: the lead-in, a lead-
+// in's slide along the trace and the longest of texts.
+int LabelLeadFrames(const std::vector<std::string>& texts, int speedIndex);

@@ -18,6 +18,7 @@
 #include "cart/printer/WaveColumns.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -37,6 +38,8 @@ constexpr double kMillimetre = 23.622047;
 constexpr int kTraceTop = 1268, kTraceBottom = 4601;
 constexpr int kBottomLineX = 492, kBottomLineY = 4531;
 constexpr int kPulseBase = 2934;
+// A millimetre kept clear around a label's ink.
+constexpr int kLabelMargin = 24;
 
 struct SpeedEntry {
     const char* text;
@@ -83,8 +86,19 @@ void DrawOutline()
     lineto(kBoxX0, kBoxY0);
 }
 
-void DrawGrid()
+// A grid dot, unless it falls where a label keeps its millimetre clear.
+void GridDot(int x, int y, const std::vector<LabelBox>& labels)
 {
+    for (const LabelBox& box : labels)
+        if (x + 1 >= box.x0 - kLabelMargin && x <= box.x1 + kLabelMargin && y + 1 >= box.y0 - kLabelMargin &&
+            y <= box.y1 + kLabelMargin)
+            return;
+    bigdot(x, y);
+}
+
+void DrawGrid(const std::vector<LabelBox>& labels)
+{
+    const auto dot = [&labels](int x, int y) { GridDot(x, y, labels); };
     for (int sx = 0; sx < kGridSquaresX; ++sx) {
         const int x0 = kGridX0 + sx * kSquare;
         for (int sy = 0; sy < kGridSquaresY; ++sy) {
@@ -92,24 +106,24 @@ void DrawGrid()
             for (int i = 1; i <= 4; ++i) {
                 const int y = y0 + static_cast<int>(i * kMillimetre);
                 for (int j = 1; j <= 4; ++j)
-                    bigdot(x0 + static_cast<int>(j * kMillimetre), y);
-                bigdot(x0 + kSquare, y - 11);
-                bigdot(x0 + kSquare, y);
+                    dot(x0 + static_cast<int>(j * kMillimetre), y);
+                dot(x0 + kSquare, y - 11);
+                dot(x0 + kSquare, y);
             }
-            bigdot(x0 + kSquare, y0 + 107);
-            bigdot(x0 + kSquare, y0 + kSquare);
-            bigdot(x0 + 107, y0 + kSquare);
+            dot(x0 + kSquare, y0 + 107);
+            dot(x0 + kSquare, y0 + kSquare);
+            dot(x0 + 107, y0 + kSquare);
             for (int j = 1; j <= 4; ++j) {
                 const int x = x0 + static_cast<int>(j * kMillimetre);
-                bigdot(x - 11, y0 + kSquare);
-                bigdot(x, y0 + kSquare);
+                dot(x - 11, y0 + kSquare);
+                dot(x, y0 + kSquare);
             }
         }
     }
     for (int y = kGridY0; y <= 4568; y += 11)
-        bigdot(kGridX0, y);
+        dot(kGridX0, y);
     for (int x = kGridX0; x <= 6489; x += 11)
-        bigdot(x, kGridY0);
+        dot(x, kGridY0);
 }
 
 std::string GainLabel(int gain)
@@ -123,6 +137,107 @@ std::string GainLabel(int gain)
     if (gain == 6)
         return "20/10mm/mV";
     return "";
+}
+
+// Ink dots of the page (row order) in lines y0..y1 and positions x0..x1,
+// as a table of sums: the dots of a box come from four entries.
+class InkSums {
+public:
+    InkSums(int x0, int y0, int x1, int y1) : m_x0(x0), m_y0(y0), m_width(x1 - x0 + 2), m_height(y1 - y0 + 2)
+    {
+        m_sums.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                At(x - x0 + 1, y - y0 + 1) =
+                    (BitmapBit(y, x) ? 1 : 0) + At(x - x0, y - y0 + 1) + At(x - x0 + 1, y - y0) - At(x - x0, y - y0);
+    }
+    // Dots in [x0, x1] x [y0, y1], the parts outside the table counting 0.
+    int Count(int x0, int y0, int x1, int y1) const
+    {
+        x0 = std::max(x0 - m_x0, 0);
+        y0 = std::max(y0 - m_y0, 0);
+        x1 = std::min(x1 - m_x0 + 1, m_width - 1);
+        y1 = std::min(y1 - m_y0 + 1, m_height - 1);
+        if (x0 >= x1 || y0 >= y1)
+            return 0;
+        return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+    }
+
+private:
+    int& At(int x, int y)
+    {
+        return m_sums[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+    }
+    int At(int x, int y) const
+    {
+        return m_sums[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+    }
+    int m_x0, m_y0, m_width, m_height;
+    std::vector<int> m_sums;
+};
+
+// Places a label of the page (its top left at a multiple of 8 dots along
+// x) where neither wave, mark nor pulse lies, with a millimetre clear
+// around its ink: the clear spot nearest (x, y) whose top left lies within
+// [xMin, xMax] x [yMin, yMax]; with none clear, where the fewest dots meet
+// it. It adds its dots to the page. Results: its ink.
+LabelBox PlacePageLabel(const std::string& text, int x, int y, int xMin, int xMax, int yMin, int yMax)
+{
+    int width = 0;
+    int height = 0;
+    uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
+    const LabelInk ink = InkOfLabel(image, width, height);
+    if (ink.Empty()) {
+        std::free(image);
+        return LabelBox();
+    }
+    const int zoom = std::max(1, textzoom);
+    const int cell = 8 * ((height + 7) / 8);
+    // The ink box of a label whose image is put at (left, top).
+    const int dx0 = ink.cFirst * zoom;
+    const int dx1 = (ink.cLast + 1) * zoom - 1;
+    const int dy0 = (cell - 1 - ink.qHigh) * zoom;
+    const int dy1 = (cell - ink.qLow) * zoom - 1;
+    const InkSums sums(xMin / 8 * 8 + dx0 - kLabelMargin, yMin + dy0 - kLabelMargin, xMax + dx1 + kLabelMargin,
+                       yMax + dy1 + kLabelMargin);
+    long bestCost = LONG_MAX;
+    int bestOverlap = INT_MAX;
+    int bestX = x / 8 * 8;
+    int bestY = y;
+    for (int left = xMin / 8 * 8; left <= xMax; left += 8)
+        for (int top = yMin; top <= yMax; top += 2) {
+            const long cost = std::labs(static_cast<long>(left - x)) + std::labs(static_cast<long>(top - y));
+            if (bestOverlap == 0 && cost >= bestCost)
+                continue;
+            const int overlap = sums.Count(left + dx0 - kLabelMargin, top + dy0 - kLabelMargin,
+                                           left + dx1 + kLabelMargin, top + dy1 + kLabelMargin);
+            if (overlap < bestOverlap || (overlap == bestOverlap && cost < bestCost)) {
+                bestOverlap = overlap;
+                bestCost = cost;
+                bestX = left;
+                bestY = top;
+            }
+        }
+    return PlaceLabel(image, bestX, bestY, width, height);
+}
+
+// The lead names and the speed, gain and filter line where neither wave,
+// mark nor pulse lies: each name near the start of its row (left of the
+// grid when the row's start has no room), the line under the waves.
+// Results: their ink, for the grid to pass under them.
+std::vector<LabelBox> PlacePageLabels(const std::string& bottom, bool recgCase)
+{
+    const char* const* names = g_Settings.leadmode == 1 ? kNamesCabrera : kNamesStandard;
+    std::vector<LabelBox> placed;
+    for (int p = 0; p < kPrintLeads; ++p) {
+        const char* name = recgCase && p >= 6 ? kExtraChest[p - 6] : names[p];
+        const int centre = PositionCentre(p);
+        const int y = static_cast<int>(centre - 70.86614);
+        placed.push_back(PlacePageLabel(name, kBottomLineX, y, 160, kBottomLineX + 600, centre - 140, centre + 60));
+    }
+    placed.push_back(PlacePageLabel(bottom, kBottomLineX, kBottomLineY, 160, kBottomLineX + 600, kBottomLineY - 40,
+                                    kPageHeight - 80));
+    return placed;
 }
 
 void DrawCalibrationPulse(int speed, int gain)
@@ -201,18 +316,12 @@ bool ReadCase(const std::string& base, bool recg, CaseFiles* files)
     return true;
 }
 
-void DrawWaves(const CaseFiles& files, const PrintTask* task, const UsbPageOptions& options)
+void DrawWaves(const CaseFiles& files, const PrintTask* task)
 {
     const int speed = SpeedIndex(task->speed);
     const int gain = task->gain;
     const double factor = gain >= 0 && gain <= 6 ? kGainFactor[gain] : 10.0;
     const bool cabrera = g_Settings.leadmode == 1;
-    const char* const* names = cabrera ? kNamesCabrera : kNamesStandard;
-    for (int p = 0; p < kPrintLeads; ++p) {
-        const char* name = options.recgCase && p >= 6 ? kExtraChest[p - 6] : names[p];
-        // The waves, the pace marks and the pulse (over "aVF") pass under it.
-        PlaceLabelText(name, kBottomLineX, static_cast<int>(PositionCentre(p) - 70.86614));
-    }
     // One group of all twelve rows over the frames the page's width holds.
     const LeadGroup page = PlanLeadGroups(1, false, 0, kSpeeds[speed].maxFrames, files.Frames()).groups[0];
     const int frames = page.firstFrame + page.frames;
@@ -564,7 +673,6 @@ bool DrawUsbPage(const PrintTask* task, const UsbPageOptions& options)
     CaseFiles files;
     if (!IsBareName(task->szID) || !ReadCase(PrintCaseDirectory() + task->szID, options.recgCase, &files))
         return false;
-    DrawGrid();
     settextzoom(2);
     const int speed = SpeedIndex(task->speed);
     const PrintPatientFields patient = PrintPatient();
@@ -577,11 +685,13 @@ bool DrawUsbPage(const PrintTask* task, const UsbPageOptions& options)
         bottom += " REVIEW";
     else if (g_Settings.demo == 1 && task->kind != 1)
         bottom += "  DEMO";
-    PlaceLabelText(bottom.c_str(), kBottomLineX, kBottomLineY);
     if (!files.haveStates)
         PostPrinterState(kPrinterFileError);
-    DrawWaves(files, task, options);
+    // The labels find their places among the waves and the pulse, and the
+    // grid passes under them.
+    DrawWaves(files, task);
     DrawCalibrationPulse(speed, task->gain);
+    DrawGrid(PlacePageLabels(bottom, options.recgCase));
     HPrintPatientInfo(kBoxX0, kBoxY0, kBoxX1, kBoxY1, task, options);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "cart/gui/Gui.h"
 #include "cart/archive/PrintCaseStore.h"
 #include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintText.h"
 #include "cart/printer/PrinterPort.h"
 #include "cart/shell/BatteryAlarm.h"
 #include "cart/shell/CommandHelper.h"
@@ -55,8 +56,7 @@ void LoadLanguageOrEnglish()
         CART_LOG("language %s cannot be loaded; English is used\n", g_Settings.language);
         LoadLanguage("English");
     }
-    // Cyrillic print text is emboldened by one column, other scripts not.
-    textbold = std::strcmp(LanguageCharset(), "ISO8859-5") == 0 ? 1 : 0;
+    textbold = PrintTextBold(LanguageCharset());
 }
 
 // The archive on the USB disk needs the disk, its mount and its database;

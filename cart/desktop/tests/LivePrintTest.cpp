@@ -9,6 +9,7 @@
 #include "cart/desktop/ThermalRecorderSimulator.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/printer/PrintTask.h"
+#include "cart/printer/PrintThreads.h"
 #include "cart/printer/RecorderLink.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,136 @@ TEST_F(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
     // and the report.
     EXPECT_GT(printed.lines.size() / 104, 324u + 1600u);
     EXPECT_LT(pause, 2000) << "the paper stood still: the desktop cuts it into two strips";
+}
+
+// "Auto 4x3+1" pressed as the recording screen comes up: the acquisition
+// hands out no frame while its filters settle (about 3 s), and the print
+// waits for the frames it prints. It printed the lead-in's pulses and
+// nothing more; the stored recording was whole.
+TEST_F(LivePrintTest, AnAutoPrintAsTheRecordingScreenComesUpPrintsItsWaves)
+{
+    g_Settings.printarrange = 1;
+    SetResultPagePrinters(ResultPagePrinters());
+    constexpr int kGroupFrames = 1000;
+    PrintTask task;
+    task.kind = kPrintAuto;
+    task.nStyle = 2; // "Auto 4x3+1"
+    task.speed = 4;
+    task.gain = 2;
+    task.nSubDots = kGroupFrames;
+    task.nDots = 3 * kGroupFrames + 2 * 324;
+    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
+    ASSERT_EQ(PrintBegin(&task), 1);
+
+    // The board's pace from the screen's first frame: 400 frames a second,
+    // four every 10 ms.
+    SyntheticEcg ecg;
+    auto next = std::chrono::steady_clock::now();
+    for (int64_t n = 0; n < 8000 && GetPrintTask()->nBufDots < task.nDots; ++n) {
+        if (n % 4 == 0) {
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+        int leads[8];
+        bool pace = false;
+        ecg.Frame(n, leads, pace);
+        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
+    }
+    EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] {
+            const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
+            return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
+        }));
+    }
+    for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SetResultPagePrinters(DefaultResultPagePrinters());
+    const CThermalRecorderSimulator::Printed printed = recorder->TakePaper();
+    std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
+    EXPECT_TRUE(WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-early.png", printed.lines,
+                                     printed.linesPerMm));
+    std::error_code missing;
+    EXPECT_EQ(std::filesystem::file_size(folder.Program("archive/20260101120000.ecg"), missing),
+              size_t(task.nDots) * 24u);
+    // The lead-in, then the strip under the groups: 4 frames in 5 of the
+    // page reach the paper, a line each, the strip's trace near its centre
+    // line (832 - 832 / 10 = 749) on every one of them.
+    const size_t lines = printed.lines.size() / 104;
+    const size_t waves = static_cast<size_t>(task.nDots) * 4 / 5 - 8;
+    ASSERT_GT(lines, 324u + waves);
+    size_t traced = 0;
+    for (size_t line = 324; line < 324 + waves; ++line) {
+        bool ink = false;
+        for (int dot = 749 - 40; dot <= 749 + 40 && !ink; ++dot) {
+            const int p = 832 - dot;
+            ink = printed.lines[line * 104 + static_cast<size_t>(p / 8)] & (0x80 >> (p % 8));
+        }
+        traced += ink;
+    }
+    EXPECT_GT(traced, waves * 95 / 100) << "the rhythm strip runs along the page";
+}
+
+// "Rhythm 2" pressed as the recording screen comes up: its wait for the
+// older line gave up while the filters settled, and nothing printed.
+TEST_F(LivePrintTest, ARhythmPrintAsTheRecordingScreenComesUpPrintsItsLines)
+{
+    g_Settings.printarrange = 1;
+    SetResultPagePrinters(ResultPagePrinters());
+    constexpr int kLineFrames = 1500;
+    PrintTask task;
+    task.kind = kPrintRhythm;
+    task.nStyle = 14; // "Rhythm 2"
+    task.speed = 4;
+    task.gain = 2;
+    task.nSubDots = kLineFrames;
+    task.nDots = 2 * kLineFrames;
+    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
+    ASSERT_EQ(PrintBegin(&task), 1);
+
+    SyntheticEcg ecg;
+    auto next = std::chrono::steady_clock::now();
+    for (int64_t n = 0; n < 8000 && GetPrintTask()->nBufDots < task.nDots; ++n) {
+        if (n % 4 == 0) {
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+        int leads[8];
+        bool pace = false;
+        ecg.Frame(n, leads, pace);
+        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
+    }
+    EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] {
+            const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
+            return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
+        }));
+    }
+    for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SetResultPagePrinters(DefaultResultPagePrinters());
+    const CThermalRecorderSimulator::Printed printed = recorder->TakePaper();
+    std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
+    EXPECT_TRUE(WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-rhythm-early.png",
+                                     printed.lines, printed.linesPerMm));
+    // The lead-in, then both lines side by side over the newer line's
+    // frames, the older one's trace near its centre line (800 / 4 = 200).
+    const size_t lines = printed.lines.size() / 104;
+    const size_t waves = kLineFrames * 4 / 5 - 8;
+    ASSERT_GT(lines, 324u + waves);
+    size_t traced = 0;
+    for (size_t line = 324; line < 324 + waves; ++line) {
+        bool ink = false;
+        for (int dot = 200 - 40; dot <= 200 + 40 && !ink; ++dot) {
+            const int p = 832 - dot;
+            ink = printed.lines[line * 104 + static_cast<size_t>(p / 8)] & (0x80 >> (p % 8));
+        }
+        traced += ink;
+    }
+    EXPECT_GT(traced, waves * 95 / 100) << "the older line runs along the page";
 }
 
 } // namespace

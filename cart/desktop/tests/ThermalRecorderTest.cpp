@@ -1,18 +1,23 @@
 // The recorder's byte stream through the simulated recorder: what reaches
 // the paper is exactly the strip the layout drew, also when the paper runs
 // out in the middle of a job and comes back.
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/desktop/PtyDevice.h"
 #include "cart/desktop/ThermalRecorderSimulator.h"
 #include "cart/gui/PngFile.h"
 #include "cart/printer/PaperRender.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintText.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/tests/SyntheticCase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -153,18 +158,42 @@ TEST_F(ThermalRecorderTest, StripPictureKeepsThePapersProportions)
     EXPECT_EQ(width, static_cast<int>((printed.lines.size() / 104 + 3) / 4));
 }
 
+// A patients.db beside the case whose row keeps a filter code.
+void WritePatientRow(const std::string& folder, const char* id, int filterCode)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/patients.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = "CREATE TABLE patients (szID TEXT, iFilter INTEGER);"
+                            "INSERT INTO patients VALUES ('" +
+                            std::string(id) + "', " + std::to_string(filterCode) + ");";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 // The picture cart_print_case draws is the paper the desktop recorder
-// prints: at the slow speeds too, where a text column is 16 lines (a line
+// prints for the case from the review screen, in the cart's English print
+// text: at the slow speeds too, where a text column is 16 lines (a line
 // pixel each, the labels were smeared along the paper), its labels are as
-// wide as on the recorder's paper, pixel for pixel.
+// wide as on the recorder's paper, pixel for pixel, and its filter text is
+// the one the recorder prints for the case's row (it printed the band,
+// "0.05-150Hz", where the recorder printed the row's filters).
 TEST_F(ThermalRecorderTest, PrintCasePictureIsTheRecordersPaper)
 {
+    struct BoldKept {
+        const int bold = textbold;
+        ~BoldKept() { textbold = bold; }
+    } kept;
+    textbold = PrintTextBold(LanguageCharset());
+    // Mains 50 Hz, drift 1 Hz, low pass 100 Hz.
+    WritePatientRow(folder.File("archive"), "20260101120000", 1032);
     for (const int speed : {0, 1, 2, 4, 5}) {
         SCOPED_TRACE("speed index " + std::to_string(speed));
         PaperOptions options;
         options.subDots = 2500;
         options.speed = speed;
         options.gain = 6;
+        options.storedCase = true;
+        options.filterCode = 1032;
         recorder.ClearPaper();
         CancelNoPaperThread();
         ASSERT_EQ(RenderCasePaper(base, options, nullptr), 0);
@@ -202,6 +231,46 @@ TEST_F(ThermalRecorderTest, PrintCasePictureIsTheRecordersPaper)
         EXPECT_EQ(toolWidth, paperWidth);
         EXPECT_EQ(toolHeight, paperHeight);
         EXPECT_TRUE(toolPixels == paperPixels);
+    }
+}
+
+// The letters of cart_print_case's bottom text stand apart at the slow
+// speeds as on the recorder's paper: across the lower half of "5mm/s" the
+// three stems of each "m" stand apart (it printed "mm" as a solid block,
+// each column emboldened by two more than the cart's print text).
+TEST_F(ThermalRecorderTest, PrintCaseTextIsLegibleAtTheSlowSpeeds)
+{
+    const char* const texts[] = {"5mm/s", "6.25mm/s", "10mm/s", "12.5mm/s"};
+    for (int speed = 0; speed <= 3; ++speed) {
+        SCOPED_TRACE(texts[speed]);
+        const std::string toolFile = folder.File("tool.png");
+        const std::string command = std::string(CART_PRINT_CASE_PROGRAM) + " " + base + " auto " + toolFile +
+                                    " Speed=" + std::to_string(speed) + " Gain=2 Frames=2500 > " +
+                                    folder.File("tool.txt") + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(ReadPng(toolFile, &width, &height, &pixels));
+        auto ink = [&](int x, int y) {
+            return x >= 0 && x < width && (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0;
+        };
+        // The bottom text's band (dot rows 793 .. 824), a pixel a text
+        // column, its first characters 16 columns each.
+        int first = width;
+        for (int y = 793; y <= 824; ++y)
+            for (int x = 0; x < first; ++x)
+                if (ink(x, y))
+                    first = x;
+        const int characters = static_cast<int>(std::strlen(texts[speed]));
+        int strokes = 0;
+        for (int y = 805; y <= 818; ++y) {
+            int row = 0;
+            for (int x = first; x < first + 16 * characters; ++x)
+                row += ink(x, y) && !ink(x - 1, y);
+            strokes = std::max(strokes, row);
+        }
+        // At least a stroke a character, three for each "m".
+        EXPECT_GE(strokes, characters + 4);
     }
 }
 

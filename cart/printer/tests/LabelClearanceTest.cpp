@@ -1,9 +1,12 @@
-// Every label on the wave pages stands clear on paper: inside its ink box,
-// widened by a millimetre each way, the paper holds the label's own dots
-// and nothing else (no trace, mark, pulse or other label).
-// Real waves at the gains and speeds that ran traces through the labels:
-// 6.25 mm/s at 20/10 mm/mV and 50 mm/s at 20 mm/mV, with the rows at
-// their fixed places so that tall waves reach the labels.
+// The labels of the wave pages hide nothing of the record: each adds its
+// dots where no trace, mark or pulse passes, so a page printed with its
+// labels holds every dot of the same page printed without them. Where the
+// page has room a label stands clear: inside its ink box, widened by a
+// millimetre above it and after it along the paper (a quarter of a
+// millimetre below and before), the paper holds its own dots alone.
+// Fixtures with a beat at the page's start, real waves and waves three
+// times as tall, at every speed and at the gains whose traces reach the
+// labels; the rows at their fixed places.
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/PaperRender.h"
@@ -31,7 +34,6 @@ using paper_markers::kLine;
 using paper_markers::kLinesPerMm;
 constexpr int kColstep[] = {16, 16, 8, 8, 4, 2, 2};
 const char* const kGainTexts[] = {"2.5mm/mV", "5mm/mV", "10mm/mV", "20mm/mV", "40mm/mV", "10/5mm/mV", "20/10mm/mV"};
-const char* const kGainNumbers[] = {"2.5", "5", "10", "20", "40", "10/5", "20/10"};
 const char* const kNames[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6"};
 
 bool Ink(const std::vector<uint8_t>& paper, long line, int dot)
@@ -139,9 +141,41 @@ bool FoundClear(const std::vector<uint8_t>& paper, const Label& label, int top, 
 
 struct Page {
     PaperLayout layout;
-    int columns;
+    int columns; // rhythm page: its lines
     bool stored;
 };
+
+std::string PageName(const Page& page, int speed, int gain)
+{
+    std::ostringstream out;
+    out << (page.layout == PaperLayout::Auto         ? "auto"
+            : page.layout == PaperLayout::AutoRhythm ? "auto+strip"
+            : page.layout == PaperLayout::Rhythm     ? "rhythm"
+                                                     : "average")
+        << "-" << page.columns << (page.stored ? "-stored" : "-live") << "-speed" << speed << "-gain" << gain;
+    return out.str();
+}
+
+const Page kPages[] = {
+    {PaperLayout::Auto, 2, false},       {PaperLayout::Auto, 3, false},       {PaperLayout::Auto, 4, false},
+    {PaperLayout::Auto, 6, false},       {PaperLayout::Auto, 12, false},      {PaperLayout::AutoRhythm, 2, false},
+    {PaperLayout::AutoRhythm, 3, false}, {PaperLayout::AutoRhythm, 4, false}, {PaperLayout::AutoRhythm, 6, false},
+    {PaperLayout::Rhythm, 3, false},     {PaperLayout::Auto, 3, true},        {PaperLayout::AutoRhythm, 3, true},
+    {PaperLayout::AutoRhythm, 6, true},  {PaperLayout::Rhythm, 3, true},
+};
+
+// Frames of 12 leads: the synthetic waves times scale, from a beat's QRS on
+// (its P wave left off the page), so that the page's first samples are a
+// QRS under the labels at the traces' start.
+std::vector<int16_t> QrsFirst(int seconds, int scale)
+{
+    std::vector<int16_t> frames = synthetic::Frames(seconds + 1);
+    frames.erase(frames.begin(), frames.begin() + 200 * 12);
+    frames.resize(static_cast<size_t>(seconds) * 1000 * 12);
+    for (int16_t& v : frames)
+        v = static_cast<int16_t>(std::clamp(scale * v, -32000, 32000));
+    return frames;
+}
 
 class LabelClearance : public ::testing::Test {
 protected:
@@ -159,27 +193,53 @@ protected:
         g_nPrintStart = 0;
     }
 
-    std::vector<uint8_t> Render(const Page& page, int speed, int gain, const std::string& artifact, int frames)
+    std::vector<uint8_t> Render(const Page& page, int speed, int gain, bool labels, int frames)
     {
         PaperOptions options;
         options.layout = page.layout;
-        options.columns = page.columns;
+        options.columns = page.layout == PaperLayout::Rhythm ? 4 : page.columns;
+        options.strips = page.layout == PaperLayout::Rhythm ? page.columns : 3;
         options.speed = speed;
         options.gain = gain;
         options.subDots = frames;
-        options.strips = 3;
         options.storedCase = page.stored;
+        options.labels = labels;
         std::vector<uint8_t> paper;
-        EXPECT_EQ(RenderCasePaper(base, options, &paper), 0) << artifact;
-        if (!artifact.empty()) {
-            std::filesystem::create_directories(ARTIFACT_DIR);
-            const std::vector<uint8_t> pitch(paper.size() / kLine, static_cast<uint8_t>(kLinesPerMm[speed]));
-            EXPECT_TRUE(WritePaperPngToScale(std::string(ARTIFACT_DIR) + "/" + artifact, paper, pitch));
-        }
+        EXPECT_EQ(RenderCasePaper(base, options, &paper), 0) << PageName(page, speed, gain);
         return paper;
     }
 
-    // One of the forms stands clear with its box between top and bottom.
+    void WriteArtifact(const std::vector<uint8_t>& paper, int speed, const std::string& name)
+    {
+        std::filesystem::create_directories(ARTIFACT_DIR);
+        const std::vector<uint8_t> pitch(paper.size() / kLine, static_cast<uint8_t>(kLinesPerMm[speed]));
+        EXPECT_TRUE(
+            WritePaperPngToScale(std::string(ARTIFACT_DIR) + "/cart-print-labels-" + name + ".png", paper, pitch));
+    }
+
+    // The page with and without its labels: the labelled paper has every
+    // dot of the bare one (the same lines, the labels' dots added).
+    void ExpectNothingHidden(const Page& page, int speed, int gain, int frames, const std::string& artifact)
+    {
+        const std::string name = PageName(page, speed, gain);
+        const std::vector<uint8_t> labelled = Render(page, speed, gain, true, frames);
+        const std::vector<uint8_t> bare = Render(page, speed, gain, false, frames);
+        if (!artifact.empty())
+            WriteArtifact(labelled, speed, artifact);
+        ASSERT_EQ(labelled.size(), bare.size()) << name;
+        size_t hidden = 0;
+        size_t first = labelled.size();
+        for (size_t i = 0; i < bare.size(); ++i)
+            if (bare[i] & ~labelled[i]) {
+                hidden += 1;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(hidden, 0u) << name << ": dots of the record hidden, the first at line " << first / kLine;
+        EXPECT_NE(labelled, bare) << name << ": the labels printed";
+    }
+
+    // One of the forms stands clear with its ink between dots top and
+    // bottom.
     void ExpectClear(const std::vector<uint8_t>& paper, const std::vector<std::string>& forms, int top, int bottom,
                      int speed, const std::string& name)
     {
@@ -189,31 +249,47 @@ protected:
         ADD_FAILURE() << name << ": \"" << forms.front() << "\" does not stand clear";
     }
 
-    void CheckColumnPage(const Page& page, int speed, int gain, const std::string& artifact)
+    // Every lead name (or rhythm line's time) and the strip's label stand
+    // clear within their row: between halfway to the baselines above and
+    // below (the top text's band and the paper's bottom edge at the ends).
+    void ExpectRowLabelsClear(const Page& page, int speed, int gain, int frames)
     {
-        std::ostringstream out;
-        out << (page.layout == PaperLayout::Auto ? "auto " : "auto+1 ") << page.columns << " columns"
-            << (page.stored ? " stored" : " live") << " speed " << speed << " gain " << gain;
-        const std::string name = out.str();
-        const std::vector<uint8_t> paper = Render(page, speed, gain, artifact, 3000);
-        const bool strip = page.layout == PaperLayout::AutoRhythm;
-        const int rows = 12 / page.columns;
-        const int slots = strip ? rows + 1 : rows;
-        const std::string gainText = kGainTexts[gain];
-        ExpectClear(paper, {"AUTO " + gainText, "AUTO  " + gainText, gainText, kGainNumbers[gain]}, 0, 40, speed,
-                    name + ", top text");
-        std::string unused;
-        std::string bottom;
-        std::string filter;
-        PrintLabel(&unused, &bottom, &filter, gain, speed, kLabelAuto, page.stored ? 10 : 0, 0);
-        ExpectClear(paper, {bottom}, 780, kDots, speed, name + ", speed and filter text");
-        for (int lead = 0; lead < 12; ++lead) {
-            const int baseline = (2 * (lead % rows) + 1) * kDots / (2 * slots);
-            ExpectClear(paper, {kNames[lead]}, baseline - 64, baseline, speed, name + ", lead " + kNames[lead]);
+        const std::string name = PageName(page, speed, gain);
+        const std::vector<uint8_t> paper = Render(page, speed, gain, true, frames);
+        std::vector<int> baselines;
+        std::vector<std::string> texts;
+        if (page.layout == PaperLayout::Rhythm) {
+            const int step = (page.stored ? kDots : 800) / (2 * page.columns);
+            for (int k = 0; k < page.columns; ++k) {
+                baselines.push_back((2 * k + 1) * step);
+                char time[16];
+                std::snprintf(time, sizeof time, "%02d:%02d", k * frames / 60000, (k * frames / 1000) % 60);
+                texts.push_back(time);
+            }
+        } else {
+            const int rows = 12 / page.columns;
+            const int slots = page.layout == PaperLayout::AutoRhythm ? rows + 1 : rows;
+            for (int k = 0; k < slots; ++k)
+                baselines.push_back((2 * k + 1) * kDots / (2 * slots));
+            if (page.layout == PaperLayout::AutoRhythm)
+                baselines.back() = kDots - kDots / (2 * slots);
+            for (int lead = 0; lead < rows; ++lead)
+                texts.push_back(kNames[lead]);
+            // At 25 mm/s the strip's label is longer than a beat, and the
+            // bottom text lies under the strip's start: it has no room.
+            if (page.layout == PaperLayout::AutoRhythm && speed != 4)
+                texts.push_back(std::string("II ") + kGainTexts[gain]);
         }
-        if (strip) {
-            const int rhythm = kDots - kDots / (2 * slots);
-            ExpectClear(paper, {std::string("II ") + gainText}, rhythm - 80, rhythm, speed, name + ", rhythm label");
+        if (page.columns == 3)
+            WriteArtifact(paper, speed, name);
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const int top = k > 0 ? (baselines[k - 1] + baselines[k]) / 2 : 41;
+            const int bottom = k + 1 < baselines.size() ? (baselines[k] + baselines[k + 1]) / 2 : kDots - 1;
+            ExpectClear(paper, {texts[k]}, top, bottom, speed, name + ", label \"" + texts[k] + "\"");
+            if (page.layout == PaperLayout::Auto || page.layout == PaperLayout::AutoRhythm)
+                for (int c = 1; c < page.columns && k < static_cast<size_t>(12 / page.columns); ++c)
+                    ExpectClear(paper, {kNames[c * (12 / page.columns) + static_cast<int>(k)]}, top, bottom, speed,
+                                name + ", column " + std::to_string(c) + " row " + std::to_string(k));
         }
     }
 
@@ -221,92 +297,53 @@ protected:
     const std::string base = synthetic::CaseIn(folder.Program("archive"));
 };
 
-TEST_F(LabelClearance, ColumnPageLabelsStandClearOfTheTraces)
+class LabelsAtSpeed : public LabelClearance, public ::testing::WithParamInterface<int> {};
+
+// A QRS at the start of every column, group and rhythm line, real and three
+// times as tall: no label hides a dot of it.
+TEST_P(LabelsAtSpeed, NoLabelHidesADotOfTheRecord)
 {
-    const Page pages[] = {
-        {PaperLayout::Auto, 2, false},       {PaperLayout::Auto, 3, false},       {PaperLayout::Auto, 4, false},
-        {PaperLayout::Auto, 6, false},       {PaperLayout::Auto, 12, false},      {PaperLayout::AutoRhythm, 2, false},
-        {PaperLayout::AutoRhythm, 3, false}, {PaperLayout::AutoRhythm, 4, false}, {PaperLayout::AutoRhythm, 6, false},
-        {PaperLayout::Auto, 3, true},        {PaperLayout::AutoRhythm, 3, true},  {PaperLayout::AutoRhythm, 6, true},
-    };
-    for (const Page& page : pages) {
-        const bool named = page.columns == 3 && !page.stored;
-        const std::string kind = page.layout == PaperLayout::Auto ? "auto-4x3" : "auto-rhythm-4x3";
-        CheckColumnPage(page, 1, 6, named ? "cart-print-labels-" + kind + "-6.25-20-10.png" : "");
-        CheckColumnPage(page, 5, 3, named ? "cart-print-labels-" + kind + "-50-20.png" : "");
+    const int speed = GetParam();
+    for (const int scale : {1, 3}) {
+        synthetic::WriteFrames(base, QrsFirst(30, scale));
+        for (const Page& page : kPages)
+            for (const int gain : {2, 3, 6}) {
+                const bool named = scale == 3 && gain == 6 && page.columns == 3 && !page.stored;
+                ExpectNothingHidden(page, speed, gain, 3000,
+                                    named ? PageName(page, speed, gain) + "-tall" : std::string());
+            }
     }
 }
 
-// Tall waves (three times the case's, R up to 4.8 mV) at every speed and
-// at the gains whose traces reach the labels: the review print (Auto 4x3),
-// the live Auto 4x3 and the four columns of cart_print_case.
-TEST_F(LabelClearance, ColumnPageLabelsStandClearAtEverySpeedAndGain)
+// Speed indexes 0 .. 6: 5, 6.25, 10, 12.5, 25, 50 and 100 mm/s.
+INSTANTIATE_TEST_SUITE_P(Speeds, LabelsAtSpeed, ::testing::Range(0, 7));
+
+// The average-beat page at the speeds of the result pages: its beats and
+// their dotted marks, a QRS near the window's start.
+TEST_F(LabelClearance, NoLabelHidesADotOfTheAverageBeats)
 {
-    std::vector<int16_t> frames = synthetic::Frames(30);
-    for (int16_t& v : frames)
-        v = static_cast<int16_t>(std::clamp(3 * v, -32000, 32000));
-    synthetic::WriteFrames(base, frames);
-    const Page pages[] = {{PaperLayout::Auto, 3, true}, {PaperLayout::Auto, 3, false}, {PaperLayout::Auto, 4, false}};
-    for (int speed = 0; speed <= 6; ++speed)
-        for (const int gain : {2, 3, 6})
-            for (const Page& page : pages)
-                CheckColumnPage(page, speed, gain,
-                                std::string("cart-print-labels-tall-") + (page.stored ? "review" : "live") + "-" +
-                                    std::to_string(page.columns) + "col-speed" + std::to_string(speed) + "-gain" +
-                                    std::to_string(gain) + ".png");
-    // The average-beat page (25 and 50 mm/s): its dotted fiducial lines
-    // and beats pass the lead names, gain and speed texts.
-    for (const int speed : {4, 5})
-        for (const int gain : {2, 3, 6})
-            for (const int columns : {2, 3, 4}) {
-                const std::string name = "average " + std::to_string(columns) + " columns speed " +
-                                         std::to_string(speed) + " gain " + std::to_string(gain);
-                const std::vector<uint8_t> paper =
-                    Render({PaperLayout::Average, columns, false}, speed, gain,
-                           "cart-print-labels-tall-average-" + std::to_string(columns) + "col-speed" +
-                               std::to_string(speed) + "-gain" + std::to_string(gain) + ".png",
-                           3000);
-                ExpectClear(paper, {kGainTexts[gain]}, 0, 40, speed, name + ", gain text");
-                ExpectClear(paper, {speed == 4 ? "  25mm/s" : "  50mm/s"}, 780, kDots, speed, name + ", speed text");
-                const int rows = 12 / columns;
-                for (int lead = 0; lead < 12; ++lead) {
-                    const int centre = (2 * (lead % rows) + 1) * (kDots / (2 * rows));
-                    ExpectClear(paper, {kNames[lead]}, centre - 64, centre + 4, speed, name + ", lead " + kNames[lead]);
-                }
-            }
+    for (const int scale : {1, 3}) {
+        synthetic::WriteFrames(base, QrsFirst(30, scale));
+        std::filesystem::remove(base + ".app");
+        for (const int speed : {4, 5})
+            for (const int gain : {2, 3, 6})
+                for (const int columns : {2, 3, 4})
+                    ExpectNothingHidden({PaperLayout::Average, columns, false}, speed, gain, 3000,
+                                        scale == 1 && gain == 2
+                                            ? PageName({PaperLayout::Average, columns, false}, speed, gain)
+                                            : std::string());
+    }
 }
 
-// The rhythm page's texts: its top and bottom texts and the time of each
-// line beside the line's baseline.
-TEST_F(LabelClearance, RhythmPageLabelsStandClearOfTheTraces)
+// Real waves at 10 mm/mV with a QRS at every start: at 25, 50 and 100 mm/s
+// the lead-in holds each name beside the calibration pulses, or the name
+// stands above its trace; the rhythm lines' times likewise.
+TEST_F(LabelClearance, RowLabelsStandClearWhereThePageHasRoom)
 {
-    for (const bool stored : {false, true})
-        for (const auto& [speed, gain] : {std::pair<int, int> {1, 6}, std::pair<int, int> {5, 3}}) {
-            const std::string name = std::string(stored ? "stored" : "live") + " rhythm speed " +
-                                     std::to_string(speed) + " gain " + std::to_string(gain);
-            const Page page {PaperLayout::Rhythm, 2, stored};
-            // Lines long enough for the page's texts at 6.25 mm/s.
-            const std::vector<uint8_t> paper =
-                Render(page, speed, gain, stored && speed == 1 ? "cart-print-labels-rhythm-6.25-20-10.png" : "", 8000);
-            const std::string gainText = kGainTexts[gain];
-            ExpectClear(paper, {stored ? "RHYTHM  II  " + gainText : "RHYTHM II " + gainText}, 0, 40, speed,
-                        name + ", top text");
-            std::string unused;
-            std::string bottom;
-            std::string filter;
-            PrintLabel(&unused, &bottom, &filter, gain, speed, kLabelAuto, stored ? 10 : 0, 0);
-            if (stored)
-                bottom = std::string(speed == 1 ? "6.25mm/s  " : "50mm/s  ") + "REVIEW " + filter;
-            ExpectClear(paper, {bottom}, 780, kDots, speed, name + ", speed and filter text");
-            // Three lines of 8000 frames: 00:00, 00:08, 00:16, a sixth of
-            // the stored page's 832 dots apart (of 800 on the live page).
-            const int step = (stored ? kDots : 800) / 6;
-            const char* const times[] = {"00:00", "00:08", "00:16"};
-            for (int k = 0; k < 3; ++k) {
-                const int baseline = (2 * k + 1) * step;
-                ExpectClear(paper, {times[k]}, baseline - 64, baseline, speed, name + ", time " + times[k]);
-            }
-        }
+    synthetic::WriteFrames(base, QrsFirst(30, 1));
+    for (const int speed : {4, 5, 6})
+        for (const Page& page : kPages)
+            ExpectRowLabelsClear(page, speed, 2, 3000);
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST_F(PrintRulesTest, PrintBeginRefusesWithoutARecorder)
     EXPECT_EQ(PrintBegin(&task), 0);
     g_Settings.printdevice = 1;
     PrintBegin(&task);
-    EXPECT_EQ(g_Settings.saveprint, 2) << "a USB printer job is saved before it prints";
+    EXPECT_EQ(g_Settings.saveprint, 0) << "the user's Print-Save setting is not the USB job's to change";
 }
 
 } // namespace

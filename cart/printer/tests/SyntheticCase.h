@@ -3,6 +3,7 @@
 // amplitudes per lead, so the layouts and the analysis have real waves.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -104,6 +105,32 @@ inline void WriteMarkerCase(const std::string& base, int frames)
         for (int f = at; f < at + 8; ++f)
             for (int lead = 0; lead < 12; ++lead)
                 out[static_cast<size_t>(f) * 12 + lead] = -200;
+    WriteFrames(base, out);
+}
+
+// The frames (fractional) of the R peaks of a fixed-rate case: one every
+// 60000 / bpm frames from first on.
+inline std::vector<double> BeatFrames(int frames, double bpm, double first)
+{
+    std::vector<double> beats;
+    for (double at = first; at < frames; at += 60000.0 / bpm)
+        beats.push_back(at);
+    return beats;
+}
+
+// A fixed-rate case: every lead rests at 0 and rises to mV in a narrow R
+// spike (8 ms wide) at each of BeatFrames, nothing else, so the R peaks
+// stand alone on the paper.
+inline void WriteSpikeCase(const std::string& base, int frames, double bpm, double first, double mv)
+{
+    const std::vector<double> beats = BeatFrames(frames, bpm, first);
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 12, 0);
+    for (double beat : beats)
+        for (int f = std::max(0, static_cast<int>(beat) - 40); f < std::min(frames, static_cast<int>(beat) + 40); ++f) {
+            const int16_t v = static_cast<int16_t>(std::lround(Wave(f / 1000.0, beat / 1000.0, 0.008, mv) * 400));
+            for (int lead = 0; lead < 12; ++lead)
+                out[static_cast<size_t>(f) * 12 + lead] = std::max(out[static_cast<size_t>(f) * 12 + lead], v);
+        }
     WriteFrames(base, out);
 }
 

@@ -2,6 +2,7 @@
 // printer path.
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
+#include "cart/printer/PrintTask.h"
 #include "cart/printer/PrintThreads.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/StoredCaseBuffers.h"
@@ -168,6 +169,80 @@ TEST(LiveRecordingOnUsbPrinter, TheSavedCaseGoesToTheUsbPage)
     EXPECT_NE(std::find(kept, states.end(), kPrinterUsbPageSent), states.end()) << seen;
     EXPECT_EQ(states.back(), kPrinterReady) << seen;
     EXPECT_EQ(printerfree.load(), 1);
+}
+
+// A print on the USB printer saves its case before it prints, by its job's
+// own save mode: the user's Print-Save setting stays as chosen, so once the
+// print device is the recorder again the next print comes out on paper (it
+// had been turned into "save, no print" for good, with no word).
+TEST(LiveRecordingOnUsbPrinter, TheUsersSaveSettingOutlivesTheUsbPrint)
+{
+    TempFolder folder;
+    const DeviceSettings saved = g_Settings;
+    std::filesystem::create_directories(folder.File("archive"));
+    SetCartPath(CartPathId::ProgramDir, folder.Path() + "/");
+    SetCartPath(CartPathId::RuntimeDir, folder.File("run"));
+    SetCartPath(CartPathId::UsbPrinter, folder.File("lp0"));
+    SetCartPath(CartPathId::UsbPrinterDeviceId, folder.File("ieee1284_id"));
+    std::ofstream(folder.File("lp0")).flush();
+    std::ofstream(folder.File("ieee1284_id")) << "MFG:HP;CMD:PJL,PCL;MDL:HP LaserJet Professional M203d;CLS:PRINTER;\n";
+    g_Settings.storagedevice = 0;
+    g_Settings.saveprint = 0;
+    g_Settings.printqrs = 6;
+    g_BkSettings.noanaly = 1;
+    std::vector<uint8_t> paper;
+    SetPaperCapture(&paper);
+    printerfree = 1;
+    SetPrinterStateSink([](int) {});
+
+    // One recording printed as the recording screen prints it: the sampling
+    // thread's frames go to the job until it has them all, then the job ends.
+    const auto record = [](const char* id) {
+        PrintTask task;
+        task.kind = kPrintAuto;
+        task.nStyle = 1;
+        task.speed = 4;
+        task.gain = 2;
+        task.nSubDots = 3000;
+        task.nDots = 3000;
+        std::strcpy(task.szID, id);
+        if (PrintBegin(&task) != 1)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int16_t frame[12] = {};
+        for (int i = 0; i < 3000 && std::chrono::steady_clock::now() < deadline;) {
+            for (int16_t& v : frame)
+                v = static_cast<int16_t>(i % 800 < 40 ? 400 : 0);
+            if (AppendPrintFrame(frame, 0, 0, 0))
+                ++i;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (printerfree == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return printerfree == 1;
+    };
+    g_Settings.printdevice = 1;
+    const bool usbPrinted = record("20260101120000");
+    const size_t usbJob = std::filesystem::file_size(folder.File("lp0"));
+    const int settingAfterUsb = g_Settings.saveprint;
+    g_Settings.printdevice = 0;
+    const bool recorderPrinted = record("20260101120100");
+    JoinPrintThreads();
+    const size_t lines = CapturedPaperBytes() / 104;
+    SetPaperCapture(nullptr);
+    SetPrinterStateSink(nullptr);
+    g_bForceStop = 0;
+    printabort = 0;
+    g_Settings = saved;
+    g_BkSettings = BkSettings();
+    ResetCartPaths();
+    ASSERT_TRUE(usbPrinted && recorderPrinted) << "both jobs ended";
+    EXPECT_GT(usbJob, 1000u) << "the first recording went to the USB printer";
+    EXPECT_EQ(settingAfterUsb, 0) << "Print-Save is still the user's";
+    // Lead-in and two columns of 3000 frames at 800 samples a second.
+    EXPECT_GT(lines, 324u + 2u * 2400u) << "the second recording came out of the recorder";
+    EXPECT_TRUE(std::filesystem::exists(folder.File("archive/20260101120100.ecg")));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// The A4 page's labels stand clear: inside the ink box of each lead name
-// and of the speed, gain and filter line, widened by a millimetre (24
-// dots at 600 dpi), the page holds the label's own dots and
-// nothing else: no grid dot, trace, pace mark or calibration pulse (the
-// pulse stood over "aVF"). Waves three times the synthetic case's, at
-// every speed and at the gains whose traces reach the names.
+// The A4 page's labels hide nothing: the page printed with its lead names
+// and its speed, gain and filter line holds every wave, mark and pulse dot
+// of the page printed without them. Each stands where neither wave nor
+// pulse lies, near the start of its row (left of the grid when the row's
+// start has no room; the pulse stood over "aVF"): inside its ink box,
+// widened by a millimetre (24 dots at 600 dpi), the page holds its own
+// dots alone, the grid passing under it. Waves three times the synthetic
+// case's, at every speed and at the gains whose traces reach the names.
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -113,21 +116,10 @@ bool Drawn(const std::vector<uint8_t>& page, int x, int y)
     return PageDot(page.data(), y, kPageRows - 1 - x);
 }
 
-// Dots inside the label's box that are not the label's own, or its own
-// dots missing.
-int Strangers(const std::vector<uint8_t>& page, const PageLabel& label)
-{
-    int wrong = 0;
-    for (int y = label.y0; y <= label.y1; ++y)
-        for (int x = label.x0; x <= label.x1; ++x)
-            wrong += Drawn(page, x, y) != (label.dots.count({x, y}) != 0);
-    return wrong;
-}
-
 // The page around the names, at full size, for a look.
 void WriteNamesSnapshot(const std::string& path, const std::vector<uint8_t>& page)
 {
-    const int x0 = 440, x1 = 1240, y0 = 1268, y1 = 4620;
+    const int x0 = 140, x1 = 1240, y0 = 1268, y1 = 4700;
     const int width = x1 - x0, height = y1 - y0;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFFFFFF);
     for (int y = y0; y < y1; ++y)
@@ -138,7 +130,53 @@ void WriteNamesSnapshot(const std::string& path, const std::vector<uint8_t>& pag
     WritePng(path, width, height, pixels.data(), width);
 }
 
-TEST_F(UsbPageLabels, LabelsStandClearOfGridTracesAndPulse)
+// Where the label stands clear, its top left within the room the page
+// gives it (x along the page, a multiple of 8 dots); none found: -1.
+std::pair<int, int> FindClear(const std::vector<uint8_t>& page, const std::string& text, int xMin, int xMax, int yMin,
+                              int yMax)
+{
+    const PageLabel label(text, 0, 0);
+    const std::vector<std::pair<int, int>> dots(label.dots.begin(), label.dots.end());
+    for (int x = xMin / 8 * 8; x <= xMax; x += 8)
+        for (int y = yMin; y <= yMax; ++y) {
+            bool whole = true;
+            for (size_t i = 0; whole && i < dots.size(); ++i)
+                whole = Drawn(page, x + dots[i].first, y + dots[i].second);
+            if (!whole)
+                continue;
+            int strangers = 0;
+            for (int dy = label.y0; dy <= label.y1 && strangers == 0; ++dy)
+                for (int dx = label.x0; dx <= label.x1 && strangers == 0; ++dx)
+                    strangers += Drawn(page, x + dx, y + dy) != (label.dots.count({dx, dy}) != 0);
+            if (strangers == 0)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+// The page as it prints, and without its labels' dots.
+std::vector<uint8_t> BarePage(const std::string& archive, int speed, int gain)
+{
+    const DeviceSettings saved = g_Settings;
+    g_Settings.storagedevice = 1;
+    SetCartPath(CartPathId::UsbArchiveDir, archive + "/");
+    PrintTask task;
+    std::snprintf(task.szID, sizeof task.szID, "%s", kCaseId);
+    task.speed = speed;
+    task.gain = gain;
+    std::vector<uint8_t> page;
+    setrasterorder(1);
+    if (initdraw(7014, 4760, 1)) {
+        g_drawbmp.labelDots = false;
+        if (DrawUsbPage(&task, UsbPageOptions()))
+            page = TurnPrintBitmapToPage();
+        closedraw();
+    }
+    g_Settings = saved;
+    return page;
+}
+
+TEST_F(UsbPageLabels, LabelsHideNothingAndStandClearOfGridTracesAndPulse)
 {
     for (int speed = 0; speed <= 5; ++speed)
         for (const int gain : {2, 3, 6}) {
@@ -154,17 +192,25 @@ TEST_F(UsbPageLabels, LabelsStandClearOfGridTracesAndPulse)
                 WriteNamesSnapshot(std::string(TEST_OUTPUT_DIR) + "/cart-usbprint-page-names-speed" +
                                        std::to_string(speed) + "-gain" + std::to_string(gain) + ".png",
                                    page);
-            // Name p at (492, its centre line - 70.86614); the centre
-            // lines share the grid's 28 squares of 118 dots.
+            const std::vector<uint8_t> bare = BarePage(folder.File("archive"), speed, gain);
+            ASSERT_EQ(bare.size(), page.size()) << name;
+            size_t hidden = 0;
+            for (size_t i = 0; i < page.size(); ++i)
+                hidden += (bare[i] & ~page[i]) != 0;
+            EXPECT_EQ(hidden, 0u) << name << ": bytes of the page's waves, marks or pulse hidden by a label";
+            // Name p near its row's start: its centre line (the rows share
+            // the grid's 28 squares of 118 dots), from the page's left
+            // margin to 25 mm into the grid.
             for (int p = 0; p < 12; ++p) {
                 const int centre = 1268 + (3333 + 6666 * p) / 24;
-                const PageLabel label(kNames[p], 492, static_cast<int>(centre - 70.86614));
-                EXPECT_EQ(Strangers(page, label), 0) << name << ": \"" << kNames[p] << "\"";
+                const std::pair<int, int> at = FindClear(page, kNames[p], 160, 1092, centre - 140, centre + 60);
+                EXPECT_GE(at.first, 0) << name << ": \"" << kNames[p] << "\" does not stand clear near its row";
             }
             // A case without a patient row names the band alone; printed
-            // from the review screen.
+            // from the review screen. Under the waves.
             const std::string bottom = std::string(kSpeedTexts[speed]) + " " + kGainTexts[gain] + " 0.05-150Hz REVIEW";
-            EXPECT_EQ(Strangers(page, PageLabel(bottom, 492, 4531)), 0) << name << ": \"" << bottom << "\"";
+            EXPECT_GE(FindClear(page, bottom, 160, 1092, 4491, 4680).first, 0)
+                << name << ": \"" << bottom << "\" does not stand clear";
         }
 }
 
