@@ -1,11 +1,14 @@
-# corvella_fuzz_target(<name> SOURCE <file> [LIBS ...] CORPUS <dir>... [DICT <file>] [TIMEOUT s])
+# corvella_fuzz_target(<name> SOURCE <file> [LIBS ...] CORPUS <dir>... [DICT <file>] [RUNS n] [TIMEOUT s])
 #   A fuzz target: one LLVMFuzzerTestOneInput over a reader of stored or
 #   outside bytes. Every build with tests makes <name>_replay, which feeds
 #   the target each file of its corpus folders (the seeds and every input
 #   that once found a fault) and runs as the ordinary test
 #   fuzz_replay_<name>: no fuzzer is needed for it. A build configured with
 #   CORVELLA_FUZZ (clang) makes the libFuzzer program <name>_fuzzer. DICT is
-#   a libFuzzer dictionary of the tokens the reader compares against.
+#   a libFuzzer dictionary of the tokens the reader compares against. RUNS
+#   is how many inputs the fuzz_run_<name> test tries (default 100000), in
+#   one fixed sequence (seed 1) so that the test gives the same answer for
+#   the same build; choose it so that they take about a minute.
 #
 # corvella_fuzz_runs()
 #   Called once every target is declared. A test build gets the checks of
@@ -23,7 +26,10 @@ option(CORVELLA_FUZZ "Build the libFuzzer programs of the fuzz targets (clang on
 set(CORVELLA_FUZZ_SECONDS 120 CACHE STRING "How long each fuzz_run_* test fuzzes its target (0: no such tests)")
 
 function(corvella_fuzz_target name)
-  cmake_parse_arguments(ARG "" "SOURCE;TIMEOUT;DICT" "LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;TIMEOUT;DICT;RUNS" "LIBS;CORPUS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 100000)
+  endif()
   if(NOT ARG_SOURCE OR NOT ARG_CORPUS)
     message(FATAL_ERROR "corvella_fuzz_target(${name}) needs SOURCE and CORPUS")
   endif()
@@ -49,6 +55,7 @@ function(corvella_fuzz_target name)
   set_property(GLOBAL APPEND PROPERTY CORVELLA_FUZZ_TARGETS ${name})
   set_property(GLOBAL PROPERTY CORVELLA_FUZZ_CORPUS_${name} ${corpus})
   set_property(GLOBAL PROPERTY CORVELLA_FUZZ_SOURCE_${name} ${source})
+  set_property(GLOBAL PROPERTY CORVELLA_FUZZ_RUNS_${name} ${ARG_RUNS})
 
   if(CORVELLA_BUILD_TESTS)
     add_executable(${name}_replay ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/tools/fuzz/ReplayMain.cpp)
@@ -141,9 +148,10 @@ function(corvella_fuzz_runs)
 
   math(EXPR timeout "${CORVELLA_FUZZ_SECONDS} * 2 + 300")
   foreach(name IN LISTS names)
+    get_property(runs GLOBAL PROPERTY CORVELLA_FUZZ_RUNS_${name})
     add_test(NAME fuzz_run_${name}
       COMMAND ${CMAKE_SOURCE_DIR}/tools/fuzz/run-fuzzer ${tree}/fuzz-targets/${name} ${CORVELLA_FUZZ_SECONDS}
-              ${CMAKE_BINARY_DIR}/fuzz-corpus/${name} ${CMAKE_BINARY_DIR}/fuzz-findings/${name})
+              ${CMAKE_BINARY_DIR}/fuzz-run-corpus/${name} ${CMAKE_BINARY_DIR}/fuzz-findings/${name} ${runs} 1)
     # A high cost starts the long runs first, beside the rest of the suite.
     set_tests_properties(fuzz_run_${name} PROPERTIES TIMEOUT ${timeout} COST 10000
       FIXTURES_REQUIRED corvella_fuzzers

@@ -76,6 +76,19 @@ if [[ -d /dev/shm && -w /dev/shm ]]; then
   [[ ! -e $(cat "$work/ran/alpha.tmpdir") ]] || fail "TMPDIR is left behind"
 fi
 
+# A fixed sequence (the tests' runs): its count and seed, from the corpus
+# alone (what an earlier run left in the work folder is not read).
+mkdir -p "$work/out/w" && echo old >"$work/out/w/earlier"
+status=0
+"$root/tools/fuzz/run-fuzzer" "$work/tree/fuzz-targets/alpha" 7 "$work/out/w" "$work/out/f" 500 1 >"$work/log" 2>&1 ||
+  status=$?
+[[ $status -eq 0 ]] || fail "run-fuzzer exits $status on a fixed run"
+args=$(cat "$work/ran/alpha.args")
+for want in -runs=500 -seed=1 -max_total_time=7; do
+  grep -qxF -- "$want" <<<"$args" || fail "run-fuzzer does not pass $want to a fixed run"
+done
+[[ ! -e $work/out/w/earlier ]] || fail "a fixed run starts from what an earlier run left"
+
 # A fault: exit 1, the input kept and named.
 status=0
 FAULT=alpha "$root/tools/fuzz/run-fuzzer" "$work/tree/fuzz-targets/alpha" 7 "$work/out/w" "$work/out/f" \
