@@ -364,10 +364,11 @@ TEST_F(UsbPage, PaceMarksOfTheRecordingAreDrawnForAnyPatient)
     ASSERT_EQ(without.size(), kPageBytes);
     // A mark is a line from the bottom line (y 4531) 60 dots up; the
     // traces over the grid (from y 1268) stay as they were. (The header
-    // above differs: a paced recording has no analysis.)
+    // above differs: a paced recording has no analysis; the speed and
+    // filter line below steps down to stay clear of a mark.)
     int inBand = 0, elsewhere = 0;
     for (int row = 0; row < kPageRows; ++row)
-        for (int dot = 1268; dot < kPageDots; ++dot) {
+        for (int dot = 1268; dot <= 4531 + 2; ++dot) {
             if (PageDot(with.data(), dot, row) == PageDot(without.data(), dot, row))
                 continue;
             const bool band = dot >= 4531 - 62 && dot <= 4531 + 2;
