@@ -11,6 +11,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ProgramLog.h"
 
@@ -69,7 +70,16 @@ CVlpAnalysis::CVlpAnalysis(int leadCount, const CasePaths& paths) : m_leadCount(
     m_nBeatCount = static_cast<int>(std::min<int64_t>(RecordCount(m_paths.beats[kFrankLeads]), INT32_MAX));
 }
 
+CVlpAnalysis::CVlpAnalysis(int leadCount) : CVlpAnalysis(leadCount, CasePaths {}) {}
+
 CVlpAnalysis::~CVlpAnalysis() = default;
+
+void CVlpAnalysis::UseCase(std::shared_ptr<CCaseReadState> state)
+{
+    m_paths = state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {};
+    m_case = std::move(state);
+    m_nBeatCount = static_cast<int>(std::min<int64_t>(RecordCount(m_paths.beats[kFrankLeads]), INT32_MAX));
+}
 
 std::string CVlpAnalysis::DiagnosisPath(const CasePaths* of) const
 {
@@ -544,14 +554,22 @@ bool CVlpAnalysis::SaveDiagnosis(const CasePaths* into)
     return true;
 }
 
-bool CVlpAnalysis::SaveConclusionAndChoice(bool choice)
+bool CVlpAnalysis::SaveConclusionAndChoice(bool choice, CaseSaveOutcome* outcome)
 {
     const std::string loaded = m_loadedDiagnosis;
     std::string why;
-    const bool saved = WriteCaseFileSet(
-        m_paths,
-        [&](const CasePaths& staged) { return SaveDiagnosis(&staged) && (!choice || SaveVlpFile(m_nGain, &staged)); },
-        &why);
+    const auto write = [&](const CasePaths& staged) {
+        // Each copy a writer works on gets the text (it may be a second).
+        m_loadedDiagnosis = loaded;
+        return SaveDiagnosis(&staged) && (!choice || SaveVlpFile(m_nGain, &staged));
+    };
+    const CaseSaveOutcome placed =
+        m_case != nullptr ? CCaseReadStateDoor::Save(
+                                *m_case, [&](const CasePaths& staged, std::string&) { return write(staged); }, &why)
+                          : (WriteCaseFileSet(m_paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed);
+    if (outcome != nullptr)
+        *outcome = placed;
+    const bool saved = placed == CaseSaveOutcome::Saved;
     if (!saved) {
         // The text is not in the case: the next save writes it again.
         m_loadedDiagnosis = loaded;

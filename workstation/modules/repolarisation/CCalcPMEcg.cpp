@@ -6,6 +6,7 @@
 #include "workstation/core/LittleEndian.h"
 #include "workstation/settings/CSystemSettingStore.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ProgramLog.h"
 
@@ -190,6 +191,12 @@ CCalcPMEcg::CCalcPMEcg(int leadCount, const PacingSettings& settings, const Case
     : m_nLeads(leadCount), m_settings(settings), m_paths(paths)
 {}
 
+CCalcPMEcg::CCalcPMEcg(int leadCount, std::shared_ptr<CCaseReadState> state)
+    : CCalcPMEcg(leadCount, state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {})
+{
+    m_case = std::move(state);
+}
+
 CCalcPMEcg::CCalcPMEcg() = default;
 
 CCalcPMEcg::~CCalcPMEcg() = default;
@@ -224,8 +231,7 @@ bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given)
     const CasePaths paths = m_paths;
     bool classified = false;
     std::string why;
-    const bool saved = WriteCaseFileSet(
-        paths,
+    const bool saved = SaveSet(
         [&](const CasePaths& staged) {
             m_paths = staged;
             PaceMakerParams record;
@@ -237,7 +243,7 @@ bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given)
             classified = ClassifyPacedBeats(record);
             return classified && WriteResults(staged);
         },
-        &why);
+        why);
     m_paths = paths;
     if (!saved)
         WriteLog("PMECG: " + paths.pacePm + " and " + paths.paceClass + " are not saved: " + why);
@@ -317,11 +323,20 @@ bool CCalcPMEcg::SaveResults()
     if (m_paths.paceClass.empty() || m_paths.pacePm.empty())
         return false;
     std::string why;
-    if (WriteCaseFileSet(
-            m_paths, [&](const CasePaths& staged) { return WriteResults(staged); }, &why))
+    if (SaveSet([&](const CasePaths& staged) { return WriteResults(staged); }, why))
         return true;
     WriteLog("PMECG: " + m_paths.pacePm + " and " + m_paths.paceClass + " are not saved: " + why);
     return false;
+}
+
+bool CCalcPMEcg::SaveSet(const std::function<bool(const CasePaths& staged)>& write, std::string& why)
+{
+    if (m_case != nullptr)
+        m_lastSave = CCaseReadStateDoor::Save(
+            *m_case, [&](const CasePaths& staged, std::string&) { return write(staged); }, &why);
+    else
+        m_lastSave = WriteCaseFileSet(m_paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed;
+    return m_lastSave == CaseSaveOutcome::Saved;
 }
 
 bool CCalcPMEcg::WriteResults(const CasePaths& into)
@@ -512,4 +527,33 @@ bool CCalcPMEcg::ClassifyPacedBeats(PaceMakerParams params)
         if (cls >= PacingClass::kFirst && cls < PacingClass::kFirst + PacingClass::kCount)
             ++m_nClassCounts[cls - PacingClass::kFirst];
     return true;
+}
+
+bool ReadPaceMakerParams(const CCaseReadState& state, PaceMakerParams& params)
+{
+    return ReadPaceMakerParams(CCaseReadStateDoor::Paths(state).pacePm, params);
+}
+
+CaseSaveOutcome SavePaceMakerParams(CCaseReadState& state, const PaceMakerParams& params, std::string* error)
+{
+    return CCaseReadStateDoor::Save(
+        state,
+        [&](const CasePaths& staged, std::string& why) {
+            if (WritePaceMakerParams(staged.pacePm, params))
+                return true;
+            why = "cannot write " + staged.pacePm;
+            return false;
+        },
+        error);
+}
+
+bool HasWilsonMeasurement(const CCaseReadState& state)
+{
+    return analysis::FileLength(CCaseReadStateDoor::Paths(state).diagnose[kWilsonLeads]) > 0;
+}
+
+int WilsonBeatCount(const CCaseReadState& state)
+{
+    const int64_t length = analysis::FileLength(CCaseReadStateDoor::Paths(state).beats[kWilsonLeads]);
+    return length > 0 ? static_cast<int>(std::min<int64_t>(length / kRecordSize, INT32_MAX)) : 0;
 }

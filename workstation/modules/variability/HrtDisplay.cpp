@@ -1,9 +1,15 @@
 #include "workstation/modules/variability/HrtDisplay.h"
 
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/core/CaseDataReads.h"
 
 #include <vector>
+
+HrtBeatCounts CountHrtBeats(const CCaseReadState& state)
+{
+    return CountHrtBeats(CCaseReadStateDoor::Paths(state).beats[kWilsonLeads]);
+}
 
 HrtBeatCounts CountHrtBeats(const std::string& path)
 {

@@ -6,14 +6,35 @@
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/InterpretationRecords.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kFrankChannels = 3;
+
+// Puts a set made by `write` in place: a window's onto the case it read.
+using SetSaver =
+    std::function<CaseSaveOutcome(const std::function<bool(const CasePaths& staged)>& write, std::string& why)>;
+
+SetSaver ByPaths(const CasePaths& paths)
+{
+    return [paths](const std::function<bool(const CasePaths&)>& write, std::string& why) {
+        return WriteCaseFileSet(paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed;
+    };
+}
+
+SetSaver OntoState(CCaseReadState& state)
+{
+    return [&state](const std::function<bool(const CasePaths&)>& write, std::string& why) {
+        return CCaseReadStateDoor::Save(
+            state, [&](const CasePaths& staged, std::string&) { return write(staged); }, &why);
+    };
+}
 
 bool AnySet(const std::vector<int>& flags)
 {
@@ -63,8 +84,10 @@ bool RebuildFrankAverage(const CasePaths& paths, const std::vector<int>& recordF
                              interpretation) == 1;
 }
 
-TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection& selection,
-                                const InterpretationSettings& interpretation)
+namespace {
+
+TvcgCloseResult SaveOnClose(const CasePaths& paths, const SetSaver& save, const CTvcgBeatSelection& selection,
+                            const InterpretationSettings& interpretation)
 {
     TvcgCloseResult result;
     // A case without Frank beats has no selection to keep.
@@ -74,8 +97,7 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
     std::string failed; // the file of the set that could not be made
     std::string reason; // why, where the file's writer tells
     std::string why;
-    const bool saved = WriteCaseFileSet(
-        paths,
+    result.outcome = save(
         [&](const CasePaths& staged) {
             failed = paths.tvcg;
             if (!selection.WriteSelectionFile(staged.tvcg, &reason))
@@ -86,8 +108,8 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
             failed.clear();
             return true;
         },
-        &why);
-    if (saved) {
+        why);
+    if (result.outcome == CaseSaveOutcome::Saved) {
         result.selectionSaved = true;
         result.averageRebuilt = rebuild;
         return result;
@@ -98,13 +120,46 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
     return result;
 }
 
-bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error)
+CaseSaveOutcome SaveSelection(const SetSaver& save, const CTvcgBeatSelection& selection, std::string* error)
 {
     std::string reason, why;
-    if (WriteCaseFileSet(
-            paths, [&](const CasePaths& staged) { return selection.WriteSelectionFile(staged.tvcg, &reason); }, &why))
-        return true;
-    if (error != nullptr)
+    const CaseSaveOutcome saved =
+        save([&](const CasePaths& staged) { return selection.WriteSelectionFile(staged.tvcg, &reason); }, why);
+    if (saved != CaseSaveOutcome::Saved && error != nullptr)
         *error = reason.empty() ? why : reason;
-    return false;
+    return saved;
+}
+
+} // namespace
+
+TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection& selection,
+                                const InterpretationSettings& interpretation)
+{
+    return SaveOnClose(paths, ByPaths(paths), selection, interpretation);
+}
+
+bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error)
+{
+    return SaveSelection(ByPaths(paths), selection, error) == CaseSaveOutcome::Saved;
+}
+
+TvcgCloseResult SaveTvcgOnClose(CCaseReadState& state, const CTvcgBeatSelection& selection,
+                                const InterpretationSettings& interpretation)
+{
+    TvcgCloseResult result = SaveOnClose(CCaseReadStateDoor::Paths(state), OntoState(state), selection, interpretation);
+    result.error = CCaseReadStateDoor::AsCaseFolder(state, result.error);
+    return result;
+}
+
+CaseSaveOutcome SaveTvcgSelection(CCaseReadState& state, const CTvcgBeatSelection& selection, std::string* error)
+{
+    const CaseSaveOutcome saved = SaveSelection(OntoState(state), selection, error);
+    if (error != nullptr)
+        *error = CCaseReadStateDoor::AsCaseFolder(state, *error);
+    return saved;
+}
+
+bool LoadTvcgSelection(CTvcgBeatSelection& selection, const CCaseReadState& state, int beatCount)
+{
+    return selection.Load(CCaseReadStateDoor::Paths(state).tvcg, beatCount);
 }

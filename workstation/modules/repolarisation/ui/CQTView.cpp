@@ -37,5 +37,10 @@ void CQTView::SaveData()
         return;
     std::string why;
     if (!m_form->SaveCase(why))
-        WriteLog("QTD模块: qt.kdx, qrs.kdx or QT.diag could not be written: " + why);
+        WriteLog("QTD模块: the QT results, marks and conclusion could not be written: " + why);
+}
+
+CModuleFormView* CQTView::CaseForm() const
+{
+    return m_form;
 }

@@ -32,5 +32,10 @@ void CSTLEView::SaveData()
 {
     std::string why;
     if (m_form != nullptr && m_loaded && !m_form->SaveResult(why))
-        WriteLog("STLE模块: stle.kdx could not be written: " + why);
+        WriteLog("STLE模块: the ST-level result could not be written: " + why);
+}
+
+CModuleFormView* CSTLEView::CaseForm() const
+{
+    return m_form;
 }

@@ -26,7 +26,7 @@
 struct CFcgSpectra {
     CFcgSpectra() = default;
     std::unique_ptr<CCalcFcg> calc;
-    bool parameterFile = false; // FcgParam.kdx exists: curves and lamps
+    bool parameterFile = false; // the parameter file exists: curves and lamps
     bool spectraRead = false;   // the full spectra were read
     int limbItem = 2;           // last items of the lead popups: 2 x lead + sign
     int chestItem = 8;

@@ -9,6 +9,7 @@
 #include "workstation/modules/variability/ui/CHRTGraphView.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/HrtPrintParams.h"
 #include "workstation/review/ui/ReviewTexts.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -144,15 +145,14 @@ void CHRTForm::PagesOfGain(int entry, int leads, int& pages, int& perPage)
 
 void CHRTForm::Load()
 {
-    CCaseFolderRead held;
-    const CasePaths paths = HoldCase(held);
-    m_waves->Setup(paths, LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
+    if (CaseState() != nullptr)
+        m_waves->Setup(CaseState(), LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
     WaveStyle style = m_waves->GetWaveStyle();
     style.COL = 1;
     style.ROW = LeadCount();
     style.ADD = 0;
     m_waves->SetWaveStyle(style);
-    m_graph->Load(LeadCount(), paths, Host().CurrentCase().CaseAge);
+    m_graph->Load(LeadCount(), CaseState(), Host().CurrentCase().CaseAge);
     m_names->Arrange(CSystemSettingStore::LeadSort);
     m_speed->SetSelection(1);
     OnSpeed(1);
@@ -165,12 +165,12 @@ void CHRTForm::Load()
 
 bool CHRTForm::FinishLoad()
 {
-    return m_graph->StoreFound();
+    return TellSaveOutcome(m_graph->StoreFound());
 }
 
 bool CHRTForm::Save()
 {
-    return m_graph->Save();
+    return TellSaveOutcome(m_graph->Save());
 }
 
 void CHRTForm::EnableEventCommands()
@@ -230,7 +230,7 @@ const std::vector<int>& CHRTForm::LeadsShown() const
 void CHRTForm::OnCloseCommand()
 {
     // A file that cannot be written keeps what it held (the graph logs it).
-    m_graph->Save();
+    Save();
     CModuleFormView::OnCloseCommand();
 }
 
