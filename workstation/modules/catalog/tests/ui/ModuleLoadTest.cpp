@@ -13,6 +13,22 @@
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/common/ui/CModuleView.h"
+#include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/latepotential/ui/CVLPFormView.h"
+#include "workstation/modules/repolarisation/ui/CPMECGForm.h"
+#include "workstation/modules/repolarisation/ui/CQTWaveView.h"
+#include "workstation/modules/repolarisation/ui/CQtForm.h"
+#include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
+#include "workstation/modules/repolarisation/ui/CStleForm.h"
+#include "workstation/modules/spectral/ui/FcgTabView.h"
+#include "workstation/modules/spectral/ui/FcgView.h"
+#include "workstation/modules/spectral/ui/HfecgView.h"
+#include "workstation/modules/variability/ui/CHRTView.h"
+#include "workstation/modules/variability/ui/CHRVView.h"
+#include "workstation/modules/vector/ui/CTvcgFormView.h"
+#include "workstation/modules/vector/ui/CVcgForm.h"
+
+#include <wx/notebook.h>
 
 #include <map>
 #include <vector>
@@ -30,6 +46,39 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder)
         files[entry.path().filename().string()] = data;
     }
     return files;
+}
+
+// What a user does in a window once it stands: steps, pages, clicks,
+// other tabs, other leads; each reads the case again.
+void UseTheWindow(CModuleFormView* form)
+{
+    if (auto* hrt = dynamic_cast<CHRTForm*>(form)) {
+        hrt->OnNext();
+        hrt->OnPrevious();
+    } else if (auto* hfecg = dynamic_cast<CHFEcgForm*>(form)) {
+        hfecg->OnNext();
+        hfecg->OnNextGroup();
+    } else if (auto* fcg = dynamic_cast<CFcgForm*>(form)) {
+        fcg->SelectTab(1);
+        fcg->TabView(1)->ChooseLeadCommand(247);
+    } else if (auto* tvcg = dynamic_cast<CTvcgFormView*>(form)) {
+        tvcg->OnNext();
+    } else if (auto* saecg = dynamic_cast<CVLPFormView*>(form)) {
+        saecg->ToggleBeat(0);
+        saecg->ToggleBeat(0);
+        saecg->SetFilter(CVlpAnalysis::kFilter40Hz);
+    } else if (auto* qt = dynamic_cast<CQtForm*>(form)) {
+        qt->Wave()->ChooseCentreBeat(4);
+    } else if (auto* stle = dynamic_cast<CStleForm*>(form)) {
+        stle->Trend()->SetCursorBeat(2);
+        stle->Trend()->ShowPage(0);
+    } else if (auto* pmecg = dynamic_cast<CPMECGForm*>(form)) {
+        pmecg->ShowPage(2);
+    } else if (auto* vcg = dynamic_cast<CVcgForm*>(form)) {
+        vcg->SelectTab(1);
+    } else if (auto* hrv = dynamic_cast<CHRVForm*>(form)) {
+        hrv->Tabs()->SetSelection(1);
+    }
 }
 
 } // namespace
@@ -76,13 +125,16 @@ TEST_F(ModuleLoad, NoModuleReadsItsCaseFolderUnheldWhateverIsPutInPlaceWhileItIs
         const HoldKeptProbe seen = ProbeHoldWhileReading(caseFolder, [&] {
             EXPECT_EQ(OpenModule(*host, host->registry, road.module->command), ModuleOpenResult::Opened);
             RunEventLoopFor(200);
-            // Every pane painted again, and the form at another size.
-            if (manager->GetCurrentView() != nullptr)
-                if (wxWindow* frame = manager->GetCurrentView()->GetFrame()) {
+            // Used as a user uses it, every pane painted again, and the form
+            // at another size.
+            if (auto* view = dynamic_cast<CModuleView*>(manager->GetCurrentView())) {
+                UseTheWindow(view->CaseForm());
+                if (wxWindow* frame = view->GetFrame()) {
                     frame->SetSize(frame->GetSize() - wxSize(40, 30));
                     frame->Refresh();
                     frame->Update();
                 }
+            }
             RunEventLoopFor(200);
             Close();
         });
