@@ -1,12 +1,16 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-# corvella_library(<name> [GUI] [WORKSTATION|CART] SOURCES ... [LIBS ...])
+# corvella_library(<name> [GUI] [WORKSTATION|CART] [MODULE_WINDOWS] SOURCES ... [LIBS ...])
 #   A static library with the source root as include root, so includes read
 #   "platform/IniFile.h", "workstation/core/ProgramLog.h". Engine libraries
 #   must not pass GUI; GUI libraries get wxWidgets. WORKSTATION or CART
 #   registers the library for linking into Corvella or tavroa. LIBS lists
 #   every library it uses: the programs link in that order, with no rescan,
 #   and libraries that use each other in a cycle stop the configuration.
+#   MODULE_WINDOWS marks the analysis modules' windows: they read and save
+#   their case only through the state they read
+#   (workstation/casestore/CaseReadState.h), so the headers that name a
+#   case's files or give their paths do not compile in them.
 #
 # corvella_test(<name> [GUI [OWN_DISPLAY]] [SERIAL] SOURCES ... [LIBS ...] [TIMEOUT s])
 #   One GoogleTest executable per subsystem; each test case becomes a CTest
@@ -81,8 +85,11 @@ function(_corvella_wx_pch_host out kind)
 endfunction()
 
 function(corvella_library name)
-  cmake_parse_arguments(ARG "GUI;WORKSTATION;CART" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WORKSTATION;CART;MODULE_WINDOWS" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_MODULE_WINDOWS)
+    target_compile_definitions(${name} PRIVATE CORVELLA_MODULE_WINDOW)
+  endif()
   set_property(GLOBAL APPEND PROPERTY CORVELLA_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})

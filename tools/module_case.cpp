@@ -10,8 +10,10 @@
 // case_recording_s=, case_mean_heart_rate_bpm=), then the module's own
 // lines; a module without a calculation of its own says results=none. The folder holds the analysis
 // files (tools/reanalyse_case writes them). Exit status 0 on success, 1
-// for a usage error, 2 when the case cannot be read, 3 when the module's
-// results are not in this version yet; the reason goes to stderr.
+// for a usage error, 2 when the case cannot be read (a summary that counts
+// beats its beat file does not hold is damaged: nothing is printed), 3
+// when the module's results are not in this version yet; the reason goes
+// to stderr.
 #include "workstation/analysis/AnalysisFileCheck.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/casestore/StagedCaseFolder.h"
@@ -77,9 +79,18 @@ int main(int argc, char** argv)
                 return false;
             }
             // The summary of the module's lead system, computed from the beat
-            // and sample files when the case has none.
+            // and sample files when the case has none. One that counts beats
+            // the beat file does not hold is damaged, whatever the module.
             summary = CaseSummary {};
-            if (!ReadCaseSummary(paths.summary[system], summary)) {
+            if (ReadCaseSummary(paths.summary[system], summary)) {
+                if (std::string damaged = DamagedSummaryCount(paths.summary[system], summary, paths.beats[system]);
+                    !damaged.empty()) {
+                    for (size_t at = damaged.find(copy); at != std::string::npos; at = damaged.find(copy, at))
+                        damaged.replace(at, copy.size(), folder);
+                    why = damaged;
+                    return false;
+                }
+            } else {
                 CCalcCom calc(leads, paths);
                 calc.Calc(paths.beats[system], paths.filtered[system], module->Frank() ? "Frank" : "Wilson");
                 summary = calc.Summary();

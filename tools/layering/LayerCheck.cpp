@@ -6,10 +6,12 @@
 // same way in the code of each file, comments left out: "<file>:<line>:
 // uses <word> (<rule>)".
 //
-// Usage: LayerCheck <table> <root> [--expect <file>]
+// Usage: LayerCheck <table> <root> [--build <dir>] [--expect <file>]
 //   Results: 0 when the tree keeps the table (with --expect: when the
 //   violations found are exactly the lines of that file); 1 when it does not;
-//   2 when the table or the tree cannot be read.
+//   2 when the table or the tree cannot be read. --build names the build
+//   folder whose compile_commands.json gives a source file the flags it is
+//   compiled with (a file without them: the C++20 of the root).
 //
 // Rules of the table, one a line, '#' starts a comment:
 //   deny  <from> <target>...   files under folder <from> may not include any
@@ -28,19 +30,33 @@
 //                 comments do not); a word that begins (ends) with a letter,
 //                 digit or '_' must begin (end) one in the code; a word
 //                 "re:<pattern>" is a regular expression (ECMAScript) matched
-//                 within each line of the code, reported as the text it found
+//                 within each line of the code, reported as the text it found;
+//                 "^<file>" a file of the tree that the file's quoted
+//                 includes reach, however many includes deep; "literal:<file>"
+//                 the text of any string literal of that file of the tree,
+//                 and "text:<text>" that text, found in the file's literals as
+//                 the compiler reads them (see LiteralsOf)
 // A quoted include names a path from the root; a bare name that exists
 // beside the including file ("Foo.h") is taken from that folder.
+#include <clang-c/CXCompilationDatabase.h>
+#include <clang-c/Index.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -240,6 +256,9 @@ std::vector<Use> ReadUses(const fs::path& root, const std::string& file, const T
     };
     for (const auto& [target, words] : table.uses)
         for (const std::string& word : words) {
+            // Checked on the include graph and on the literals (below).
+            if (StartsWith(word, "^") || StartsWith(word, "literal:") || StartsWith(word, "text:"))
+                continue;
             if (StartsWith(word, "re:")) {
                 // Lines without the pattern's leading name are passed over
                 // unsearched: the tree is large and the expressions slow.
@@ -348,24 +367,523 @@ bool ListSources(const fs::path& root, const Table& table, std::vector<std::stri
     return true;
 }
 
-std::vector<std::string> Violations(const fs::path& root, const Table& table, const std::vector<std::string>& files)
+// The deny rule of `target` that holds for `file`, no allow line covering
+// it; null when none does.
+const Rule* DenyingRule(const Table& table, const std::string& file, const std::string& target)
+{
+    const Rule* denied = nullptr;
+    for (const Rule& rule : table.rules) {
+        if (rule.target != target || !FromMatches(rule.from, file))
+            continue;
+        if (rule.allow)
+            return nullptr;
+        if (denied == nullptr)
+            denied = &rule;
+    }
+    return denied;
+}
+
+// The files of the tree a file's quoted includes reach, however deep, each
+// with the line of the file's own include that leads to it.
+std::map<std::string, int> IncludesReached(const fs::path& root, const std::string& file)
+{
+    std::map<std::string, int> reached;
+    std::error_code error;
+    for (const Include& direct : ReadIncludes(root, file)) {
+        if (direct.angle)
+            continue;
+        std::vector<std::string> pending = {direct.path};
+        while (!pending.empty()) {
+            const std::string next = pending.back();
+            pending.pop_back();
+            if (reached.count(next) != 0)
+                continue;
+            reached[next] = direct.line;
+            if (!fs::is_regular_file(root / next, error))
+                continue;
+            for (const Include& include : ReadIncludes(root, next))
+                if (!include.angle)
+                    pending.push_back(include.path);
+        }
+    }
+    return reached;
+}
+
+// --- Literals as the compiler reads them ---------------------------------
+//
+// A name can be spelt in a literal many ways: pieces the compiler joins
+// ("qrs.kd" "x"), a raw string, a macro's #argument, escapes ("\x78"), a
+// list of characters ({'q', 'r', ...}). The file is preprocessed as it is
+// compiled (the build's flags, its compiler), the lines of the file (and of
+// its own headers) are read into tokens by libclang, and every run of
+// adjacent string literals and every braced list of character literals is
+// given to libclang to evaluate: the values are the texts the program
+// holds.
+
+struct Literal {
+    std::string file; // root-relative
+    int line = 0;
+    std::string value;
+};
+
+std::string Quoted(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The command that preprocesses `file` as the build compiles it.
+std::vector<std::string> PreprocessCommand(CXCompilationDatabase database, const fs::path& root,
+                                           const std::string& file)
+{
+    const std::string path = fs::absolute(root / file).lexically_normal().string();
+    std::vector<std::string> args;
+    if (database != nullptr) {
+        CXCompileCommands commands = clang_CompilationDatabase_getCompileCommands(database, path.c_str());
+        if (commands != nullptr && clang_CompileCommands_getSize(commands) > 0) {
+            CXCompileCommand command = clang_CompileCommands_getCommand(commands, 0);
+            const unsigned count = clang_CompileCommand_getNumArgs(command);
+            for (unsigned i = 0; i < count; ++i) {
+                CXString arg = clang_CompileCommand_getArg(command, i);
+                const std::string text = clang_getCString(arg);
+                clang_disposeString(arg);
+                if (text == "-o") {
+                    ++i; // and the object file it names
+                    continue;
+                }
+                // libclang's own words for its driver, which the compiler
+                // does not take.
+                if (text == "-c" || text == path || text == "--" || StartsWith(text, "--driver-mode="))
+                    continue;
+                args.push_back(text);
+            }
+        }
+        if (commands != nullptr)
+            clang_CompileCommands_dispose(commands);
+    }
+    if (args.empty())
+        args = {"c++", "-std=c++20", "-x", "c++", "-I" + fs::absolute(root).string()};
+    args.insert(args.end(), {"-E", path});
+    return args;
+}
+
+// Results: the command's standard output; false when it failed.
+bool RunCommand(const std::vector<std::string>& args, std::string& out)
+{
+    std::string line;
+    for (const std::string& arg : args)
+        line += (line.empty() ? "" : " ") + Quoted(arg);
+    line += " 2>/dev/null";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    return ::pclose(pipe) == 0;
+}
+
+// The lines of preprocessed `text` that came from the files of `wanted`
+// (root-relative), each marked with its place for the tokens' locations;
+// `seen` gets the files of `wanted` the text holds lines of.
+std::string LinesOf(const std::string& text, const fs::path& root, const std::set<std::string>& wanted,
+                    std::set<std::string>& seen)
+{
+    std::string absoluteRoot = fs::absolute(root).lexically_normal().string();
+    if (absoluteRoot.empty() || absoluteRoot.back() != '/')
+        absoluteRoot += '/';
+    std::string kept;
+    std::istringstream lines(text);
+    std::string line;
+    bool keep = false;
+    int number = 0;
+    std::string current;
+    while (std::getline(lines, line)) {
+        // A line marker: # <line> "<file>" <flags>
+        if (line.size() > 2 && line[0] == '#' && line[1] == ' ' && std::isdigit(static_cast<unsigned char>(line[2]))) {
+            const size_t open = line.find('"');
+            const size_t close = open == std::string::npos ? std::string::npos : line.find('"', open + 1);
+            number = std::atoi(line.c_str() + 2);
+            std::string file = close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+            if (StartsWith(file, absoluteRoot))
+                file = file.substr(absoluteRoot.size());
+            current = fs::path(file).lexically_normal().generic_string();
+            keep = wanted.count(current) != 0;
+            if (keep) {
+                kept += "#line " + std::to_string(number) + " \"" + current + "\"\n";
+                seen.insert(current);
+            }
+            continue;
+        }
+        if (keep)
+            kept += line + "\n";
+        ++number;
+    }
+    return kept;
+}
+
+bool IsStringLiteral(const std::string& spelling)
+{
+    // "...", R"(...)", and their prefixed forms (u8, u, U, L).
+    const size_t quote = spelling.find('"');
+    return quote != std::string::npos && quote <= 3 && spelling.find('\'') != 0 &&
+           (quote == 0 || std::isalpha(static_cast<unsigned char>(spelling[0])));
+}
+
+bool IsCharLiteral(const std::string& spelling)
+{
+    const size_t quote = spelling.find('\'');
+    return quote != std::string::npos && quote <= 2 && spelling.find('"') == std::string::npos &&
+           !std::isdigit(static_cast<unsigned char>(spelling[0]));
+}
+
+// A literal put together from tokens, where its first token stands.
+struct Run {
+    std::string file;
+    int line = 0;
+    std::string tokens; // the run's tokens, one space apart
+    bool list = false;  // a braced list of characters
+    bool narrow = true; // no u, U or L prefix
+};
+
+// Every run of adjacent string literals and every braced list of at least
+// three character literals (numbers among them) of the source `text`.
+std::vector<Run> RunsOf(const std::string& text)
+{
+    std::vector<Run> runs;
+    const std::string name = "/layercheck/lines.cpp";
+    CXUnsavedFile unsaved {name.c_str(), text.c_str(), static_cast<unsigned long>(text.size())};
+    const char* args[] = {"-x", "c++", "-std=c++20", "-w"};
+    CXIndex index = clang_createIndex(0, 0);
+    CXTranslationUnit unit = nullptr;
+    if (clang_parseTranslationUnit2(index, name.c_str(), args, 4, &unsaved, 1,
+                                    CXTranslationUnit_SingleFileParse | CXTranslationUnit_KeepGoing,
+                                    &unit) != CXError_Success ||
+        unit == nullptr) {
+        clang_disposeIndex(index);
+        return runs;
+    }
+    CXToken* tokens = nullptr;
+    unsigned count = 0;
+    clang_tokenize(unit, clang_getCursorExtent(clang_getTranslationUnitCursor(unit)), &tokens, &count);
+    struct Token {
+        CXTokenKind kind;
+        std::string spelling;
+        std::string file;
+        int line;
+    };
+    // The line markers' file names are no literals of the code.
+    std::set<unsigned> markers;
+    {
+        unsigned number = 1;
+        for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++number) {
+            if (text[at] == '#')
+                markers.insert(number);
+            if (text.find('\n', at) == std::string::npos)
+                break;
+        }
+    }
+    std::vector<Token> all;
+    all.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const CXSourceLocation location = clang_getTokenLocation(unit, tokens[i]);
+        unsigned physical = 0;
+        clang_getExpansionLocation(location, nullptr, &physical, nullptr, nullptr);
+        if (markers.count(physical) != 0)
+            continue;
+        CXString spelling = clang_getTokenSpelling(unit, tokens[i]);
+        CXString file;
+        unsigned line = 0, column = 0;
+        clang_getPresumedLocation(location, &file, &line, &column);
+        all.push_back({clang_getTokenKind(tokens[i]), clang_getCString(spelling), clang_getCString(file),
+                       static_cast<int>(line)});
+        clang_disposeString(spelling);
+        clang_disposeString(file);
+    }
+    clang_disposeTokens(unit, tokens, count);
+    clang_disposeTranslationUnit(unit);
+    clang_disposeIndex(index);
+
+    const auto literal = [&](size_t i) { return all[i].kind == CXToken_Literal; };
+    for (size_t i = 0; i < all.size();) {
+        if (literal(i) && IsStringLiteral(all[i].spelling)) {
+            Run run {all[i].file, all[i].line, std::string(), false, true};
+            for (; i < all.size() && literal(i) && IsStringLiteral(all[i].spelling); ++i) {
+                run.tokens += (run.tokens.empty() ? "" : " ") + all[i].spelling;
+                const char first = all[i].spelling[0];
+                run.narrow = run.narrow && (first == '"' || first == 'R' || StartsWith(all[i].spelling, "u8"));
+            }
+            runs.push_back(run);
+            continue;
+        }
+        if (all[i].kind == CXToken_Punctuation && all[i].spelling == "{") {
+            // { literal , literal , ... } with character literals among them
+            size_t k = i + 1;
+            int characters = 0;
+            std::string list;
+            bool whole = false;
+            while (k < all.size() && literal(k) && !IsStringLiteral(all[k].spelling)) {
+                characters += IsCharLiteral(all[k].spelling) ? 1 : 0;
+                list += (list.empty() ? "" : ", ") + all[k].spelling;
+                ++k;
+                if (k < all.size() && all[k].spelling == ",")
+                    ++k;
+                if (k < all.size() && all[k].spelling == "}") {
+                    whole = true;
+                    break;
+                }
+            }
+            if (whole && characters >= 3) {
+                runs.push_back({all[i + 1].file, all[i + 1].line, list, true, true});
+                i = k + 1;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return runs;
+}
+
+// The values of the runs, in their order ("" where one cannot be read).
+std::vector<std::string> ValuesOf(const std::vector<Run>& runs)
+{
+    std::vector<std::string> values(runs.size());
+    if (runs.empty())
+        return values;
+    // Narrow strings whole; the code units of a list or a wide string one
+    // by one (libclang gives a string's value up to its first zero byte).
+    std::string source;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string v = "v" + std::to_string(i);
+        if (runs[i].list)
+            source += "constexpr long long " + v + "[] = {" + runs[i].tokens + "};\n";
+        else if (runs[i].narrow)
+            source += "constexpr auto " + v + " = " + runs[i].tokens + ";\n";
+        else
+            source += "constexpr auto& " + v + " = " + runs[i].tokens + ";\n";
+    }
+    const std::string name = "/layercheck/values.cpp";
+    const char* args[] = {"-x", "c++", "-std=c++20", "-w"};
+    const auto evaluate = [&](const std::string& text,
+                              const std::function<void(const std::string& name, CXCursor cursor)>& each) {
+        CXUnsavedFile unsaved {name.c_str(), text.c_str(), static_cast<unsigned long>(text.size())};
+        CXIndex index = clang_createIndex(0, 0);
+        CXTranslationUnit unit =
+            clang_parseTranslationUnit(index, name.c_str(), args, 4, &unsaved, 1, CXTranslationUnit_KeepGoing);
+        if (unit != nullptr) {
+            struct Visit {
+                const std::function<void(const std::string&, CXCursor)>* each;
+            } visit {&each};
+            clang_visitChildren(
+                clang_getTranslationUnitCursor(unit),
+                [](CXCursor cursor, CXCursor, CXClientData data) {
+                    if (clang_getCursorKind(cursor) == CXCursor_VarDecl) {
+                        CXString spelling = clang_getCursorSpelling(cursor);
+                        (*static_cast<Visit*>(data)->each)(clang_getCString(spelling), cursor);
+                        clang_disposeString(spelling);
+                    }
+                    return CXChildVisit_Continue;
+                },
+                &visit);
+            clang_disposeTranslationUnit(unit);
+        }
+        clang_disposeIndex(index);
+    };
+    const auto asNumber = [](CXCursor cursor, long long& number) {
+        CXEvalResult result = clang_Cursor_Evaluate(cursor);
+        const bool ok = result != nullptr && clang_EvalResult_getKind(result) == CXEval_Int;
+        if (ok)
+            number = clang_EvalResult_getAsLongLong(result);
+        if (result != nullptr)
+            clang_EvalResult_dispose(result);
+        return ok;
+    };
+    // Code units: "c<i>_<k>" of run i, and their count "n<i>".
+    std::string units;
+    evaluate(source, [&](const std::string& name, CXCursor cursor) {
+        const size_t i = std::stoul(name.substr(1));
+        if (runs[i].narrow && !runs[i].list) {
+            CXEvalResult result = clang_Cursor_Evaluate(cursor);
+            if (result != nullptr && clang_EvalResult_getKind(result) == CXEval_StrLiteral)
+                values[i] = clang_EvalResult_getAsStr(result);
+            if (result != nullptr)
+                clang_EvalResult_dispose(result);
+            return;
+        }
+        units += "constexpr long long n" + std::to_string(i) + " = sizeof(" + name + ") / sizeof(" + name + "[0]);\n";
+    });
+    if (units.empty())
+        return values;
+    std::map<size_t, long long> counts;
+    evaluate(source + units, [&](const std::string& name, CXCursor cursor) {
+        long long n = 0;
+        if (name[0] == 'n' && asNumber(cursor, n))
+            counts[std::stoul(name.substr(1))] = std::min(n, 4096LL);
+    });
+    std::string elements;
+    for (const auto& [i, n] : counts)
+        for (long long k = 0; k < n; ++k)
+            elements += "constexpr long long c" + std::to_string(i) + "_" + std::to_string(k) + " = v" +
+                        std::to_string(i) + "[" + std::to_string(k) + "];\n";
+    std::map<size_t, std::map<long long, long long>> codes;
+    evaluate(source + elements, [&](const std::string& name, CXCursor cursor) {
+        long long code = 0;
+        const size_t bar = name.find('_');
+        if (name[0] == 'c' && bar != std::string::npos && asNumber(cursor, code))
+            codes[std::stoul(name.substr(1, bar - 1))][std::stoll(name.substr(bar + 1))] = code;
+    });
+    for (const auto& [i, units] : codes)
+        for (const auto& [k, code] : units)
+            if (code > 0 && code < 0x80)
+                values[i] += static_cast<char>(code);
+            else if (code != 0)
+                values[i] += '?';
+    return values;
+}
+
+// The literals of the files `files` (root-relative), each source file
+// preprocessed as the build compiles it; a header is read in the sources
+// that include it, or on its own when none does.
+std::vector<Literal> LiteralsOf(const fs::path& root, const std::set<std::string>& files, const std::string& build,
+                                std::vector<std::string>& failures)
+{
+    CXCompilationDatabase_Error error = CXCompilationDatabase_NoError;
+    CXCompilationDatabase database =
+        build.empty() ? nullptr : clang_CompilationDatabase_fromDirectory(build.c_str(), &error);
+    if (!build.empty() && (database == nullptr || error != CXCompilationDatabase_NoError))
+        failures.push_back("cannot read the compile commands of " + build);
+    std::vector<std::string> order;
+    for (const std::string& file : files)
+        if (fs::path(file).extension() != ".h")
+            order.push_back(file);
+    for (const std::string& file : files)
+        if (fs::path(file).extension() == ".h")
+            order.push_back(file);
+    std::mutex lock;
+    std::set<std::string> covered;
+    std::vector<Literal> found;
+    size_t next = 0;
+    const auto work = [&] {
+        for (;;) {
+            std::string file;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                // Headers wait for the sources that read them.
+                while (next < order.size() && covered.count(order[next]) != 0)
+                    ++next;
+                if (next >= order.size())
+                    return;
+                file = order[next++];
+            }
+            std::string text;
+            if (!RunCommand(PreprocessCommand(database, root, file), text)) {
+                const std::lock_guard<std::mutex> guard(lock);
+                failures.push_back(file + ": cannot be preprocessed as the build compiles it");
+                continue;
+            }
+            std::set<std::string> seen;
+            const std::vector<Run> runs = RunsOf(LinesOf(text, root, files, seen));
+            const std::vector<std::string> values = ValuesOf(runs);
+            const std::lock_guard<std::mutex> guard(lock);
+            for (size_t i = 0; i < runs.size(); ++i)
+                found.push_back({runs[i].file, runs[i].line, values[i]});
+            covered.insert(file);
+            covered.insert(seen.begin(), seen.end());
+        }
+    };
+    std::vector<std::thread> workers;
+    const unsigned jobs = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+    for (unsigned j = 0; j < jobs; ++j)
+        workers.emplace_back(work);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (database != nullptr)
+        clang_CompilationDatabase_dispose(database);
+    // One report a literal, whichever source read it.
+    std::sort(found.begin(), found.end(), [](const Literal& a, const Literal& b) {
+        return std::tie(a.file, a.line, a.value) < std::tie(b.file, b.line, b.value);
+    });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Literal& a, const Literal& b) {
+                                return a.file == b.file && a.line == b.line && a.value == b.value;
+                            }),
+                found.end());
+    return found;
+}
+
+std::vector<std::string> Violations(const fs::path& root, const Table& table, const std::vector<std::string>& files,
+                                    const std::string& build)
 {
     std::vector<std::string> found;
+    // The literal words of each use: the texts of their files' literals and
+    // the texts given.
+    std::map<std::string, std::vector<std::string>> texts;
+    std::set<std::string> literalFiles;
+    for (const auto& [target, words] : table.uses)
+        for (const std::string& word : words)
+            if (StartsWith(word, "literal:"))
+                literalFiles.insert(word.substr(8));
+    std::vector<std::string> failures;
+    const std::vector<Literal> named = LiteralsOf(root, literalFiles, build, failures);
+    for (const auto& [target, words] : table.uses)
+        for (const std::string& word : words) {
+            if (StartsWith(word, "text:"))
+                texts[target].push_back(word.substr(5));
+            if (StartsWith(word, "literal:"))
+                for (const Literal& literal : named)
+                    if (literal.file == word.substr(8) && !literal.value.empty())
+                        texts[target].push_back(literal.value);
+        }
+    // The files whose literals are checked, and the rule of each.
+    std::set<std::string> checked;
+    for (const std::string& file : files)
+        for (const auto& [target, list] : texts)
+            if (DenyingRule(table, file, target) != nullptr)
+                checked.insert(file);
+    const std::vector<Literal> literals = LiteralsOf(root, checked, build, failures);
+    for (const std::string& failure : failures)
+        found.push_back(failure);
+
     for (const std::string& file : files) {
         for (const Use& use : ReadUses(root, file, table)) {
-            const Rule* denied = nullptr;
-            bool allowed = false;
-            for (const Rule& rule : table.rules) {
-                if (rule.target != use.target || !FromMatches(rule.from, file))
-                    continue;
-                if (rule.allow)
-                    allowed = true;
-                else if (denied == nullptr)
-                    denied = &rule;
-            }
-            if (denied != nullptr && !allowed)
+            if (const Rule* denied = DenyingRule(table, file, use.target))
                 found.push_back(file + ":" + std::to_string(use.line) + ": uses " + use.word + " (deny " +
                                 denied->from + " " + denied->target + ")");
+        }
+        std::map<std::string, int> reached;
+        bool reachedRead = false;
+        for (const auto& [target, words] : table.uses) {
+            const Rule* denied = nullptr;
+            for (const std::string& word : words) {
+                if (!StartsWith(word, "^"))
+                    continue;
+                if (denied == nullptr && (denied = DenyingRule(table, file, target)) == nullptr)
+                    break;
+                if (!reachedRead) {
+                    reached = IncludesReached(root, file);
+                    reachedRead = true;
+                }
+                if (const auto at = reached.find(word.substr(1)); at != reached.end())
+                    found.push_back(file + ":" + std::to_string(at->second) + ": reaches " + at->first + " (deny " +
+                                    denied->from + " " + denied->target + ")");
+            }
+        }
+        for (const auto& [target, list] : texts) {
+            const Rule* denied = DenyingRule(table, file, target);
+            if (denied == nullptr)
+                continue;
+            for (const Literal& literal : literals) {
+                if (literal.file != file)
+                    continue;
+                for (const std::string& text : list)
+                    if (literal.value.find(text) != std::string::npos) {
+                        found.push_back(file + ":" + std::to_string(literal.line) + ": names \"" + literal.value +
+                                        "\" (deny " + denied->from + " " + denied->target + ")");
+                        break;
+                    }
+            }
         }
         for (const Include& include : ReadIncludes(root, file)) {
             const Rule* denied = nullptr;
@@ -392,8 +910,17 @@ std::vector<std::string> Violations(const fs::path& root, const Table& table, co
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--expect")) {
-        std::fprintf(stderr, "usage: %s <table> <root> [--expect <file>]\n", argv[0]);
+    std::string build, expect;
+    bool usage = argc < 3;
+    for (int i = 3; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc || (option != "--build" && option != "--expect"))
+            usage = true;
+        else
+            (option == "--build" ? build : expect) = argv[i + 1];
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: %s <table> <root> [--build <dir>] [--expect <file>]\n", argv[0]);
         return 2;
     }
     Table table;
@@ -403,12 +930,12 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     if (!ListSources(root, table, files))
         return 2;
-    const std::vector<std::string> found = Violations(root, table, files);
+    const std::vector<std::string> found = Violations(root, table, files, build);
 
-    if (argc == 5) {
-        std::ifstream in(argv[4]);
+    if (!expect.empty()) {
+        std::ifstream in(expect);
         if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", argv[4]);
+            std::fprintf(stderr, "cannot read %s\n", expect.c_str());
             return 2;
         }
         std::vector<std::string> expected;

@@ -42,6 +42,21 @@ std::string DamagedSummaryCount(const std::filesystem::path& summaryPath, const 
            " beats where " + beatFile.string() + " holds " + std::to_string(held) + "; analyse the case again";
 }
 
+std::string ReadOrWorkOutSummary(const CasePaths& paths, int channels, int system, CaseSummary& summary)
+{
+    const int s = system == kFrankLeads ? kFrankLeads : kWilsonLeads;
+    std::string damaged;
+    if (ReadCaseSummary(paths.summary[s], summary)) {
+        damaged = DamagedSummaryCount(paths.summary[s], summary, paths.beats[s]);
+        if (damaged.empty())
+            return damaged;
+    }
+    CCalcCom calc(channels, paths);
+    calc.Calc(paths.beats[s], paths.filtered[s], s == kFrankLeads ? "Frank" : "Wilson");
+    summary = calc.Summary();
+    return damaged;
+}
+
 CCalcCom::CCalcCom(int channels, const CasePaths& paths) : m_nChannels(channels), m_paths(paths) {}
 
 CCalcCom::CCalcCom() = default;

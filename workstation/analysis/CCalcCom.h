@@ -40,6 +40,14 @@ bool ReadCaseSummary(const std::filesystem::path& path, CaseSummary& summary);
 std::string DamagedSummaryCount(const std::filesystem::path& summaryPath, const CaseSummary& summary,
                                 const std::filesystem::path& beatFile);
 
+// The summary of lead system `system` (kWilsonLeads, kFrankLeads) of the
+// case of `paths` as a reader takes it: the 12-byte file when its count
+// agrees with the beat file, else worked out in memory from the beat and
+// sample files (channels: the lead count), writing nothing.
+// Results: "" when the file was taken or missing; otherwise why it is
+// damaged (DamagedSummaryCount). The summary holds the values either way.
+std::string ReadOrWorkOutSummary(const CasePaths& paths, int channels, int system, CaseSummary& summary);
+
 class CCalcCom {
 public:
     // The constructor of Wilson calculations with the channel count; the

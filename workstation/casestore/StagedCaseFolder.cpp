@@ -28,17 +28,6 @@ std::string SystemError(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-// A file of the stage's copy named as the case's own: the copy is gone by
-// the time anyone reads the text, and is no place the user knows.
-std::string NamedInCaseFolder(std::string text, const std::string& work, const std::string& caseFolder)
-{
-    if (work.empty())
-        return text;
-    for (size_t at = text.find(work); at != std::string::npos; at = text.find(work, at + caseFolder.size()))
-        text.replace(at, work.size(), caseFolder);
-    return text;
-}
-
 bool IsFolder(const std::string& path)
 {
     struct stat st {};
@@ -713,4 +702,13 @@ bool WriteCaseFileSet(const std::string& caseFolder,
         return false;
     }
     return WriteCaseFileSet(MakeCasePaths(caseFolder), write, error);
+}
+
+std::string NamedInCaseFolder(std::string text, const std::string& work, const std::string& caseFolder)
+{
+    if (work.empty())
+        return text;
+    for (size_t at = text.find(work); at != std::string::npos; at = text.find(work, at + caseFolder.size()))
+        text.replace(at, work.size(), caseFolder);
+    return text;
 }

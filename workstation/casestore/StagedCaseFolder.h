@@ -32,10 +32,12 @@
 //    whose case folder was replaced meanwhile (another analysis put in
 //    place) is not put in place over it.
 // 7. A reader that reads again later (a window that draws on every paint)
-//    opens its files while it holds the folder (CCaseFileSet) and reads
-//    from them afterwards without holding it: what it shows stays the state
-//    opened, never a mix with an analysis put in place meanwhile, until it
-//    opens the set again.
+//    opens its files while it holds the folder (CCaseFileSet), or links
+//    them into a private copy (CCaseReadState, CaseReadState.h, every
+//    analysis module's window), and reads from them afterwards without
+//    holding it: what it shows stays the state opened, never a mix with an
+//    analysis put in place meanwhile, until it opens the set again. What
+//    such a window saves goes in place only onto the state it read.
 // 8. Commit puts nothing in place when the copy holds what the case folder
 //    holds: the folder stays the same folder, so a writer beside it finds
 //    it unreplaced. A writer tells the folder it copied by its device and
@@ -46,9 +48,15 @@
 //    kStagedWorkAttempts times, so two writers of different files both land.
 // 9. Code outside the case store takes the paths of a case's files from
 //    here: a reader from the folder it holds (CCaseFolderRead::Paths), a
-//    writer from its stage (CStagedCaseFolder::Paths, WriteCaseFileSet). A
-//    reader that cannot hold the folder says why and reads nothing. The
-//    build's layering check refuses any other way to name a case's file.
+//    writer from its stage (CStagedCaseFolder::Paths, WriteCaseFileSet), an
+//    engine a module window calls from the window's read state
+//    (CaseReadStateFiles.h). A reader that cannot hold the folder says why
+//    and reads nothing. The build's layering check refuses any other way
+//    to name a case's file, and a module window's build has none of these.
+
+#ifdef CORVELLA_MODULE_WINDOW
+#error "a module window reads and saves its case through its read state (CaseReadState.h), never by a hold's paths"
+#endif
 
 #include "platform/WorkFileHold.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -70,6 +78,11 @@ inline constexpr int kStagedWorkAttempts = 5;
 // Results: the folder whose members `paths` names (MakeCasePaths of it gives
 // `paths`); "" when the paths are not the members of one folder.
 std::string CaseFolderOf(const CasePaths& paths);
+
+// `text` with the files of a stage's copy (`work`) named as the case's own:
+// the copy is gone by the time anyone reads the text, and is no place the
+// user knows.
+std::string NamedInCaseFolder(std::string text, const std::string& work, const std::string& caseFolder);
 
 // Writes a set of a case's files as one: `write` makes them with the paths
 // of a stage of the case folder, and the stage takes the folder's place

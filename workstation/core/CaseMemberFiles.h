@@ -12,6 +12,41 @@
 constexpr int kWilsonLeads = 0; // the W files
 constexpr int kFrankLeads = 1;  // the Frank X/Y/Z files
 
+// Full paths of the 34 member files of one case: nine pairs indexed by
+// lead system (kWilsonLeads, kFrankLeads) and sixteen single files.
+struct CasePaths {
+    std::string raw[2];
+    std::string leadOff[2];
+    std::string overload[2];
+    std::string filtered[2];
+    std::string beats[2];
+    std::string beatIndex[2];
+    std::string pace[2];
+    std::string diagnose[2];
+    std::string summary[2];
+    std::string fcgParam;
+    std::string fcgDiag;
+    std::string hfe;
+    std::string hrv;
+    std::string qt;
+    std::string hrt;
+    std::string stle;
+    std::string ecgPos;
+    std::string pacePm;
+    std::string paceClass;
+    std::string vlp;
+    std::string vcgReport;
+    std::string tvcg;
+    std::string qtDiag;
+    std::string vlpDiag;
+    std::string caseInfo;
+};
+
+// The analysis modules' windows read and save their case only through the
+// state they read (casestore/CaseReadState.h): the names and the paths of
+// a case's files are not theirs to take.
+#ifndef CORVELLA_MODULE_WINDOW
+
 // Member file names, exactly as stored (mixed case included).
 namespace CaseMember {
 inline constexpr const char* kRaw[2] = {"ecg.kdx", "vcg.kdx"};
@@ -47,36 +82,6 @@ inline constexpr const char* kRemark = "remark.kdx";
 // The PostScript print file made in the case folder.
 inline constexpr const char* kPrintFile = "tmp.ps";
 } // namespace CaseMember
-
-// Full paths of the 34 member files of one case: nine pairs indexed by
-// lead system (kWilsonLeads, kFrankLeads) and sixteen single files.
-struct CasePaths {
-    std::string raw[2];
-    std::string leadOff[2];
-    std::string overload[2];
-    std::string filtered[2];
-    std::string beats[2];
-    std::string beatIndex[2];
-    std::string pace[2];
-    std::string diagnose[2];
-    std::string summary[2];
-    std::string fcgParam;
-    std::string fcgDiag;
-    std::string hfe;
-    std::string hrv;
-    std::string qt;
-    std::string hrt;
-    std::string stle;
-    std::string ecgPos;
-    std::string pacePm;
-    std::string paceClass;
-    std::string vlp;
-    std::string vcgReport;
-    std::string tvcg;
-    std::string qtDiag;
-    std::string vlpDiag;
-    std::string caseInfo;
-};
 
 // The paths of the current case. Set only by SetCurrentCasePaths, on the
 // interface thread before the work that uses them starts; worker threads
@@ -114,3 +119,5 @@ void SetCurrentCasePaths(const std::string& folder = std::string());
 // it points nowhere. A reader of the current case holds this folder and
 // takes the paths of its files from the hold (casestore/StagedCaseFolder.h).
 std::string CurrentCaseFolder();
+
+#endif // CORVELLA_MODULE_WINDOW

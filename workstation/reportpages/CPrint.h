@@ -3,8 +3,8 @@
 // The report page renderer. CPrint<T> draws report pages on any device T
 // that offers the drawing operations of CReportDC (PDF file, picture,
 // printer queue). Every page kind is a member; the members of a family of
-// pages are defined in a file of their own included at the end of this
-// one, so a module adds its pages (declaration here, definitions in its
+// pages are defined in a file of their own (CPrintPages.h includes them
+// all), so a module adds its pages (declaration here, definitions in its
 // own file) and leaves the 12-lead ones alone.
 //
 // Units: 600 device units to the inch; a big square of 5 mm is 118.2 units
@@ -18,7 +18,6 @@
 // no other path may follow a text.
 
 #include "workstation/analysis/CCalcCom.h"
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/LabelPlacement.h"
 #include "workstation/report/ReportDC.h"
 #include "workstation/reportpages/EcgMeasurementTable.h"
@@ -52,6 +51,8 @@ struct TipState {
 namespace print_boxes {
 struct PendingText;
 }
+
+class CCaseReadState;
 
 template <typename T>
 class CPrint {
@@ -306,6 +307,9 @@ public:
     void DrawStlePages(T* dc, const ReportRect& page, const std::string& samplePath, const std::string& beatPath,
                        const std::string& conclusion, int beatIndex, int leadCount, const ReportRect& rect,
                        int boxMode);
+    // The same of the case a module window read (casestore/CaseReadState.h).
+    void DrawStlePages(T* dc, const ReportRect& page, const CCaseReadState& state, const std::string& conclusion,
+                       int beatIndex, int leadCount, const ReportRect& rect, int boxMode);
     // Every lead as one strip from 500 ms before the third beat ahead of
     // beatIndex, that beat marked by the pointer.
     void DrawStlePage(T* dc, const ReportRect& rect, const std::string& samplePath, const std::string& beatPath,
@@ -496,39 +500,7 @@ protected:
     PrintContext m_context;
 };
 
-#include "workstation/reportpages/CPrintFrame.inl"
-#include "workstation/reportpages/CPrintHeader.inl"
-#include "workstation/reportpages/CPrintBlocks.inl"
-#include "workstation/reportpages/CPrintAnnotations.inl"
-#include "workstation/reportpages/CPrintEcgPage.inl"
-#include "workstation/reportpages/CPrintReports.inl"
-#include "workstation/reportpages/CPrintBoxes.inl"
-#include "workstation/reportpages/CPrintTvcg.inl"
-// Pages of the FCG module.
-#include "workstation/reportpages/CPrintFcg.inl"
-// End of the FCG module's pages.
-// Pages of the HFECG module.
-#include "workstation/reportpages/CPrintHfcg.inl"
-// End of the HFECG module's pages.
-// Pages of the HRV module.
-#include "workstation/reportpages/CPrintHrv.inl"
-// End of the HRV module's pages.
-// Pages of the HRT module.
-#include "workstation/reportpages/CPrintHrt.inl"
-// End of the HRT module's pages.
-// Pages of the QT dispersion module.
-#include "workstation/reportpages/CPrintQtd.inl"
-// End of the QT dispersion module's pages.
-// Pages of the ST level module.
-#include "workstation/reportpages/CPrintStle.inl"
-// End of the ST level module's pages.
-// Pages of the pacemaker ECG module.
-// End of the pacemaker ECG module's pages.
-// Pages of the VCG module.
-#include "workstation/reportpages/CPrintVcg.inl"
-// End of the VCG module's pages.
-// Pages of the TVCG module.
-// End of the TVCG module's pages.
-// Pages of the SAECG module.
-#include "workstation/reportpages/CPrintSaecg.inl"
-// End of the SAECG module's pages.
+// Its pages are made once, for the report device (CPrint.cpp); the code
+// that reads the case's files is in CPrintPages.h, which a module window
+// never includes.
+extern template class CPrint<CReportDC>;

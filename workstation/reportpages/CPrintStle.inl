@@ -165,6 +165,15 @@ void CPrint<T>::DrawStlePage(T* dc, const ReportRect& rect, const std::string& s
 }
 
 template <typename T>
+void CPrint<T>::DrawStlePages(T* dc, const ReportRect& page, const CCaseReadState& state, const std::string& conclusion,
+                              int beatIndex, int leadCount, const ReportRect& rect, int boxMode)
+{
+    const CasePaths& paths = CCaseReadStateDoor::Paths(state);
+    DrawStlePages(dc, page, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads], conclusion, beatIndex, leadCount,
+                  rect, boxMode);
+}
+
+template <typename T>
 void CPrint<T>::DrawStlePages(T* dc, const ReportRect& page, const std::string& samplePath, const std::string& beatPath,
                               const std::string& conclusion, int beatIndex, int leadCount, const ReportRect& rect,
                               int boxMode)

@@ -1,6 +1,6 @@
 #include "workstation/reportpages/CReportBoxRenderer.h"
 
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/CRasterSurface.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/TurnedPageDC.h"
 
 ReportRect EcgPageRect(EcgPaper paper)

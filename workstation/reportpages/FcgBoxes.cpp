@@ -1,6 +1,6 @@
 #include "workstation/reportpages/FcgBoxes.h"
 
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 
 #include <algorithm>
 #include <bit>

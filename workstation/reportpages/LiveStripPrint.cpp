@@ -3,7 +3,7 @@
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/PrinterQueue.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 
 #include <fcntl.h>

@@ -1,10 +1,12 @@
 #include "workstation/reportpages/PmecgPages.h"
 
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/report/CRasterSurface.h"
-#include "workstation/reportpages/CPrint.h"
+#include "platform/AtomicFile.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/review/WaveStyle.h"
 #include "workstation/review/WaveViewModel.h"
 
@@ -50,6 +52,15 @@ bool LoadPmecgPage(const std::string& caseFolder, int leads, const PmecgPageView
         o.singleLead = std::min(view.singleLead, channels - 1);
     }
     return true;
+}
+
+bool LoadPmecgPage(const CCaseReadState& state, int leads, const PmecgPageView& view, const PrintContext& context,
+                   PmecgPage& page, std::string& error)
+{
+    if (LoadPmecgPage(CCaseReadStateDoor::Folder(state), leads, view, context, page, error))
+        return true;
+    error = CCaseReadStateDoor::AsCaseFolder(state, error);
+    return false;
 }
 
 EcgPageLayout DrawPmecgPage(CReportDC& dc, const ReportRect& rect, const PmecgPage& page)

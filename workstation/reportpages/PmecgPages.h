@@ -39,6 +39,10 @@ struct PmecgPage {
 // Results: false with the reason when the samples cannot be read.
 bool LoadPmecgPage(const std::string& caseFolder, int leads, const PmecgPageView& view, const PrintContext& context,
                    PmecgPage& page, std::string& error);
+// The same of the case the pacemaker window read (casestore/CaseReadState.h).
+class CCaseReadState;
+bool LoadPmecgPage(const CCaseReadState& state, int leads, const PmecgPageView& view, const PrintContext& context,
+                   PmecgPage& page, std::string& error);
 
 // Draws the page on `rect` (1/600 inch). Results: the layout drawn.
 EcgPageLayout DrawPmecgPage(CReportDC& dc, const ReportRect& rect, const PmecgPage& page);

@@ -10,7 +10,7 @@
 #include "workstation/report/CPrinterDC.h"
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/report/PrinterQueue.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 
 #include <set>

@@ -15,7 +15,7 @@
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/PrinterQueue.h"
 #include "workstation/report/ReportExportSupport.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 #include "workstation/reportpages/QuickPrint.h"

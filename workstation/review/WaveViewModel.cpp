@@ -1,6 +1,7 @@
 #include "workstation/review/WaveViewModel.h"
 
 #include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/CaseDataReads.h"
 

@@ -21,7 +21,6 @@
 //    measured it, whatever stretch and size the view shows.
 
 #include "workstation/analysis/BeatRecord.h"
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/LeadOffMaps.h"
 #include "workstation/review/WaveStyle.h"
@@ -29,6 +28,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class CCaseFileSet;
 
 namespace wave {
 

@@ -9,7 +9,7 @@
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/spectral/FcgPages.h"
 #include "workstation/report/CDrawBox.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/FcgBoxes.h"
 

@@ -8,7 +8,7 @@
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/spectral/HfeResult.h"
 #include "workstation/report/CDrawBox.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 
 #include <filesystem>
 

@@ -5,7 +5,7 @@
 
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/variability/VariabilityCaseResults.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 
 void RegisterHrtEntry(CModuleRegistry& registry)
 {

@@ -6,7 +6,7 @@
 
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/variability/VariabilityCaseResults.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtPage.h"
 #include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/repolarisation/RepolarisationCaseResults.h"
 #include "workstation/modules/repolarisation/StLevels.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 
 #include <algorithm>
 #include <filesystem>

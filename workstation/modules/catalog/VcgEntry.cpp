@@ -7,7 +7,7 @@
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/modules/vector/VcgCaseResults.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 
 void RegisterVcgEntry(CModuleRegistry& registry)
 {

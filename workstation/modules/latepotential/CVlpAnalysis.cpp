@@ -11,6 +11,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
@@ -68,7 +69,16 @@ CVlpAnalysis::CVlpAnalysis(int leadCount, const CasePaths& paths) : m_leadCount(
     m_nBeatCount = static_cast<int>(std::min<int64_t>(RecordCount(m_paths.beats[kFrankLeads]), INT32_MAX));
 }
 
+CVlpAnalysis::CVlpAnalysis(int leadCount) : CVlpAnalysis(leadCount, CasePaths {}) {}
+
 CVlpAnalysis::~CVlpAnalysis() = default;
+
+void CVlpAnalysis::UseCase(std::shared_ptr<CCaseReadState> state)
+{
+    m_paths = state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {};
+    m_case = std::move(state);
+    m_nBeatCount = static_cast<int>(std::min<int64_t>(RecordCount(m_paths.beats[kFrankLeads]), INT32_MAX));
+}
 
 std::string CVlpAnalysis::DiagnosisPath(const CasePaths* of) const
 {
@@ -543,15 +553,23 @@ bool CVlpAnalysis::SaveDiagnosis(const CasePaths* into, std::string* error)
     return true;
 }
 
-bool CVlpAnalysis::SaveConclusionAndChoice(bool choice, std::string* error)
+bool CVlpAnalysis::SaveConclusionAndChoice(bool choice, CaseSaveOutcome* outcome, std::string* error)
 {
     const std::string loaded = m_loadedDiagnosis;
-    const bool saved = WriteCaseFileSet(
-        m_paths,
-        [&](const CasePaths& staged, std::string& why) {
-            return SaveDiagnosis(&staged, &why) && (!choice || SaveVlpFile(m_nGain, &staged, &why));
-        },
-        error);
+    std::string why;
+    const auto write = [&](const CasePaths& staged, std::string& fileWhy) {
+        // Each copy a writer works on gets the text (it may be a second).
+        m_loadedDiagnosis = loaded;
+        return SaveDiagnosis(&staged, &fileWhy) && (!choice || SaveVlpFile(m_nGain, &staged, &fileWhy));
+    };
+    const CaseSaveOutcome placed =
+        m_case != nullptr ? CCaseReadStateDoor::Save(*m_case, write, &why)
+                          : (WriteCaseFileSet(m_paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed);
+    if (outcome != nullptr)
+        *outcome = placed;
+    if (error != nullptr)
+        *error = why;
+    const bool saved = placed == CaseSaveOutcome::Saved;
     // The text is not in the case: the next save writes it again.
     if (!saved)
         m_loadedDiagnosis = loaded;

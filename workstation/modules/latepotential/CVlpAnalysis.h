@@ -30,11 +30,13 @@
 //    read: an untouched (or empty, never loaded) text never truncates it.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/MeasureRecords.h"
 #include "workstation/modules/latepotential/SaecgMeasures.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,7 +75,13 @@ public:
     static constexpr int kGain5uV = 200;
 
     CVlpAnalysis(int leadCount, const CasePaths& paths);
+    // No case until UseCase.
+    explicit CVlpAnalysis(int leadCount);
     virtual ~CVlpAnalysis();
+    // From now on the case a window read (casestore/CaseReadState.h): every
+    // read is of that state (the record count read again), and the saves
+    // go only onto it.
+    void UseCase(std::shared_ptr<CCaseReadState> state);
 
     // The view's first update: one flag per record of vrs.kdx, all 1; then
     // the marks and flags of vlp.kdx when it has exactly 24 + 4n bytes, else
@@ -162,10 +170,10 @@ public:
     bool SaveDiagnosis(const CasePaths* into = nullptr, std::string* error = nullptr);
     std::string DiagnosisPath(const CasePaths* of = nullptr) const;
     // The conclusion and, with choice, vlp.kdx as one set: both in place
-    // or neither (StagedCaseFolder.h). Results: true when the set is in
-    // place; false (error, when given, names the file and why) with both as
-    // they were.
-    bool SaveConclusionAndChoice(bool choice, std::string* error = nullptr);
+    // or neither (StagedCaseFolder.h); a window's only onto the case it
+    // read. Results: true when the set is in place; outcome (when given)
+    // why it is not, and error (when given) the file and why in words.
+    bool SaveConclusionAndChoice(bool choice, CaseSaveOutcome* outcome = nullptr, std::string* error = nullptr);
 
     // Accessors of the panes.
     int GetQrsOnset() const { return m_nQrsOn; }
@@ -223,6 +231,7 @@ private:
 
     int m_leadCount;
     CasePaths m_paths;
+    std::shared_ptr<CCaseReadState> m_case;
     SaecgMeasures m_measures;
     int m_nBeatsAveraged = 0;
     int m_nRevision = 0;

@@ -1,6 +1,8 @@
 #include "workstation/modules/latepotential/SaecgRecording.h"
 
 #include "workstation/analysis/LittleEndian.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
 
@@ -8,12 +10,18 @@ namespace {
 constexpr int kFrameBytes = 6; // X, Y, Z as 16-bit samples
 }
 
+bool CSaecgRecording::Open(const CCaseReadState& state)
+{
+    return Open(CCaseReadStateDoor::Paths(state));
+}
+
 bool CSaecgRecording::Open(const CasePaths& paths)
 {
     m_samplePath = paths.filtered[kFrankLeads];
-    m_files.Close();
-    m_files.Open({m_samplePath});
-    m_samples = static_cast<int64_t>(m_files.Length(m_samplePath) / kFrameBytes);
+    auto files = std::make_shared<CCaseFileSet>();
+    files->Open({m_samplePath});
+    m_files = std::move(files);
+    m_samples = static_cast<int64_t>(m_files->Length(m_samplePath) / kFrameBytes);
     const bool read = ReadVlpBeats(paths.beats[kFrankLeads], m_beats);
     m_meanRr_ms = MeanRr_ms(m_beats);
 
@@ -38,8 +46,9 @@ int CSaecgRecording::ReadColumns(int64_t first, int count, std::vector<int16_t>&
     // One read of the span; every 20th frame of it is a column.
     const int64_t frames = (n - 1) * kSamplesPerColumn + 1;
     std::vector<uint8_t> bytes(static_cast<size_t>(frames * kFrameBytes));
-    if (m_files.ReadAt(m_samplePath, static_cast<uint64_t>(first * kSamplesPerColumn * kFrameBytes), bytes.data(),
-                       bytes.size()) != bytes.size())
+    if (m_files == nullptr ||
+        m_files->ReadAt(m_samplePath, static_cast<uint64_t>(first * kSamplesPerColumn * kFrameBytes), bytes.data(),
+                        bytes.size()) != bytes.size())
         return 0;
     out.resize(static_cast<size_t>(n) * 3);
     for (int64_t j = 0; j < n; ++j)

@@ -6,13 +6,16 @@
 // its samples into the beats read before.
 #pragma once
 
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/latepotential/CCalcVLP.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CCaseFileSet;
+class CCaseReadState;
 
 class CSaecgRecording {
 public:
@@ -22,6 +25,8 @@ public:
     // meanwhile. Results: true when the beat table could be read (a missing
     // analysis copy gives no columns).
     bool Open(const CasePaths& paths);
+    // The same of the case a window read (casestore/CaseReadState.h).
+    bool Open(const CCaseReadState& state);
 
     const std::vector<VlpBeat>& Beats() const { return m_beats; }
     int BeatCount() const { return static_cast<int>(m_beats.size()); }
@@ -50,7 +55,7 @@ public:
 
 private:
     std::string m_samplePath;
-    CCaseFileSet m_files; // the analysis copy as Open found it
+    std::shared_ptr<const CCaseFileSet> m_files; // the analysis copy as Open found it
     std::vector<VlpBeat> m_beats;
     std::vector<int64_t> m_boxStart; // first column of each box
     bool m_ordered = true;

@@ -6,6 +6,7 @@
 #include "workstation/core/LittleEndian.h"
 #include "workstation/settings/CSystemSettingStore.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
@@ -189,6 +190,12 @@ CCalcPMEcg::CCalcPMEcg(int leadCount, const PacingSettings& settings, const Case
     : m_nLeads(leadCount), m_settings(settings), m_paths(paths)
 {}
 
+CCalcPMEcg::CCalcPMEcg(int leadCount, std::shared_ptr<CCaseReadState> state)
+    : CCalcPMEcg(leadCount, state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {})
+{
+    m_case = std::move(state);
+}
+
 CCalcPMEcg::CCalcPMEcg() = default;
 
 CCalcPMEcg::~CCalcPMEcg() = default;
@@ -225,8 +232,7 @@ bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given, std::string* error)
     // of the beats it replaced.
     const CasePaths paths = m_paths;
     std::string why;
-    const bool saved = WriteCaseFileSet(
-        paths,
+    const bool saved = SaveSet(
         [&](const CasePaths& staged, std::string& failure) {
             m_paths = staged;
             PaceMakerParams record;
@@ -241,7 +247,7 @@ bool CCalcPMEcg::AnalyseInCopy(const PaceMakerParams* given, std::string* error)
             }
             return WriteResults(staged, failure);
         },
-        &why);
+        why);
     m_paths = paths;
     if (!saved && error != nullptr)
         *error = paths.pacePm + " and " + paths.paceClass + " are not saved: " + why;
@@ -329,13 +335,20 @@ bool CCalcPMEcg::SaveResults(std::string* error)
         return false;
     }
     std::string why;
-    if (WriteCaseFileSet(
-            m_paths, [&](const CasePaths& staged, std::string& failure) { return WriteResults(staged, failure); },
-            &why))
+    if (SaveSet([&](const CasePaths& staged, std::string& failure) { return WriteResults(staged, failure); }, why))
         return true;
     if (error != nullptr)
         *error = m_paths.pacePm + " and " + m_paths.paceClass + " are not saved: " + why;
     return false;
+}
+
+bool CCalcPMEcg::SaveSet(const std::function<bool(const CasePaths& staged, std::string& why)>& write, std::string& why)
+{
+    if (m_case != nullptr)
+        m_lastSave = CCaseReadStateDoor::Save(*m_case, write, &why);
+    else
+        m_lastSave = WriteCaseFileSet(m_paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed;
+    return m_lastSave == CaseSaveOutcome::Saved;
 }
 
 bool CCalcPMEcg::WriteResults(const CasePaths& into, std::string& error)
@@ -526,4 +539,28 @@ bool CCalcPMEcg::ClassifyPacedBeats(PaceMakerParams params)
         if (cls >= PacingClass::kFirst && cls < PacingClass::kFirst + PacingClass::kCount)
             ++m_nClassCounts[cls - PacingClass::kFirst];
     return true;
+}
+
+bool ReadPaceMakerParams(const CCaseReadState& state, PaceMakerParams& params)
+{
+    return ReadPaceMakerParams(CCaseReadStateDoor::Paths(state).pacePm, params);
+}
+
+CaseSaveOutcome SavePaceMakerParams(CCaseReadState& state, const PaceMakerParams& params, std::string* error)
+{
+    return CCaseReadStateDoor::Save(
+        state,
+        [&](const CasePaths& staged, std::string& why) { return WritePaceMakerParams(staged.pacePm, params, &why); },
+        error);
+}
+
+bool HasWilsonMeasurement(const CCaseReadState& state)
+{
+    return analysis::FileLength(CCaseReadStateDoor::Paths(state).diagnose[kWilsonLeads]) > 0;
+}
+
+int WilsonBeatCount(const CCaseReadState& state)
+{
+    const int64_t length = analysis::FileLength(CCaseReadStateDoor::Paths(state).beats[kWilsonLeads]);
+    return length > 0 ? static_cast<int>(std::min<int64_t>(length / kRecordSize, INT32_MAX)) : 0;
 }

@@ -26,10 +26,13 @@
 //    parameters of the file (the physician's) are kept.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,9 @@ public:
     // those of the store at construction.
     CCalcPMEcg(int leadCount, const CasePaths& paths);
     CCalcPMEcg(int leadCount, const PacingSettings& settings, const CasePaths& paths);
+    // On the case a window read (casestore/CaseReadState.h): its reads are
+    // of that state, and its saves go only onto it.
+    CCalcPMEcg(int leadCount, std::shared_ptr<CCaseReadState> state);
     CCalcPMEcg();
     virtual ~CCalcPMEcg();
 
@@ -166,6 +172,8 @@ public:
     int GetPulseCount() const { return m_nPulses; }
     // Beat records whose kind an older version overwrote with a class.
     int LegacyKindCount() const { return m_nLegacyKinds; }
+    // What the last save did (Saved, or why nothing was put in place).
+    CaseSaveOutcome LastSave() const { return m_lastSave; }
 
 private:
     void ClearResults();
@@ -187,6 +195,12 @@ private:
     std::vector<int32_t> m_references; // of every record in the analysis lead
     PacingSettings m_settings;
     CasePaths m_paths;
+    std::shared_ptr<CCaseReadState> m_case;
+    CaseSaveOutcome m_lastSave = CaseSaveOutcome::Failed;
+
+    // A set written by `write` in a stage of the case (onto the window's
+    // state when there is one). Results: true when it is in place.
+    bool SaveSet(const std::function<bool(const CasePaths& staged, std::string& why)>& write, std::string& why);
 };
 
 // Reads pacepm.kdx. Ratios that are not usable (PacingRatiosUsable) are
@@ -204,3 +218,11 @@ bool ReadPacingRatios(const CasePaths& paths, double ratios[8]);
 // Writes the 128-byte record. Results: true when the file is in place;
 // false (error, when given, names the file and why) with the old one kept.
 bool WritePaceMakerParams(const std::string& path, const PaceMakerParams& params, std::string* error = nullptr);
+// The pacemaker window's read of pacepm.kdx and its save of the parameters
+// of an unpaced case, on the case as it read it (only onto that analysis).
+bool ReadPaceMakerParams(const CCaseReadState& state, PaceMakerParams& params);
+CaseSaveOutcome SavePaceMakerParams(CCaseReadState& state, const PaceMakerParams& params, std::string* error = nullptr);
+// Whether the Wilson leads of the case a window read were measured (a
+// diagnosis file with data), and their beat count.
+bool HasWilsonMeasurement(const CCaseReadState& state);
+int WilsonBeatCount(const CCaseReadState& state);

@@ -1,6 +1,7 @@
 #include "workstation/modules/repolarisation/QtCaseData.h"
 
 #include "workstation/analysis/CCalcCom.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/repolarisation/QtConclusion.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
@@ -12,6 +13,12 @@ CQtCaseData::CQtCaseData(int leads, const CasePaths& paths)
       m_qt(static_cast<size_t>(CCalcQT::kBeats) * static_cast<size_t>(std::clamp(leads, 0, CCalcQT::kMaxLeads)), -1),
       m_qtm(m_qt.size(), -1)
 {}
+
+CQtCaseData::CQtCaseData(int leads, std::shared_ptr<CCaseReadState> state)
+    : CQtCaseData(leads, state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {})
+{
+    m_case = std::move(state);
+}
 
 bool CQtCaseData::Open(std::string* error)
 {
@@ -104,8 +111,10 @@ void CQtCaseData::Remeasure()
     m_nMeasuredBeats = m_calc.GetMeasuredBeats();
 }
 
-bool CQtCaseData::Save(const std::string* conclusion, std::string* error)
+bool CQtCaseData::Save(const std::string* conclusion, std::string* error, CaseSaveOutcome* outcome)
 {
+    if (outcome != nullptr)
+        *outcome = CaseSaveOutcome::Failed;
     const bool ready = m_calc.IsReady();
     if (!ready && conclusion == nullptr) {
         if (error != nullptr)
@@ -129,7 +138,13 @@ bool CQtCaseData::Save(const std::string* conclusion, std::string* error)
             return true;
         return WriteQtConclusion(staged, *conclusion, &why);
     };
-    if (!WriteCaseFileSet(m_paths, write, error))
+    const CaseSaveOutcome placed =
+        m_case != nullptr
+            ? CCaseReadStateDoor::Save(*m_case, write, error)
+            : (WriteCaseFileSet(m_paths, write, error) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed);
+    if (outcome != nullptr)
+        *outcome = placed;
+    if (placed != CaseSaveOutcome::Saved)
         return false;
     if (!ready) {
         if (error != nullptr)

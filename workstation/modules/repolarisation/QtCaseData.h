@@ -16,10 +16,12 @@
 // 4. Every change of the five beats or of a mark measures them again.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/repolarisation/CCalcQT.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ public:
     static constexpr int kMaxQt_ms = 2000;
 
     CQtCaseData(int leads, const CasePaths& paths);
+    // The data of the case a window read (casestore/CaseReadState.h): its
+    // reads are of that state, and Save goes onto it.
+    CQtCaseData(int leads, std::shared_ptr<CCaseReadState> state);
 
     // Results: true when the case summary was read (the lead count is
     // 1 ... 18); the data then hold the case, possibly with no beats.
@@ -69,16 +74,20 @@ public:
     // into qrs.kdx (CCalcQT::SaveBeatMarks: all records kept) and, when
     // given, the conclusion into QT.diag: one set put in place through a
     // stage of the case folder (WriteCaseFileSet), after the folder's
-    // readers. This thread must hold no CCaseFolderRead of the folder.
-    // Without the case summary only the conclusion is written.
-    // Results: true when every file is in place; false (error says why)
-    // with the case as it was, or with only the conclusion written.
-    bool Save(const std::string* conclusion = nullptr, std::string* error = nullptr);
+    // readers; the data of a window's state only onto the analysis it read.
+    // This thread must hold no CCaseFolderRead of the folder. Without the
+    // case summary only the conclusion is written.
+    // Results: true when every file is in place; false (error says why,
+    // outcome, when given, why nothing was put in place) with the case as
+    // it was, or with only the conclusion written.
+    bool Save(const std::string* conclusion = nullptr, std::string* error = nullptr,
+              CaseSaveOutcome* outcome = nullptr);
 
 private:
     void Remeasure();
 
     int m_nLeads;
+    std::shared_ptr<CCaseReadState> m_case;
     CasePaths m_paths;
     CCalcQT m_calc;
     std::vector<QtMarks> m_rows; // one per beat record the summary counts

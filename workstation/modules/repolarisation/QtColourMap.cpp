@@ -4,6 +4,7 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
@@ -118,4 +119,9 @@ QtColourMapData ComputeQtColourMap(const CCaseFileSet& files, const CasePaths& p
         [&](uint32_t offset, void* block, uint32_t bytes) {
             return files.ReadAt(samples, offset, block, bytes) == bytes;
         });
+}
+
+QtColourMapData ComputeQtColourMap(const CCaseReadState& state, int leads, int firstBeat)
+{
+    return ComputeQtColourMap(CCaseReadStateDoor::Paths(state), leads, firstBeat);
 }

@@ -49,3 +49,6 @@ QtColourMapData ComputeQtColourMap(const CasePaths& paths, int leads, int firstB
 // reads again on every change of the beats).
 class CCaseFileSet;
 QtColourMapData ComputeQtColourMap(const CCaseFileSet& files, const CasePaths& paths, int leads, int firstBeat);
+// The same of the case a window read (casestore/CaseReadState.h).
+class CCaseReadState;
+QtColourMapData ComputeQtColourMap(const CCaseReadState& state, int leads, int firstBeat);

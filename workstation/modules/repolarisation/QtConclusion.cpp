@@ -1,6 +1,7 @@
 #include "workstation/modules/repolarisation/QtConclusion.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 
 #include <cstring>
 
@@ -9,6 +10,11 @@ namespace {
 // foreign file from being read whole.
 constexpr size_t kMaxConclusionBytes = size_t {1} << 16;
 } // namespace
+
+std::string ReadQtConclusion(const CCaseReadState& state)
+{
+    return ReadQtConclusion(CCaseReadStateDoor::Paths(state));
+}
 
 std::string ReadQtConclusion(const CasePaths& paths)
 {

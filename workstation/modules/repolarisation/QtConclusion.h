@@ -14,6 +14,9 @@
 // Results: the text of the case's QT.diag (paths.qtDiag: from the folder
 // held or the stage written); empty for a missing or empty file.
 std::string ReadQtConclusion(const CasePaths& paths);
+// The same of the case a window read (casestore/CaseReadState.h).
+class CCaseReadState;
+std::string ReadQtConclusion(const CCaseReadState& state);
 
 // Results: true when the file is in place; false (error, when given, says
 // why) with the file as it was.

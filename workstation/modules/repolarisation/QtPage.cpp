@@ -1,6 +1,7 @@
 #include "workstation/modules/repolarisation/QtPage.h"
 
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/modules/repolarisation/QtCaseData.h"
 #include "workstation/modules/repolarisation/QtResultFile.h"
@@ -36,6 +37,8 @@ QtPageData MakeQtPage(const CQtCaseData& data, const CasePaths& paths)
     page.qt = data.QtTable();
     page.qtm = data.QtmTable();
     page.measuredBeats = data.MeasuredBeats();
+    page.sampleFile = paths.filtered[kWilsonLeads];
+    page.beatFile = paths.beats[kWilsonLeads];
     std::copy(data.Rows(), data.Rows() + CCalcQT::kBeats, page.marks);
     uint8_t record[BeatRecord::kSize] = {};
     if (ReadBeatRecords(paths.beats[kWilsonLeads], record, static_cast<uint32_t>(page.firstBeat), 1) == 1) {
@@ -44,6 +47,11 @@ QtPageData MakeQtPage(const CQtCaseData& data, const CasePaths& paths)
         page.stripStartByte = static_cast<uint32_t>(std::min<int64_t>(start, UINT32_MAX));
     }
     return page;
+}
+
+QtPageData MakeQtPage(const CQtCaseData& data, const CCaseReadState& state)
+{
+    return MakeQtPage(data, CCaseReadStateDoor::Paths(state));
 }
 
 QtPageData LoadQtPage(const CasePaths& paths, int leads)

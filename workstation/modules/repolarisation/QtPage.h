@@ -21,6 +21,8 @@ struct QtPageData {
     QtMarks marks[CCalcQT::kBeats] {};
     uint32_t stripStartByte = 0; // 500 ms before the first beat, never before the file
     int measuredBeats = 0;
+    std::string sampleFile; // the strip's analysis copy and beats, as read
+    std::string beatFile;
     std::string why; // without ok: the file that could not be read and why
 };
 
@@ -36,6 +38,9 @@ std::array<double, 10> QtResultValues(const QtResult& result, int measuredBeats)
 // beats, result, tables and marks, the strip from 500 ms before its first
 // beat.
 QtPageData MakeQtPage(const CQtCaseData& data, const CasePaths& paths);
+// The same of the case a window read (casestore/CaseReadState.h).
+class CCaseReadState;
+QtPageData MakeQtPage(const CQtCaseData& data, const CCaseReadState& state);
 
 // Makes sure qt.kdx is current (LoadQtResultFile rewrites a missing or
 // stale one), then measures the five beats it names from the marks of

@@ -3,8 +3,10 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/AnalysisUnits.h"
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/analysis/CCalcCom.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
@@ -242,4 +244,37 @@ StBeatBox LoadStBeatBox(const CasePaths& paths, int leads, int beat, int lead)
 StBeatBox LoadStBeatBox(const CCaseFileSet& files, const CasePaths& paths, int leads, int beat, int lead)
 {
     return LoadStBeatBoxOf(FileSetReader {files}, paths, leads, beat, lead);
+}
+
+bool ReadStleResult(const CCaseReadState& state, StleResult& result)
+{
+    return ReadStleResult(CCaseReadStateDoor::Paths(state).stle, result);
+}
+
+CaseSaveOutcome SaveStleResult(CCaseReadState& state, const StleResult& result, std::string* error)
+{
+    return CCaseReadStateDoor::Save(
+        state, [&](const CasePaths& staged, std::string& why) { return WriteStleResult(staged.stle, result, &why); },
+        error);
+}
+
+int CountBeatRecords(const CCaseReadState& state)
+{
+    const std::string& beats = CCaseReadStateDoor::Paths(state).beats[kWilsonLeads];
+    return analysis::FileLength(beats) < 0 ? -1 : CountBeatRecords(beats);
+}
+
+StLevelPage ReadStLevels(const CCaseReadState& state, int leads, int firstBeat, int count)
+{
+    return ReadStLevels(CCaseReadStateDoor::Paths(state).beats[kWilsonLeads], leads, firstBeat, count);
+}
+
+StBeatBox LoadStBeatBox(const CCaseReadState& state, int leads, int beat, int lead)
+{
+    return LoadStBeatBox(CCaseReadStateDoor::Paths(state), leads, beat, lead);
+}
+
+std::string ReadCaseSummary(const CCaseReadState& state, int leads, CaseSummary& summary)
+{
+    return ReadOrWorkOutSummary(CCaseReadStateDoor::Paths(state), leads, kWilsonLeads, summary);
 }

@@ -15,6 +15,7 @@
 //    what its width asks for.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <cstdint>
@@ -47,6 +48,11 @@ bool WriteStleResult(const std::string& path, const StleResult& result, std::str
 // folder. Results: true when the file is in place; false (error says why)
 // with the case as it was.
 bool SaveStleResult(const CasePaths& paths, const StleResult& result, std::string* error = nullptr);
+// The ST-level window's read and save of its stle.kdx, on the case as it
+// read it (casestore/CaseReadState.h): the save goes in place only onto
+// that analysis. Results of the save: Saved, or why nothing was.
+bool ReadStleResult(const CCaseReadState& state, StleResult& result);
+CaseSaveOutcome SaveStleResult(CCaseReadState& state, const StleResult& result, std::string* error = nullptr);
 // The beats changed (re-analysis, beat edit): the selection goes back to
 // beat 0 and the conclusion stays. Results: true when the file is in place.
 bool ResetStleSelection(const std::string& path);
@@ -62,9 +68,19 @@ StLevelPage ReadStLevels(const std::string& beatPath, int leads, int firstBeat, 
 // The same from the case's files opened as one set (a window's).
 class CCaseFileSet;
 StLevelPage ReadStLevels(const CCaseFileSet& files, const std::string& beatPath, int leads, int firstBeat, int count);
+// The same of the case a window read (its Wilson beats).
+StLevelPage ReadStLevels(const CCaseReadState& state, int leads, int firstBeat, int count);
+
+// The Wilson summary of the case a window read (ReadOrWorkOutSummary):
+// "" or why its summary file is damaged, the values worked out then.
+struct CaseSummary;
+std::string ReadCaseSummary(const CCaseReadState& state, int leads, CaseSummary& summary);
 
 // The beat count of a beat file (whole records).
 int CountBeatRecords(const std::string& beatPath);
+// The same of the Wilson beat file of the case a window read; -1 when it
+// has none.
+int CountBeatRecords(const CCaseReadState& state);
 
 // Pages of a trend area `trendWidth` pixels wide: one pixel column a beat,
 // width - 1 beats a page (at least 1), as many pages as the beats need.
@@ -98,3 +114,4 @@ struct StBeatBox {
 // samples or samples that cannot be read.
 StBeatBox LoadStBeatBox(const CasePaths& paths, int leads, int beat, int lead);
 StBeatBox LoadStBeatBox(const CCaseFileSet& files, const CasePaths& paths, int leads, int beat, int lead);
+StBeatBox LoadStBeatBox(const CCaseReadState& state, int leads, int beat, int lead);

@@ -6,6 +6,7 @@
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/Spectrum.h"
@@ -156,6 +157,18 @@ CCalcFcg::CCalcFcg(int leads, const CasePaths& paths) : m_paths(paths)
 {
     AllocateTables();
     Init(leads);
+}
+
+CCalcFcg::CCalcFcg(int leads, std::shared_ptr<CCaseReadState> state)
+    : CCalcFcg(leads, state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {})
+{
+    m_case = std::move(state);
+}
+
+void CCalcFcg::UseCase(std::shared_ptr<CCaseReadState> state)
+{
+    m_paths = state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {};
+    m_case = std::move(state);
 }
 
 CCalcFcg::CCalcFcg()
@@ -677,6 +690,38 @@ bool CCalcFcg::SaveViewAndConclusion(const std::string& caseFolder, const std::s
                    WriteFcgConclusion(staged.fcgDiag, conclusion, &why);
         },
         error);
+}
+
+CaseSaveOutcome CCalcFcg::SaveViewAndConclusion(const std::string& conclusion, std::string* error) const
+{
+    if (m_case == nullptr) {
+        if (error != nullptr)
+            *error = "no case was read";
+        return CaseSaveOutcome::Failed;
+    }
+    FcgParamHeader header;
+    header.m_nFundamental = m_nFundamental;
+    header.m_dScale = m_dScale;
+    header.m_nLeadA = m_nLeadA;
+    header.m_nLeadB = m_nLeadB;
+    return CCaseReadStateDoor::Save(
+        *m_case,
+        [&](const CasePaths& staged, std::string& why) {
+            return (!std::filesystem::exists(staged.fcgParam) || WriteParamHeader(header, staged.fcgParam, &why)) &&
+                   WriteFcgConclusion(staged.fcgDiag, conclusion, &why);
+        },
+        error);
+}
+
+bool CCalcFcg::HasParamFile() const
+{
+    std::error_code ec;
+    return !m_paths.fcgParam.empty() && std::filesystem::exists(m_paths.fcgParam, ec);
+}
+
+std::string ReadFcgFindingText(const CCaseReadState& state)
+{
+    return ReadFcgFindingText(CCaseReadStateDoor::Paths(state).fcgDiag);
 }
 
 bool CCalcFcg::WriteParamHeader(const FcgParamHeader& header, const std::string& path, std::string* error) const

@@ -26,6 +26,7 @@
 //    m_bInverted and m_dScale and rerun the steps that depend on them.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <array>
@@ -78,6 +79,8 @@ inline constexpr int kFcgFindingLeads[kFcgFindingCount] = {6, 7, 8, 9, 10, 11, 6
 // Results: the finding text stored after the table of an FcgDiag.kdx file;
 // "" when the file is missing, unreadable or 208 bytes or shorter.
 std::string ReadFcgFindingText(const std::string& path);
+// The same of the case a window read (casestore/CaseReadState.h).
+std::string ReadFcgFindingText(const CCaseReadState& state);
 
 // Replaces the text after the table of an FcgDiag.kdx file with `text` (an
 // empty text leaves the 208-byte table alone), keeping the table as it is;
@@ -105,6 +108,13 @@ public:
 
     // Initialises as Init(leads) for the case of paths.
     CCalcFcg(int leads, const CasePaths& paths);
+    // The same for the case the FCG window read: every later read (a lead
+    // chosen later) is of that state, and the window's save goes only onto
+    // it.
+    CCalcFcg(int leads, std::shared_ptr<CCaseReadState> state);
+    // From now on the case of `state` (a re-analysis read anew); the caller
+    // runs Init next.
+    void UseCase(std::shared_ptr<CCaseReadState> state);
     // Clears m_fPower only; the caller runs Init next.
     CCalcFcg();
     virtual ~CCalcFcg();
@@ -199,6 +209,11 @@ public:
     // `error`) with both files as they were.
     bool SaveViewAndConclusion(const std::string& caseFolder, const std::string& conclusion,
                                std::string* error = nullptr) const;
+    // The same onto the case the window read (the object made from its
+    // state). Results: Saved, or why nothing was put in place.
+    CaseSaveOutcome SaveViewAndConclusion(const std::string& conclusion, std::string* error = nullptr) const;
+    // Whether the case the object reads has FcgParam.kdx.
+    bool HasParamFile() const;
     // Zero-fills bufferSize bytes of buffer, then reads length bytes of
     // ecg.kdx from byte offset into it.
     // Results: 1 read; 0 cannot open; -1 file too short; -2 short read;
@@ -254,6 +269,7 @@ private:
     std::string FindingsImage(const CLanguage& language) const;
 
     CasePaths m_paths;
+    std::shared_ptr<CCaseReadState> m_case;
     CAnalysisReporter* m_reporter = nullptr;
     bool m_bSpectraLoaded = false;
     std::vector<int16_t> m_samples; // what the spectra were made of; none before the first read

@@ -1,12 +1,27 @@
 #include "workstation/modules/spectral/HfeResult.h"
 
 #include "workstation/analysis/AnalysisFileIo.h"
+#include "workstation/analysis/CCalcCom.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/NumberUtils.h"
 
 #include <algorithm>
 
 CHfeResult::CHfeResult(int leads, const CasePaths& paths) : m_nLeads(leads), m_paths(paths) {}
+
+CHfeResult::CHfeResult(int leads, std::shared_ptr<CCaseReadState> state)
+    : CHfeResult(leads, state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {})
+{
+    m_case = std::move(state);
+}
+
+bool CHfeResult::CaseSummaryOf(CaseSummary& summary) const
+{
+    const std::string& path = m_paths.summary[kWilsonLeads];
+    return !path.empty() && ReadCaseSummary(path, summary) &&
+           DamagedSummaryCount(path, summary, m_paths.beats[kWilsonLeads]).empty();
+}
 
 int CHfeResult::Load()
 {
@@ -37,21 +52,30 @@ int CHfeResult::Read(bool makeOrRecover)
     return 1;
 }
 
-int CHfeResult::Save(const std::string& text, std::string* error)
+int CHfeResult::Save(const std::string& text, std::string* error, CaseSaveOutcome* outcome)
 {
+    if (outcome != nullptr)
+        *outcome = CaseSaveOutcome::Failed;
     if (!m_loaded) {
         if (error != nullptr)
             *error = "no result is loaded";
         return 0;
     }
-    if (!WriteCaseFileSet(
-            m_paths,
-            [&](const CasePaths& staged, std::string& why) {
-                CCalcHFE calc(m_nLeads, {}, staged);
-                return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &why) == 1;
-            },
-            error))
+    std::string why;
+    const auto write = [&](const CasePaths& staged, std::string& fileWhy) {
+        CCalcHFE calc(m_nLeads, {}, staged);
+        return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &fileWhy) == 1;
+    };
+    const CaseSaveOutcome placed =
+        m_case != nullptr ? CCaseReadStateDoor::Save(*m_case, write, &why)
+                          : (WriteCaseFileSet(m_paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed);
+    if (outcome != nullptr)
+        *outcome = placed;
+    if (placed != CaseSaveOutcome::Saved) {
+        if (error != nullptr)
+            *error = m_case != nullptr ? CCaseReadStateDoor::AsCaseFolder(*m_case, why) : why;
         return 0;
+    }
     m_text = text;
     return 1;
 }

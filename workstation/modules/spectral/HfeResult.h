@@ -14,10 +14,12 @@
 //    disagree with the marks.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/spectral/CCalcHFE.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,9 @@ public:
     static constexpr int kMaxGainIndex = 5; // 10 .. 60 mm/mV
 
     CHfeResult(int leads, const CasePaths& paths);
+    // The result of the case the HFECG window read (casestore/CaseReadState.h):
+    // read from that state, saved only onto it.
+    CHfeResult(int leads, std::shared_ptr<CCaseReadState> state);
 
     // CCalcHFE::LoadResult (a missing result is made, a stale one
     // recovered). Results: 1 when loaded; 0 otherwise, the object empty.
@@ -40,8 +45,17 @@ public:
     // stage of the case folder (casestore/StagedCaseFolder.h) after the
     // folder's readers; this thread holds no CCaseFolderRead of it.
     // Results: 1 when hfe.kdx was replaced; 0 otherwise (the file as it
-    // was, why in `error`).
-    int Save(const std::string& text, std::string* error = nullptr);
+    // was, why in `error`, outcome when given why nothing was put in place).
+    int Save(const std::string& text, std::string* error = nullptr, CaseSaveOutcome* outcome = nullptr);
+    // The files of the case the waves are drawn from, as the result read
+    // them: the Wilson analysis copy, beats, raw recording and pace marks.
+    const std::string& SampleFile() const { return m_paths.filtered[kWilsonLeads]; }
+    const std::string& BeatFile() const { return m_paths.beats[kWilsonLeads]; }
+    const std::string& RawFile() const { return m_paths.raw[kWilsonLeads]; }
+    const std::string& PaceFile() const { return m_paths.pace[kWilsonLeads]; }
+    // The Wilson case summary as the result's case holds it. Results:
+    // false for one missing, not 12 bytes or damaged (DamagedSummaryCount).
+    bool CaseSummaryOf(CaseSummary& summary) const;
 
     bool IsLoaded() const { return m_loaded; }
     int GetLeadCount() const { return m_nLeads; }
@@ -73,6 +87,7 @@ private:
 
     int m_nLeads;
     CasePaths m_paths;
+    std::shared_ptr<CCaseReadState> m_case;
     bool m_loaded = false;
     HfeHeader m_header;
     HfeCounters m_counters;

@@ -3,6 +3,7 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,11 @@ void CCalcHRT::Init(int leadCount, const CasePaths& paths)
     m_events.clear();
     m_excludedEvents = 0;
     FindEvents(m_beatFile, m_events, m_normalAfter, &m_excludedEvents);
+}
+
+void CCalcHRT::Init(int leadCount, const CCaseReadState& state)
+{
+    Init(leadCount, CCaseReadStateDoor::Paths(state));
 }
 
 namespace {

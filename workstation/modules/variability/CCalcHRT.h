@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+class CCaseReadState;
+
 constexpr int kHrtWindowLength = 23; // RR values of an event window
 constexpr int kHrtPrematurePos = 2;  // window position of the premature beat
 constexpr int kHrtNormalAfter = 20;  // normal beats required after it
@@ -80,6 +82,9 @@ public:
 
     // Does on this object what the second constructor does.
     void Init(int leadCount, const CasePaths& paths);
+    // The same on the case a window read (casestore/CaseReadState.h): every
+    // window it reads later is of that state.
+    void Init(int leadCount, const CCaseReadState& state);
 
     // Empties events and fills it with the first-record index of every
     // event window of the beat file at path that passes the filters, in file

@@ -1,11 +1,17 @@
 #include "workstation/modules/variability/HrtDisplay.h"
 
 #include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/NumberUtils.h"
 
 #include <algorithm>
 #include <vector>
+
+HrtBeatCounts CountHrtBeats(const CCaseReadState& state)
+{
+    return CountHrtBeats(CCaseReadStateDoor::Paths(state).beats[kWilsonLeads]);
+}
 
 HrtBeatCounts CountHrtBeats(const std::string& path)
 {

@@ -14,6 +14,9 @@ struct HrtBeatCounts {
 
 // Results: the counts of the beat file at path; zeros when it is missing.
 HrtBeatCounts CountHrtBeats(const std::string& path);
+// The same of the Wilson beat file of the case a window read.
+class CCaseReadState;
+HrtBeatCounts CountHrtBeats(const CCaseReadState& state);
 
 // Which risk rows of a window's result lie in their normal range (drawn
 // green; red otherwise): TO not above 0, TS above 2.5 ms per RR interval

@@ -2,6 +2,7 @@
 
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <filesystem>
@@ -137,10 +138,10 @@ bool WriteHrtFile(const std::string& path, const HrtFileContents& contents, std:
     return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), error);
 }
 
-bool SaveHrtFile(const CasePaths& paths, const HrtFileContents& contents, std::string* error)
+CaseSaveOutcome SaveHrtFile(CCaseReadState& state, const HrtFileContents& contents, std::string* error)
 {
-    return WriteCaseFileSet(
-        paths, [&](const CasePaths& staged, std::string& why) { return WriteHrtFile(staged.hrt, contents, &why); },
+    return CCaseReadStateDoor::Save(
+        state, [&](const CasePaths& staged, std::string& why) { return WriteHrtFile(staged.hrt, contents, &why); },
         error);
 }
 
@@ -207,16 +208,22 @@ HrtFileOutcome FindHrtFile(CCalcHRT& calc, const std::string& path, HrtFileConte
     return ComputeHrtFile(calc, contents) ? HrtFileOutcome::Written : HrtFileOutcome::Removed;
 }
 
-bool StoreHrtFile(const CasePaths& paths, HrtFileOutcome found, const HrtFileContents& contents, std::string* error)
+HrtFileOutcome FindHrtFile(CCalcHRT& calc, const CCaseReadState& state, HrtFileContents& contents)
+{
+    return FindHrtFile(calc, CCaseReadStateDoor::Paths(state).hrt, contents);
+}
+
+CaseSaveOutcome StoreHrtFile(CCaseReadState& state, HrtFileOutcome found, const HrtFileContents& contents,
+                             std::string* error)
 {
     if (found == HrtFileOutcome::Written)
-        return SaveHrtFile(paths, contents, error);
+        return SaveHrtFile(state, contents, error);
     std::error_code ec;
     // A case without the file has nothing to remove: no stage is made.
-    if (found != HrtFileOutcome::Removed || !std::filesystem::exists(paths.hrt, ec))
-        return true;
-    return WriteCaseFileSet(
-        paths,
+    if (found != HrtFileOutcome::Removed || !std::filesystem::exists(CCaseReadStateDoor::Paths(state).hrt, ec))
+        return CaseSaveOutcome::Saved;
+    return CCaseReadStateDoor::Save(
+        state,
         [&](const CasePaths& staged, std::string& why) {
             if (std::filesystem::remove(staged.hrt, ec) || !ec)
                 return true;

@@ -16,6 +16,7 @@
 //    takes only a file of exactly 456 bytes.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/variability/CCalcHRT.h"
 
@@ -60,13 +61,13 @@ bool StepHrtFile(CCalcHRT& calc, int step, HrtFileContents& contents);
 // when given, says why) with the file as it was.
 bool WriteHrtFile(const std::string& path, const HrtFileContents& contents, std::string* error = nullptr);
 
-// What the HRT window saves: hrt.kdx of the case whose files `paths` names,
-// put in place through a stage of its folder (WriteCaseFileSet), so it
-// waits for the folder's readers and a re-analysis put in place meanwhile
-// keeps it. This thread must hold no CCaseFolderRead of the folder.
-// Results: true when the file is in place; false (error says why) with the
-// case as it was.
-bool SaveHrtFile(const CasePaths& paths, const HrtFileContents& contents, std::string* error = nullptr);
+// What the HRT window saves: hrt.kdx onto the case it read
+// (casestore/CaseReadState.h), put in place through a stage of its folder
+// once the folder's readers are done, and only while the case holds the
+// analysis the window read. This thread must hold no read of the folder.
+// Results: Saved when the file is in place; otherwise why not (error says
+// it in words), the case as it was.
+CaseSaveOutcome SaveHrtFile(CCaseReadState& state, const HrtFileContents& contents, std::string* error = nullptr);
 
 // Results: true when path is a 456-byte file, decoded into contents.
 bool ReadHrtFile(const std::string& path, HrtFileContents& contents);
@@ -93,16 +94,16 @@ HrtFileOutcome MakeHrtFile(int leadCount, const std::string& path, const CasePat
 // (contents still hold the computed values when there are events).
 HrtFileOutcome LoadOrMakeHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents);
 
-// What the HRT window does when it opens (it holds the case folder while
-// it reads): LoadOrMakeHrtFile without its write. Results: Read with
-// contents from the file; Written with contents computed, the file still to
-// be written; Removed (contents zeroed) without events, the file still to
-// go. StoreHrtFile then puts that in the case.
+// What the HRT window does when it opens, on the case it read (calc
+// initialised from it): LoadOrMakeHrtFile without its write. Results: Read
+// with contents from the file; Written with contents computed, the file
+// still to be written; Removed (contents zeroed) without events, the file
+// still to go. StoreHrtFile then puts that in the case.
+HrtFileOutcome FindHrtFile(CCalcHRT& calc, const CCaseReadState& state, HrtFileContents& contents);
+// The same with the file at path (a page, which holds the case folder).
 HrtFileOutcome FindHrtFile(CCalcHRT& calc, const std::string& path, HrtFileContents& contents);
-// Puts what FindHrtFile found into the case of paths through a stage of its
-// folder: hrt.kdx written (Written) or removed (Removed); nothing for Read.
-// This thread must hold no CCaseFolderRead of the folder.
-// Results: true when the case holds it; false (error says why) with the
-// case as it was.
-bool StoreHrtFile(const CasePaths& paths, HrtFileOutcome found, const HrtFileContents& contents,
-                  std::string* error = nullptr);
+// Puts what FindHrtFile found onto the case it read, as SaveHrtFile does:
+// hrt.kdx written (Written) or removed (Removed); nothing for Read or for a
+// case without the file to remove. Results: as SaveHrtFile's.
+CaseSaveOutcome StoreHrtFile(CCaseReadState& state, HrtFileOutcome found, const HrtFileContents& contents,
+                             std::string* error = nullptr);

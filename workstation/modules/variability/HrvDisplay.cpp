@@ -1,5 +1,6 @@
 #include "workstation/modules/variability/HrvDisplay.h"
 
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/core/CaseDataReads.h"
 
@@ -163,4 +164,9 @@ bool LoadHrvDisplay(int leadCount, const CasePaths& paths, HrvDisplay& display, 
     if (calc != nullptr)
         *calc = std::move(hrv);
     return display.beatCount > 0;
+}
+
+bool LoadHrvDisplay(int leadCount, const CCaseReadState& state, HrvDisplay& display, std::unique_ptr<CCalcHRV>* calc)
+{
+    return LoadHrvDisplay(leadCount, CCaseReadStateDoor::Paths(state), display, calc);
 }

@@ -87,3 +87,7 @@ bool HrvParamHasCaveat(unsigned caveats, int param);
 // without beats gives an empty display and false).
 bool LoadHrvDisplay(int leadCount, const CasePaths& paths, HrvDisplay& display,
                     std::unique_ptr<CCalcHRV>* calc = nullptr);
+// The same of the case a window read (casestore/CaseReadState.h).
+class CCaseReadState;
+bool LoadHrvDisplay(int leadCount, const CCaseReadState& state, HrvDisplay& display,
+                    std::unique_ptr<CCalcHRV>* calc = nullptr);

@@ -2,6 +2,7 @@
 
 #include "workstation/analysis/LittleEndian.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <cstring>
@@ -99,12 +100,18 @@ bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_vie
     return WriteFileAtomically(path, EncodeHrvFile(calc, conclusion), error);
 }
 
-bool SaveHrvFile(const CCalcHRV& calc, const std::string& caseFolder, std::string_view conclusion, std::string* error)
+CaseSaveOutcome SaveHrvFile(const CCalcHRV& calc, CCaseReadState& state, std::string_view conclusion,
+                            std::string* error)
 {
-    return WriteCaseFileSet(
-        caseFolder,
+    return CCaseReadStateDoor::Save(
+        state,
         [&](const CasePaths& staged, std::string& why) { return WriteHrvFile(calc, staged.hrv, conclusion, &why); },
         error);
+}
+
+std::string ReadHrvConclusion(const CCaseReadState& state)
+{
+    return ReadHrvConclusion(CCaseReadStateDoor::Paths(state).hrv);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 // 2. The file is replaced as a whole (platform/AtomicFile.h).
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/variability/CCalcHRV.h"
 
@@ -46,14 +47,14 @@ std::string EncodeHrvFile(const CCalcHRV& calc, std::string_view conclusion = {}
 bool WriteHrvFile(const CCalcHRV& calc, const std::string& path, std::string_view conclusion = {},
                   std::string* error = nullptr);
 
-// What the HRV window saves: hrv.kdx of the case folder `caseFolder`, put in
-// place through a stage of the folder (WriteCaseFileSet), so it waits for
-// the folder's readers and a re-analysis put in place meanwhile keeps it.
-// This thread must hold no CCaseFolderRead of the folder.
-// Results: true when the file is in place; false (error says why) with the
-// case as it was.
-bool SaveHrvFile(const CCalcHRV& calc, const std::string& caseFolder, std::string_view conclusion,
-                 std::string* error = nullptr);
+// What the HRV window saves: hrv.kdx onto the case it read
+// (casestore/CaseReadState.h), put in place through a stage of its folder
+// once the folder's readers are done, and only while the case holds the
+// analysis the window read. This thread must hold no read of the folder.
+// Results: Saved when the file is in place; otherwise why not (error says
+// it in words), the case as it was.
+CaseSaveOutcome SaveHrvFile(const CCalcHRV& calc, CCaseReadState& state, std::string_view conclusion,
+                            std::string* error = nullptr);
 
 enum class HrvFileState {
     Ok,      // contents filled
@@ -70,6 +71,8 @@ HrvFileState ReadHrvFile(const std::string& path, HrvFileContents& contents);
 // Results: the text; empty when there is none or the file has no usable
 // layout.
 std::string ReadHrvConclusion(const std::string& path);
+// The same of the case a window read.
+std::string ReadHrvConclusion(const CCaseReadState& state);
 
 // What the batch reanalysis, the report pages and the own-template graph
 // boxes do: a new calculation for leadCount on the case of paths, written to

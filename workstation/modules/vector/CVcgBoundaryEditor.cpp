@@ -4,6 +4,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/InterpretationRecords.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
@@ -11,10 +12,39 @@
 
 CVcgBoundaryEditor::CVcgBoundaryEditor(const CasePaths& paths) : m_paths(paths), m_calc(3, paths) {}
 
+CVcgBoundaryEditor::CVcgBoundaryEditor() : CVcgBoundaryEditor(CasePaths {}) {}
+
+void CVcgBoundaryEditor::UseCase(std::shared_ptr<CCaseReadState> state)
+{
+    m_paths = state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {};
+    m_case = std::move(state);
+    m_calc = CCalcVcgPara(3, m_paths);
+}
+
+bool CVcgBoundaryEditor::LoadReport(VCG_PARAM& record, std::string& prompt) const
+{
+    return LoadVcgReportFile(m_paths.vcgReport, record, prompt);
+}
+
+std::string CVcgBoundaryEditor::Named(const std::string& path) const
+{
+    return m_case != nullptr ? CCaseReadStateDoor::AsCaseFolder(*m_case, path) : path;
+}
+
+CaseSaveOutcome CVcgBoundaryEditor::SaveSet(const std::function<bool(const CasePaths& staged, std::string& why)>& write,
+                                            std::string& why)
+{
+    if (m_case != nullptr)
+        return CCaseReadStateDoor::Save(*m_case, write, &why);
+    return WriteCaseFileSet(m_paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed;
+}
+
 bool CVcgBoundaryEditor::Load()
 {
     m_dragged = -1;
-    m_calc.Calculate();
+    // A reader works out a missing summary for itself: the window writes
+    // nothing into the case it reads.
+    m_calc.Calculate(false);
     m_sampleCount = m_calc.GetSampleCount();
     m_x.assign(static_cast<size_t>(m_sampleCount), 0.0f);
     m_y.assign(static_cast<size_t>(m_sampleCount), 0.0f);
@@ -101,14 +131,13 @@ bool CVcgBoundaryEditor::Changed() const
     return shown != m_loaded;
 }
 
-bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
+bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error, CaseSaveOutcome* outcome)
 {
     EndDrag(false);
     const bool boundaries = m_sampleCount > 0 && Changed();
     std::string failed; // the file of the set that could not be made
     std::string why;    // ending with the writer's reason, the case's file named
-    const bool saved = WriteCaseFileSet(
-        m_paths,
+    const CaseSaveOutcome placed = SaveSet(
         [&](const CasePaths& staged, std::string& reason) {
             // Without a beat (none, or a damaged DiagnoseF.kdx) the record
             // saved before stays; only the prompt is the window's.
@@ -126,8 +155,10 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
             failed.clear();
             return true;
         },
-        &why);
-    if (saved) {
+        why);
+    if (outcome != nullptr)
+        *outcome = placed;
+    if (placed == CaseSaveOutcome::Saved) {
         if (boundaries)
             m_loaded = m_boundaries;
         return true;
@@ -135,24 +166,27 @@ bool CVcgBoundaryEditor::Save(const std::string& prompt, std::string* error)
     if (failed.empty())
         failed = boundaries ? m_paths.vcgReport + ", " + m_paths.diagnose[kFrankLeads] : m_paths.vcgReport;
     if (error != nullptr)
-        *error = "cannot write " + failed + ": " + why;
+        *error = Named("cannot write " + failed + ": " + why);
     return false;
 }
 
-bool CVcgBoundaryEditor::SaveLoadedRecord(std::string* error)
+bool CVcgBoundaryEditor::SaveLoadedRecord(std::string* error, CaseSaveOutcome* outcome)
 {
+    if (outcome != nullptr)
+        *outcome = CaseSaveOutcome::Saved;
     if (m_sampleCount <= 0)
         return true;
     std::string why;
-    if (WriteCaseFileSet(
-            m_paths,
-            [&](const CasePaths& staged, std::string& reason) {
-                return UpdateVcgReportRecord(staged.vcgReport, m_params, &reason);
-            },
-            &why))
+    const CaseSaveOutcome placed =
+        SaveSet([&](const CasePaths& staged,
+                    std::string& reason) { return UpdateVcgReportRecord(staged.vcgReport, m_params, &reason); },
+                why);
+    if (outcome != nullptr)
+        *outcome = placed;
+    if (placed == CaseSaveOutcome::Saved)
         return true;
     if (error != nullptr)
-        *error = "cannot write " + m_paths.vcgReport + ": " + why;
+        *error = Named("cannot write " + m_paths.vcgReport + ": " + why);
     return false;
 }
 

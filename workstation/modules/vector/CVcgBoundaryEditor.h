@@ -23,11 +23,14 @@
 //    readers: a failed write keeps both old files.
 #pragma once
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/vector/CCalcVcgPara.h"
 #include "workstation/modules/vector/VcgParam.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,16 @@ public:
     static constexpr int kQrsVectorSpan_ms = 40;
 
     explicit CVcgBoundaryEditor(const CasePaths& paths);
+    // No case until UseCase.
+    CVcgBoundaryEditor();
+    // From now on the case the VCG window read (casestore/CaseReadState.h):
+    // Load reads that state and the saves go only onto it.
+    void UseCase(std::shared_ptr<CCaseReadState> state);
 
     // Loads the case's averaged Frank beat (CCalcVcgPara::Calculate) and its
-    // results; ends any drag. Results: true when the case has a beat; false
-    // for none (sample count 0, zero record and shares, nothing editable).
+    // results, writing nothing (a missing case summary is not made); ends
+    // any drag. Results: true when the case has a beat; false for none
+    // (sample count 0, zero record and shares, nothing editable).
     bool Load();
 
     int SampleCount() const { return m_sampleCount; }
@@ -88,18 +97,26 @@ public:
     // Writes the closing state (rule 3); a running drag is cancelled first.
     // This thread must hold no CCaseFolderRead of the case folder.
     // Results: true when every file that had to be written is in place;
-    // false with error naming the file and why (none is written).
-    bool Save(const std::string& prompt, std::string* error = nullptr);
-    // After Load, the case folder no longer held: puts the record of the
-    // loaded boundaries at the head of vcgrpt.kdx, its prompt kept (a case
-    // without a beat writes nothing). Results: false with error naming the
-    // file and why.
-    bool SaveLoadedRecord(std::string* error = nullptr);
+    // false with error naming the file and why (none is written), outcome
+    // (when given) why nothing was put in place.
+    bool Save(const std::string& prompt, std::string* error = nullptr, CaseSaveOutcome* outcome = nullptr);
+    // After Load: puts the record of the loaded boundaries at the head of
+    // vcgrpt.kdx, its prompt kept (a case without a beat writes nothing).
+    // Results: false with error naming the file and why.
+    bool SaveLoadedRecord(std::string* error = nullptr, CaseSaveOutcome* outcome = nullptr);
+    // The record and prompt text of the case's report file as Load's case
+    // holds them. Results: false when there is none.
+    bool LoadReport(VCG_PARAM& record, std::string& prompt) const;
 
 private:
     bool Recalculate(const Boundaries& candidate);
+    CaseSaveOutcome SaveSet(const std::function<bool(const CasePaths& staged, std::string& why)>& write,
+                            std::string& why);
+    // A path of the case as the user knows it.
+    std::string Named(const std::string& path) const;
 
     CasePaths m_paths;
+    std::shared_ptr<CCaseReadState> m_case;
     CCalcVcgPara m_calc;
     int m_sampleCount = 0;
     std::vector<float> m_x, m_y, m_z;

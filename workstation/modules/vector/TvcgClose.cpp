@@ -6,14 +6,32 @@
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/analysis/InterpretationRecords.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kFrankChannels = 3;
+
+// Puts a set made by `write` in place: a window's onto the case it read.
+using SetWriter = std::function<bool(const CasePaths& staged, std::string& why)>;
+using SetSaver = std::function<CaseSaveOutcome(const SetWriter& write, std::string& why)>;
+
+SetSaver ByPaths(const CasePaths& paths)
+{
+    return [paths](const SetWriter& write, std::string& why) {
+        return WriteCaseFileSet(paths, write, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed;
+    };
+}
+
+SetSaver OntoState(CCaseReadState& state)
+{
+    return [&state](const SetWriter& write, std::string& why) { return CCaseReadStateDoor::Save(state, write, &why); };
+}
 
 bool AnySet(const std::vector<int>& flags)
 {
@@ -63,8 +81,10 @@ bool RebuildFrankAverage(const CasePaths& paths, const std::vector<int>& recordF
                              interpretation) == 1;
 }
 
-TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection& selection,
-                                const InterpretationSettings& interpretation)
+namespace {
+
+TvcgCloseResult SaveOnClose(const CasePaths& paths, const SetSaver& save, const CTvcgBeatSelection& selection,
+                            const InterpretationSettings& interpretation)
 {
     TvcgCloseResult result;
     // A case without Frank beats has no selection to keep.
@@ -73,8 +93,7 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
     const bool rebuild = selection.Changed();
     std::string failed; // the file of the set that could not be made
     std::string why;    // ending with the writer's reason, the case's file named
-    const bool saved = WriteCaseFileSet(
-        paths,
+    result.outcome = save(
         [&](const CasePaths& staged, std::string& reason) {
             failed = paths.tvcg;
             if (!selection.WriteSelectionFile(staged.tvcg, &reason))
@@ -85,8 +104,8 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
             failed.clear();
             return true;
         },
-        &why);
-    if (saved) {
+        why);
+    if (result.outcome == CaseSaveOutcome::Saved) {
         result.selectionSaved = true;
         result.averageRebuilt = rebuild;
         return result;
@@ -97,12 +116,48 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
     return result;
 }
 
+CaseSaveOutcome SaveSelection(const SetSaver& save, const CTvcgBeatSelection& selection, std::string* error)
+{
+    std::string why;
+    const CaseSaveOutcome saved =
+        save([&](const CasePaths& staged,
+                 std::string& reason) { return selection.WriteSelectionFile(staged.tvcg, &reason); },
+             why);
+    if (saved != CaseSaveOutcome::Saved && error != nullptr)
+        *error = why;
+    return saved;
+}
+
+} // namespace
+
+TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection& selection,
+                                const InterpretationSettings& interpretation)
+{
+    return SaveOnClose(paths, ByPaths(paths), selection, interpretation);
+}
+
 bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error)
 {
-    return WriteCaseFileSet(
-        paths,
-        [&](const CasePaths& staged, std::string& reason) {
-            return selection.WriteSelectionFile(staged.tvcg, &reason);
-        },
-        error);
+    return SaveSelection(ByPaths(paths), selection, error) == CaseSaveOutcome::Saved;
+}
+
+TvcgCloseResult SaveTvcgOnClose(CCaseReadState& state, const CTvcgBeatSelection& selection,
+                                const InterpretationSettings& interpretation)
+{
+    TvcgCloseResult result = SaveOnClose(CCaseReadStateDoor::Paths(state), OntoState(state), selection, interpretation);
+    result.error = CCaseReadStateDoor::AsCaseFolder(state, result.error);
+    return result;
+}
+
+CaseSaveOutcome SaveTvcgSelection(CCaseReadState& state, const CTvcgBeatSelection& selection, std::string* error)
+{
+    const CaseSaveOutcome saved = SaveSelection(OntoState(state), selection, error);
+    if (error != nullptr)
+        *error = CCaseReadStateDoor::AsCaseFolder(state, *error);
+    return saved;
+}
+
+bool LoadTvcgSelection(CTvcgBeatSelection& selection, const CCaseReadState& state, int beatCount)
+{
+    return selection.Load(CCaseReadStateDoor::Paths(state).tvcg, beatCount);
 }

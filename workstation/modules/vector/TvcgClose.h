@@ -18,6 +18,7 @@
 #pragma once
 
 #include "workstation/analysis/InterpretationSettings.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/vector/CTvcgBeatSelection.h"
 
@@ -27,6 +28,8 @@ struct TvcgCloseResult {
     bool selectionSaved = false; // tvcg.kdx holds the selection
     bool averageRebuilt = false; // DiagnoseF.kdx was replaced
     std::string error;           // the files that could not be written and why
+    // Saved, or why nothing was put in place (a window's case changed).
+    CaseSaveOutcome outcome = CaseSaveOutcome::Saved;
 };
 
 // Results: what was written; error is empty when everything that had to be
@@ -37,6 +40,15 @@ TvcgCloseResult SaveTvcgOnClose(const CasePaths& paths, const CTvcgBeatSelection
 // tvcg.kdx alone (rules 1 and 4), as a beat edit needs it before it carries
 // the flags with their beats. Results: false with why in `error`.
 bool SaveTvcgSelection(const CasePaths& paths, const CTvcgBeatSelection& selection, std::string* error = nullptr);
+
+// The TVCG window's roads on the case as it read it
+// (casestore/CaseReadState.h): the same saves, only onto that analysis,
+// and the selection read from it.
+TvcgCloseResult SaveTvcgOnClose(CCaseReadState& state, const CTvcgBeatSelection& selection,
+                                const InterpretationSettings& interpretation);
+CaseSaveOutcome SaveTvcgSelection(CCaseReadState& state, const CTvcgBeatSelection& selection,
+                                  std::string* error = nullptr);
+bool LoadTvcgSelection(CTvcgBeatSelection& selection, const CCaseReadState& state, int beatCount);
 
 // Rebuilds the Frank averaged beat from the beat records selected in
 // `recordFlags` (one per record of vrs.kdx; none set: the engine's own

@@ -2,7 +2,7 @@
 // to PDF under 100 ms and 500 KB (fonts embedded); to a 300 dpi PNG under 300 ms.
 
 #include "workstation/report/CPdfDC.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/EcgReportOutput.h"
 
 #include <benchmark/benchmark.h>

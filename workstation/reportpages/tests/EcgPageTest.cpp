@@ -4,7 +4,7 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/tests/ReportTestTools.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/EcgMeasurementTable.h"
 #include "workstation/reportpages/EcgPageData.h"
 #include "workstation/reportpages/EcgReportOutput.h"

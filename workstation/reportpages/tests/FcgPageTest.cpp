@@ -1,7 +1,7 @@
 // The FCG report pages: page B's lead cells and pair caption, the lead
 // cells without a first harmonic or without the parameter file, the phase
 // panel's degree labels, page A's score cells and the axis value.
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/FcgBoxes.h"
 #include "workstation/reportpages/FcgPrintInputs.h"
 #include "workstation/reportpages/tests/RecordingDC.h"

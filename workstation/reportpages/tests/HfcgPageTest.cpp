@@ -6,7 +6,7 @@
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/core/CaseMemberFiles.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/tests/RecordingDC.h"
 
 #include <gtest/gtest.h>

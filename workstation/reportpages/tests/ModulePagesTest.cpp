@@ -3,7 +3,7 @@
 // HRV parameter table, the HRT table, the QT table's grey cell and the ST
 // page's beat pointer.
 #include "workstation/modules/variability/CCalcHRV.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/tests/RecordingDC.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "workstation/report/tests/ReportTestTools.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/QuickPrint.h"
 #include "workstation/reportpages/TurnedPageDC.h"
 

@@ -5,7 +5,7 @@
 #include "pdfsift/PdfSift.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/report/tests/ReportTestTools.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/CReportBoxRenderer.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "workstation/report/CPdfDC.h"
 #include "workstation/report/CRasterSurface.h"
 #include "workstation/report/tests/ReportTestTools.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/CReportBoxRenderer.h"
 #include "workstation/reportpages/tests/RecordingDC.h"
 #include "workstation/settings/CSystemSettingStore.h"

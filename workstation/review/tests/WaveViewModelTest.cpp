@@ -3,6 +3,7 @@
 #include "workstation/analysis/DiagnosisFile.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/review/WaveViewModel.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 
 #include <gtest/gtest.h>
 

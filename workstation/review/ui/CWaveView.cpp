@@ -2,6 +2,7 @@
 
 #include "workstation/core/LabelPlacement.h"
 
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/LeadNames.h"
@@ -46,7 +47,8 @@ wxMDIChildFrame* PageOf(wxWindow* window)
 } // namespace
 
 CWaveView::CWaveView(wxWindow* parent, wxWindowID id)
-    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE),
+      m_files(std::make_shared<CCaseFileSet>())
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     for (int i = 0; i < 18; ++i) {
@@ -134,6 +136,14 @@ void CWaveView::Setup(const CasePaths& paths, int leadCount, const std::string& 
     m_nSampleFileLength = m_files->Length(m_strSamplePath);
     m_nBeatFileLength = m_files->Length(m_strBeatPath);
     UpdateScrollRange(false);
+}
+
+void CWaveView::Setup(std::shared_ptr<CCaseReadState> state, int leadCount, const std::string& settingsIni,
+                      int leadSort)
+{
+    const CasePaths paths = state != nullptr ? CCaseReadStateDoor::Paths(*state) : CasePaths {};
+    m_case = std::move(state);
+    Setup(paths, leadCount, settingsIni, leadSort);
 }
 
 void CWaveView::ReloadFiles()
@@ -846,68 +856,73 @@ bool CWaveView::EditBeatAt(char key, int x)
     ModuleRefreshReport refreshed;
     std::string copyFolder; // where the refresh wrote
     std::string why;
-    const bool placed = WriteCaseFileSet(
-        m_paths,
-        [&](const CasePaths& copy) {
-            if (!m_files->Current()) {
-                reanalysed = true;
+    const auto edit = [&](const CasePaths& copy) {
+        if (m_case == nullptr && !m_files->Current()) {
+            reanalysed = true;
+            return false;
+        }
+        const auto inCopy = [&](const std::string& path) {
+            return folder.empty() ? path : CaseFolderOf(copy) + path.substr(folder.size());
+        };
+        const std::string beats = inCopy(m_strBeatPath), samples = inCopy(m_strSamplePath);
+        // The modules' marks and choices go with their beats: read them
+        // before the beat file changes.
+        const ModuleEntries kept = ReadModuleEntries(copy);
+        selected = m_nSelectedBeat;
+        if (onSelected) {
+            changed = EditBeatFile(beats, samples, m_nLeadCount, key == 'D' ? BeatEdit::Delete : BeatEdit::Relabel,
+                                   m_nSelectedBeat, kind, 0);
+            if (key == 'D' && changed)
+                selected = std::max(0, m_nSelectedBeat - 1);
+        } else if (key != 'D') {
+            const uint64_t frame = 2ULL * static_cast<uint64_t>(m_nLeadCount);
+            uint64_t search = m_nStartOffset + static_cast<uint64_t>((x - h) * mspp) * frame;
+            const uint64_t window = static_cast<uint64_t>(h * mspp) * frame;
+            if (m_nSampleFileLength > 2 * window)
+                search = std::min(search, m_nSampleFileLength - 2 * window);
+            const uint32_t p =
+                FindSharpestSample(samples, static_cast<uint32_t>(std::min<uint64_t>(search, UINT32_MAX)),
+                                   m_nLeadCount > 3 ? 10 : 0, static_cast<int>(h * mspp), m_nLeadCount);
+            const int sample = static_cast<int>(p / frame);
+            const int beatX = static_cast<int>(((p - m_nStartOffset) / frame) / mspp);
+            const int frames = static_cast<int>(m_nSampleFileLength / frame);
+            if (sample < 400)
+                refusal = "IDS_TXT_400";
+            else if (sample + 600 > frames)
+                refusal = "IDS_TXT_401";
+            else if (selectedShown && std::abs(sx - beatX) <= static_cast<int>(180 / mspp))
+                refusal = "IDS_TXT_221";
+            if (refusal != nullptr)
                 return false;
-            }
-            const auto inCopy = [&](const std::string& path) {
-                return folder.empty() ? path : CaseFolderOf(copy) + path.substr(folder.size());
-            };
-            const std::string beats = inCopy(m_strBeatPath), samples = inCopy(m_strSamplePath);
-            // The modules' marks and choices go with their beats: read them
-            // before the beat file changes.
-            const ModuleEntries kept = ReadModuleEntries(copy);
-            selected = m_nSelectedBeat;
-            if (onSelected) {
-                changed = EditBeatFile(beats, samples, m_nLeadCount, key == 'D' ? BeatEdit::Delete : BeatEdit::Relabel,
-                                       m_nSelectedBeat, kind, 0);
-                if (key == 'D' && changed)
-                    selected = std::max(0, m_nSelectedBeat - 1);
-            } else if (key != 'D') {
-                const uint64_t frame = 2ULL * static_cast<uint64_t>(m_nLeadCount);
-                uint64_t search = m_nStartOffset + static_cast<uint64_t>((x - h) * mspp) * frame;
-                const uint64_t window = static_cast<uint64_t>(h * mspp) * frame;
-                if (m_nSampleFileLength > 2 * window)
-                    search = std::min(search, m_nSampleFileLength - 2 * window);
-                const uint32_t p =
-                    FindSharpestSample(samples, static_cast<uint32_t>(std::min<uint64_t>(search, UINT32_MAX)),
-                                       m_nLeadCount > 3 ? 10 : 0, static_cast<int>(h * mspp), m_nLeadCount);
-                const int sample = static_cast<int>(p / frame);
-                const int beatX = static_cast<int>(((p - m_nStartOffset) / frame) / mspp);
-                const int frames = static_cast<int>(m_nSampleFileLength / frame);
-                if (sample < 400)
-                    refusal = "IDS_TXT_400";
-                else if (sample + 600 > frames)
-                    refusal = "IDS_TXT_401";
-                else if (selectedShown && std::abs(sx - beatX) <= static_cast<int>(180 / mspp))
-                    refusal = "IDS_TXT_221";
-                if (refusal != nullptr)
-                    return false;
-                const int count = static_cast<int>(m_nBeatFileLength / kBeatRecordBytes);
-                const int at = selectedShown && beatX < sx ? m_nSelectedBeat : std::min(m_nSelectedBeat + 1, count);
-                changed = EditBeatFile(beats, samples, m_nLeadCount, BeatEdit::Insert, at, kind, sample);
-            }
-            // Every accepted key press brings the summary and the module
-            // results in line with the beat file, also when nothing was
-            // written.
-            CModuleRefresh refresh(m_nLeadCount, false, copy, &kept);
-            refresh.RefreshAfterBeatEdit();
-            refreshed = refresh.Report();
-            copyFolder = CaseFolderOf(copy);
-            return true;
-        },
-        &why);
-    if (reanalysed || refusal != nullptr) {
+            const int count = static_cast<int>(m_nBeatFileLength / kBeatRecordBytes);
+            const int at = selectedShown && beatX < sx ? m_nSelectedBeat : std::min(m_nSelectedBeat + 1, count);
+            changed = EditBeatFile(beats, samples, m_nLeadCount, BeatEdit::Insert, at, kind, sample);
+        }
+        // Every accepted key press brings the summary and the module
+        // results in line with the beat file, also when nothing was
+        // written.
+        CModuleRefresh refresh(m_nLeadCount, false, copy, &kept);
+        refresh.RefreshAfterBeatEdit();
+        refreshed = refresh.Report();
+        copyFolder = CaseFolderOf(copy);
+        return true;
+    };
+    // A module window edits the case it read, and only while the case
+    // still holds that analysis.
+    const CaseSaveOutcome outcome =
+        m_case != nullptr ? CCaseReadStateDoor::Save(
+                                *m_case, [&](const CasePaths& copy, std::string&) { return edit(copy); }, &why)
+                          : (WriteCaseFileSet(m_paths, edit, &why) ? CaseSaveOutcome::Saved : CaseSaveOutcome::Failed);
+    const char* changedCase =
+        outcome == CaseSaveOutcome::Reanalysed ? "IDS_TXT_REANALYSED" : CaseSaveRefusalKey(outcome);
+    if (reanalysed || refusal != nullptr || *changedCase != '\0') {
         if (reanalysed)
             WriteLog("wave view: the case was analysed again since it was opened; the beat edit is not made");
         if (onRefusal)
-            onRefusal(reanalysed ? "IDS_TXT_REANALYSED" : refusal);
+            onRefusal(reanalysed ? "IDS_TXT_REANALYSED" : refusal != nullptr ? refusal : changedCase);
         return false;
     }
-    if (!placed) {
+    if (outcome != CaseSaveOutcome::Saved) {
         WriteLog("wave view: the beat edit is not saved: " + why);
         if (onSaveFailed)
             onSaveFailed({(folder.empty() ? m_strBeatPath : folder) + ": " + why});

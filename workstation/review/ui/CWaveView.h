@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class CCaseReadState;
 class wxDC;
 
 class CWaveView : public wxWindow {
@@ -45,6 +46,10 @@ public:
     // them again (after a beat edit of its own).
     void Setup(const CasePaths& paths, int leadCount, const std::string& settingsIni, int leadSort,
                std::shared_ptr<const CCaseFileSet> files = nullptr);
+    // The same for a module window, of the case as it read it
+    // (casestore/CaseReadState.h): a beat edit goes in place onto that
+    // state, and the view then shows the state with its edit.
+    void Setup(std::shared_ptr<CCaseReadState> state, int leadCount, const std::string& settingsIni, int leadSort);
     // The files shown: those of Setup, or those opened after the view's own
     // beat edit.
     std::shared_ptr<const CCaseFileSet> Files() const { return m_files; }
@@ -156,8 +161,7 @@ protected:
     std::string m_strOverloadPath;
     LeadOffLayout m_leadOffLayout = LeadOffLayout::Workstation;
     std::string m_settingsIni;
-    CasePaths m_paths;
-    std::shared_ptr<const CCaseFileSet> m_files = std::make_shared<CCaseFileSet>();
+    std::shared_ptr<const CCaseFileSet> m_files;
     uint64_t m_nStartOffset = 0;
     uint64_t m_nSampleFileLength = 0;
     uint64_t m_nBeatFileLength = 0;
@@ -198,4 +202,8 @@ protected:
     wxBitmap m_grid;                 // the millimetre grid of the current size
     wxBitmap m_composed;             // the picture before it goes to the screen
     wxWeakRef<wxWindow> m_pageFocus; // the page's window that had the keyboard last
+
+private:
+    CasePaths m_paths;
+    std::shared_ptr<CCaseReadState> m_case; // a module window's, when it set up from one
 };

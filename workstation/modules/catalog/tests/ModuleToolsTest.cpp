@@ -395,6 +395,40 @@ TEST_F(ModuleTools, ModuleCasePrintsTheSummaryAndTheModulesLines)
     EXPECT_EQ(RunTool(MODULE_CASE_PATH, {folder.Path() + "/empty", "twa"}).status, 2);
 }
 
+// A summary claiming 2^31-1 beats cost no memory, but module_case printed
+// case_beats=2147483647 and exited 0 for every module but QT, which
+// refused and printed the count anyway. Every module names the summary as
+// damaged, prints no count and exits 2.
+TEST_F(ModuleTools, ModuleCaseNamesASummaryThatDisagreesWithTheBeatFileAsDamaged)
+{
+    const CasePaths paths = MakeCasePaths(caseFolder);
+    const int32_t held = static_cast<int32_t>(fs::file_size(paths.beats[kWilsonLeads]) / 504);
+    CModuleRegistry registry;
+    RegisterModuleEntries(registry);
+    for (const int32_t beats : {INT32_MAX, held + 1, -1}) {
+        SCOPED_TRACE(beats);
+        uint8_t summary[12] = {};
+        std::memcpy(summary + 4, &beats, 4);
+        ASSERT_TRUE(WriteFileAtomically(paths.summary[kWilsonLeads],
+                                        std::string(reinterpret_cast<const char*>(summary), sizeof summary)));
+        for (const ModuleDescriptor& module : registry.Modules()) {
+            if (module.Frank())
+                continue;
+            SCOPED_TRACE(module.id);
+            const ToolRun run = RunTool(MODULE_CASE_PATH, {caseFolder, module.id}, true);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out.find("case_beats="), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("the case summary " + paths.summary[kWilsonLeads] + " is damaged"),
+                      std::string::npos)
+                << run.out;
+        }
+    }
+    fs::remove(paths.summary[kWilsonLeads]);
+    const ToolRun fresh = RunTool(MODULE_CASE_PATH, {caseFolder, "hrv"});
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.out.rfind("module=hrv\ncase_beats=" + std::to_string(held) + "\n", 0), 0u) << fresh.out;
+}
+
 // A module file replaced by a folder: report_case names that file instead of
 // saying it cannot write its output, writes no page, and leaves the folder.
 TEST_F(ModuleTools, ReportCaseNamesTheModuleFileItCannotRead)

@@ -17,7 +17,7 @@
 #include "workstation/modules/variability/HrvDisplay.h"
 #include "workstation/modules/variability/HrvResultFile.h"
 #include "workstation/report/ReportDC.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/PrintContext.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 

@@ -11,7 +11,7 @@
 #include "workstation/modules/variability/HrvResultFile.h"
 #include "workstation/modules/variability/tests/support/BeatFiles.h"
 #include "workstation/reportpages/EcgPageData.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/CPrintPages.h"
 #include "workstation/reportpages/PrintContext.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "workstation/modules/common/ui/CModuleDoc.h"
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/common/ui/CModuleView.h"
@@ -30,6 +31,21 @@ std::string CModuleDoc::MakeTitle() const
         name = module->title;
     const CASE_INFO& info = host->CurrentCase();
     return info.CaseID + " " + info.CaseName + " " + name;
+}
+
+bool CModuleDoc::OpenCaseState(std::string* why)
+{
+    CModuleHost* host = Host();
+    if (host == nullptr) {
+        if (why != nullptr)
+            *why = "no case is open";
+        return false;
+    }
+    auto state = std::make_shared<CCaseReadState>();
+    if (!state->Open(host->CaseFolder(), why))
+        return false;
+    m_case = std::move(state);
+    return true;
 }
 
 bool CModuleDoc::OnNewDocument()

@@ -8,8 +8,10 @@
 
 #include <wx/docview.h>
 
+#include <memory>
 #include <string>
 
+class CCaseReadState;
 class CModuleHost;
 struct ModuleDescriptor;
 
@@ -29,7 +31,17 @@ public:
     // The case ID, the patient's name and the module's name.
     std::string MakeTitle() const;
 
+    // The case as the document's windows read and save it
+    // (casestore/CaseReadState.h); null before the first load.
+    const std::shared_ptr<CCaseReadState>& CaseState() const { return m_case; }
+    // Reads the state of the host's case folder now (every load of the
+    // views: the opening and each re-analysis). Results: false (why says
+    // why) when the folder cannot be held or copied; the state read before
+    // stays.
+    virtual bool OpenCaseState(std::string* why = nullptr);
+
 private:
+    std::shared_ptr<CCaseReadState> m_case;
     int m_leadCount = 0;
     bool m_closed = false;
 

@@ -43,12 +43,14 @@ constexpr int kConclusionLeastHeight_px = 72;
 
 } // namespace
 
-const CasePaths& CModuleFormView::HoldCase(CCaseFolderRead& held) const
+bool CModuleFormView::TellSaveOutcome(CaseSaveOutcome outcome, const std::string& why)
 {
-    std::string why;
-    if (!held.Open(m_host.CaseFolder(), &why))
-        WriteLog("module: " + why);
-    return held.Paths();
+    const char* key = CaseSaveRefusalKey(outcome);
+    if (*key != '\0')
+        Ask(wxString::FromUTF8(g_language.GetString(key)), wxOK | wxICON_WARNING);
+    else if (outcome == CaseSaveOutcome::Failed)
+        m_host.CaseNotSaved(why);
+    return outcome == CaseSaveOutcome::Saved;
 }
 
 CModuleFormView::CModuleFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount,

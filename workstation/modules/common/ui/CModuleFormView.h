@@ -14,13 +14,14 @@
 // A module derives from it and implements GatherReport, which gives the
 // job the pages (and template boxes) of what the view shows.
 
-#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
 
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,9 +122,16 @@ public:
 
     const ModuleDescriptor& Module() const { return m_module; }
     CModuleHost& Host() const { return m_host; }
-    // The files of the host's case, its folder held in `held` for the read
-    // at hand (casestore/StagedCaseFolder.h); none when it cannot be held.
-    const CasePaths& HoldCase(CCaseFolderRead& held) const;
+    // The case the form shows, as its view's load read it
+    // (casestore/CaseReadState.h): every later read and every save of the
+    // form goes through it. Null before the first load.
+    const std::shared_ptr<CCaseReadState>& CaseState() const { return m_case; }
+    void SetCaseState(std::shared_ptr<CCaseReadState> state) { m_case = std::move(state); }
+    // A save refused because the case changed under the form (analysed
+    // again, replaced or removed) says so in a box; the store logged it. A
+    // file that could not be written is told through the host with `why`.
+    // Results: whether the save put its files in place.
+    bool TellSaveOutcome(CaseSaveOutcome outcome, const std::string& why = {});
     int LeadCount() const { return m_leadCount; }
 
     // What a window test answers instead of a modal question or message
@@ -169,6 +177,7 @@ private:
     CModuleHost& m_host;
     const ModuleDescriptor& m_module;
     int m_leadCount;
+    std::shared_ptr<CCaseReadState> m_case;
     wxPanel* m_content = nullptr;
     wxPanel* m_column = nullptr;
     int m_columnNeeds_px = 0;   // what the column's buttons need

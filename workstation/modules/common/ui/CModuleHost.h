@@ -48,9 +48,9 @@ public:
     virtual IProgramStarter& Programs() = 0;
     // The module registry (descriptors and the modules' hooks).
     virtual const CModuleRegistry& Registry() const = 0;
-    // Called at the end of a module view's read of the case, while the
-    // case folder is still held (a test's seam; nothing by default).
-    virtual void CaseReadHeld() {}
+    // Called when a module view has read the state of its case, before it
+    // loads its data from it (a test's seam; nothing by default).
+    virtual void CaseStateRead() {}
     // A module view could not hold the case folder and read nothing; `why`
     // names the folder and the reason. By default a message on the main
     // window.

@@ -3,6 +3,7 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/modules/common/ui/CModuleDoc.h"
+#include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 
 #include <wx/msgdlg.h>
@@ -38,19 +39,27 @@ void CModuleView::OnInitialUpdate()
         m_windowsMade = true;
     }
     CModuleHost* host = Host();
-    std::string why;
-    if (!m_held.Open(host != nullptr ? host->CaseFolder() : std::string(), &why)) {
+    CModuleDoc* doc = ModuleDocument();
+    std::string why = "the module has no document";
+    if (doc == nullptr || !doc->OpenCaseState(&why)) {
         // Nothing read rather than files of two analyses.
         WriteLog("module view: " + why);
         if (host != nullptr)
             host->CaseUnreadable(why);
         return;
     }
-    LoadData();
     if (host != nullptr)
-        host->CaseReadHeld();
-    m_held.Close();
+        host->CaseStateRead();
+    if (CModuleFormView* form = CaseForm())
+        form->SetCaseState(doc->CaseState());
+    LoadData();
     FinishLoad();
+}
+
+std::shared_ptr<CCaseReadState> CModuleView::State() const
+{
+    CModuleDoc* doc = ModuleDocument();
+    return doc != nullptr ? doc->CaseState() : nullptr;
 }
 
 void CModuleHost::CaseUnreadable(const std::string& why)

@@ -3,15 +3,19 @@
 // The view of an analysis module: its windows are made once in the frame,
 // and its data are loaded at every initial update. While the Reanalyse
 // command runs the initial update again (the host's re-analysis flag), the
-// windows stay and only the data are loaded again. The load holds the case
-// folder (casestore/StagedCaseFolder.h, rule 6), so every file it reads is
-// of one state of the case; what the load must save is saved after, in
-// FinishLoad (an exchange waits for the folder's readers).
+// windows stay and only the data are loaded again. Every load first reads
+// the state of the case its windows show and save onto
+// (casestore/CaseReadState.h): what they read, then and later, is of that
+// one state, whatever is put in place meanwhile; what the load must save
+// is saved after, in FinishLoad.
 
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ui/DocTemplates.h"
 
+#include <memory>
+
+class CCaseReadState;
 class CModuleDoc;
+class CModuleFormView;
 class CModuleHost;
 struct ModuleDescriptor;
 
@@ -26,6 +30,9 @@ public:
     virtual void SaveOnClose() { SaveData(); }
 
     CModuleDoc* ModuleDocument() const;
+    // The view's form, which every load hands the case's state; null when
+    // the view has none.
+    virtual CModuleFormView* CaseForm() const { return nullptr; }
     CModuleHost* Host() const;
     const ModuleDescriptor* Module() const;
     bool WindowsMade() const { return m_windowsMade; }
@@ -33,20 +40,18 @@ public:
 protected:
     // The one-time set-up: the view's windows in `frame`.
     virtual void CreateWindows(wxWindow* frame) = 0;
-    // Loads or computes the data and shows them, reading the case's files
-    // at HeldPaths(); saves nothing that is put in place through an
-    // exchange (WriteCaseFileSet). Not called when the case folder cannot
-    // be held: the host is told why (CModuleHost::CaseUnreadable).
+    // Loads or computes the data from State() and shows them; saves
+    // nothing. Not called when the case's state cannot be read: the host
+    // is told why (CModuleHost::CaseUnreadable).
     virtual void LoadData() {}
-    // The case's files while LoadData runs (empty at any other time).
-    const CasePaths& HeldPaths() const { return m_held.Paths(); }
-    // After LoadData, the case folder no longer held: what the load found
-    // it must save.
+    // The case as this load read it (never null while LoadData and
+    // FinishLoad run).
+    std::shared_ptr<CCaseReadState> State() const;
+    // After LoadData: what the load found it must save.
     virtual void FinishLoad() {}
 
 private:
     bool m_windowsMade = false;
-    CCaseFolderRead m_held;
 
     wxDECLARE_ABSTRACT_CLASS(CModuleView);
 };

@@ -35,10 +35,8 @@ const char* const kResultEnglish[kListRows] = {"QRSd",  "fQRSd",           "LAS4
 } // namespace
 
 CVLPFormView::CVLPFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module)
-    : CModuleFormView(parent, host, module, 3, ModuleFormOptions {true, false, true}), m_openHold(host.CaseFolder()),
-      m_paths(m_openHold.Paths()), m_analysis(3, m_paths)
+    : CModuleFormView(parent, host, module, 3, ModuleFormOptions {true, false, true}), m_analysis(3)
 {
-    m_openHold.Close();
     CreatePanes();
 }
 
@@ -156,7 +154,12 @@ void CVLPFormView::CreatePanes()
 
 void CVLPFormView::LoadCase(bool reanalysing)
 {
-    m_recording.Open(m_paths);
+    // Every later average reads the state this load read.
+    m_analysis.UseCase(CaseState());
+    if (CaseState() != nullptr)
+        m_recording.Open(*CaseState());
+    else
+        m_recording = CSaecgRecording();
     if (reanalysing) {
         // The beats changed: a fresh selection; conclusion, band, gain and
         // the marks the user placed stay.
@@ -178,12 +181,11 @@ bool CVLPFormView::SaveCase()
 {
     m_analysis.m_strDiagnosis = GetConclusion();
     // A case without Frank beats has no selection to keep.
+    CaseSaveOutcome outcome = CaseSaveOutcome::Failed;
     std::string why;
-    if (m_analysis.SaveConclusionAndChoice(m_analysis.m_nBeatCount != 0, &why))
-        return true;
-    WriteLog("SAECG: vlp.diag and vlp.kdx are not saved: " + why);
-    Host().CaseNotSaved(why);
-    return false;
+    if (!m_analysis.SaveConclusionAndChoice(m_analysis.m_nBeatCount != 0, &outcome, &why))
+        WriteLog("SAECG: the conclusion and the beat choice are not saved: " + why);
+    return TellSaveOutcome(outcome, why);
 }
 
 void CVLPFormView::SetMode(int mode)

@@ -10,7 +10,6 @@
 // beat table (CSaecgRecording). Every change a pane reports is computed
 // here once; the panes then paint from the results.
 
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
@@ -105,10 +104,6 @@ private:
     int ShowModal(wxDialog& dialog);
     wxString Text(const char* key, const char* english) const;
 
-    // The case folder held while the window is made: the analysis reads
-    // the beat count as it is constructed.
-    CCaseFolderRead m_openHold;
-    CasePaths m_paths;
     CVlpAnalysis m_analysis;
     CSaecgRecording m_recording;
     int m_nMode = kOverview;

@@ -31,3 +31,8 @@ void CVLPView::SaveData()
     if (m_form != nullptr)
         m_form->SaveCase();
 }
+
+CModuleFormView* CVLPView::CaseForm() const
+{
+    return m_form;
+}

@@ -12,6 +12,7 @@ class CVLPFormView;
 class CVLPView : public CModuleView {
 public:
     CVLPFormView* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
     void SaveData() override;
 
 protected:

@@ -1,7 +1,6 @@
 #include "workstation/modules/repolarisation/ui/CPMECGForm.h"
 
 #include "platform/IniFile.h"
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
@@ -34,11 +33,6 @@ namespace {
 using Store = CSystemSettingStore;
 
 constexpr int kRatioRowHeight_px = 64;
-
-int BeatCount(const CasePaths& paths)
-{
-    return static_cast<int>(GetFileLength(paths.beats[kWilsonLeads]) / kBeatRecordBytes);
-}
 
 } // namespace
 
@@ -186,16 +180,15 @@ void CPMECGForm::CreateContent()
 
 void CPMECGForm::LoadCase()
 {
-    CCaseFolderRead held;
-    m_paths = HoldCase(held);
     // The parameters, and for a paced case its classification: the saved
     // one while it is current for the beats, else made and saved by
     // FinishLoad.
     m_ratioValues.fill(0);
     m_classify = false;
-    m_storedParamsWhole = ReadPaceMakerParams(m_paths.pacePm, m_storedParams);
+    m_beats = CaseState() != nullptr ? WilsonBeatCount(*CaseState()) : 0;
+    m_storedParamsWhole = CaseState() != nullptr && ReadPaceMakerParams(*CaseState(), m_storedParams);
     if (Paced()) {
-        CCalcPMEcg calc(LeadCount(), m_paths);
+        CCalcPMEcg calc(LeadCount(), CaseState());
         bool read = false;
         if (!calc.LoadSaved(&read)) {
             m_classify = true;
@@ -217,15 +210,14 @@ void CPMECGForm::FinishLoad()
     if (!m_classify)
         return;
     m_classify = false;
-    CCalcPMEcg calc(LeadCount(), m_paths);
-    if (std::string why; !calc.AnalyseAndSave(&why)) {
+    CCalcPMEcg calc(LeadCount(), CaseState());
+    std::string why;
+    if (!calc.AnalyseAndSave(&why))
         WriteLog("PMECG模块: " + why);
-        Host().CaseNotSaved(why);
-    } else {
+    else
         KeepSavedParams(calc.GetParams());
-    }
+    TellSaveOutcome(calc.LastSave(), why);
     TakeClasses(calc);
-    const CCaseFolderRead held(Host().CaseFolder());
     ShowCase();
 }
 
@@ -258,18 +250,19 @@ void CPMECGForm::TakeClasses(const CCalcPMEcg& calc)
 void CPMECGForm::ShowCase()
 {
     // The waves open the case's files once the classification is saved: a
-    // save puts a new set in place, which the waves then show.
-    m_wave->SetupCase(m_paths, LeadCount(), Paced());
+    // save puts its files into the state the window reads, which the waves
+    // then show.
+    m_wave->SetupCase(CaseState(), LeadCount(), Paced());
     m_wave->SetSpeedIndex(std::max(0, m_speed->GetSelection()));
     m_wave->SetGainIndex(pmecg::GainIndexOfEntry(m_gainEntry));
     ShowRatios();
 
     // Previous and Next walk the beats of the measurement.
-    const bool measured = GetFileLength(m_paths.diagnose[kWilsonLeads]) > 0;
+    const bool measured = CaseState() != nullptr && HasWilsonMeasurement(*CaseState());
     m_previous->Enable(measured);
     m_next->Enable(measured);
     m_heartRate->ChangeValue(wxString());
-    m_beat->ChangeValue(wxString::FromUTF8(pmecg::BeatCounter(0, BeatCount(m_paths))));
+    m_beat->ChangeValue(wxString::FromUTF8(pmecg::BeatCounter(0, m_beats)));
     SelectGain(m_gainEntry);
     Layout();
 }
@@ -289,7 +282,7 @@ void CPMECGForm::UpdateBeatFields(int kind, int value)
     if (kind == CWaveView::kHeartRate) {
         m_heartRate->ChangeValue(wxString::Format("%d", value));
     } else if (kind == CWaveView::kBeatIndex || kind == CWaveView::kSelectionChanged) {
-        m_beat->ChangeValue(wxString::FromUTF8(pmecg::BeatCounter(value, BeatCount(m_paths))));
+        m_beat->ChangeValue(wxString::FromUTF8(pmecg::BeatCounter(value, m_beats)));
     }
 }
 
@@ -352,15 +345,18 @@ void CPMECGForm::OnSetting()
 
 bool CPMECGForm::ApplyParameters(const PaceMakerParams& values, std::string& why)
 {
+    if (CaseState() == nullptr)
+        return false;
     if (!Paced()) {
-        if (!WriteCaseFileSet(
-                m_paths,
-                [&](const CasePaths& staged, std::string& failure) {
-                    return WritePaceMakerParams(staged.pacePm, values, &failure);
-                },
-                &why)) {
-            why = m_paths.pacePm + " is not saved: " + why;
-            WriteLog("PMECG模块: " + why);
+        const CaseSaveOutcome saved = SavePaceMakerParams(*CaseState(), values, &why);
+        if (saved != CaseSaveOutcome::Saved) {
+            WriteLog("PMECG模块: the pacemaker parameters are not saved: " + why);
+            // The dialog tells a file that could not be written; a case
+            // changed meanwhile is told as every window tells it.
+            if (saved != CaseSaveOutcome::Failed) {
+                TellSaveOutcome(saved);
+                why.clear();
+            }
             return false;
         }
         m_params = values;
@@ -369,9 +365,13 @@ bool CPMECGForm::ApplyParameters(const PaceMakerParams& values, std::string& why
     }
     // The new limits classify the beats again, saved with them as one set
     // from one state of the case; the ratios shown are the ones saved.
-    CCalcPMEcg calc(LeadCount(), m_paths);
+    CCalcPMEcg calc(LeadCount(), CaseState());
     if (!calc.AnalyseAndSave(values, &why)) {
         WriteLog("PMECG模块: " + why);
+        if (calc.LastSave() != CaseSaveOutcome::Failed) {
+            TellSaveOutcome(calc.LastSave());
+            why.clear();
+        }
         return false;
     }
     m_params = calc.GetParams();
@@ -406,7 +406,11 @@ bool CPMECGForm::GatherReport(ModuleReportJob& job, std::string& error)
     context.caseFolder = job.caseFolder;
     context.settings.b5 = job.paper != 0;
     auto page = std::make_shared<PmecgPage>();
-    if (!LoadPmecgPage(job.caseFolder, LeadCount(), view, context, *page, error))
+    if (CaseState() == nullptr) {
+        error = "the case was not read";
+        return false;
+    }
+    if (!LoadPmecgPage(*CaseState(), LeadCount(), view, context, *page, error))
         return false;
     m_page0 = page;
     job.pageCount = 1;

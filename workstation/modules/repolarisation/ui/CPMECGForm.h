@@ -95,7 +95,6 @@ private:
     bool Paced() const;
     wxString Text(const char* key, const char* english) const;
 
-    CasePaths m_paths;
     CPMWaveView* m_wave = nullptr;
     CModuleLeadColumn* m_leads = nullptr;
     ClistCtrlEx* m_ratios = nullptr;
@@ -111,6 +110,7 @@ private:
     int m_page = 0;
     int m_singleLead = -1;
     int m_legacyKinds = 0;
+    int m_beats = 0;         // of the case as the window read it
     bool m_classify = false; // LoadCase left the classes to FinishLoad
     PaceMakerParams m_params;
     // pacepm.kdx as the form last read or saved it (the parameter dialog

@@ -31,3 +31,8 @@ void CPMECGView::FinishLoad()
     if (m_form != nullptr)
         m_form->FinishLoad();
 }
+
+CModuleFormView* CPMECGView::CaseForm() const
+{
+    return m_form;
+}

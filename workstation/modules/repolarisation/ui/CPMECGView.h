@@ -11,6 +11,7 @@ class CPMECGForm;
 class CPMECGView : public CModuleView {
 public:
     CPMECGForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
 
 protected:
     void CreateWindows(wxWindow* frame) override;

@@ -22,10 +22,10 @@ CPMWaveView::CPMWaveView(wxWindow* parent, wxWindowID id) : CWaveView(parent, id
     Bind(wxEVT_PAINT, &CPMWaveView::OnPaintPaced, this);
 }
 
-void CPMWaveView::SetupCase(const CasePaths& paths, int leadCount, bool paced)
+void CPMWaveView::SetupCase(std::shared_ptr<CCaseReadState> state, int leadCount, bool paced)
 {
     m_paced = paced;
-    Setup(paths, leadCount, std::string(), 1);
+    Setup(std::move(state), leadCount, std::string(), 1);
     WaveStyle style = GetWaveStyle();
     style.COL = 1;
     style.ROW = leadCount;

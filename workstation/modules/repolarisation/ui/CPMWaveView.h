@@ -15,8 +15,8 @@ public:
 
     CPMWaveView(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // The case's files; `paced`: the case's pace field is "1".
-    void SetupCase(const CasePaths& paths, int leadCount, bool paced);
+    // The case as the window read it; `paced`: the case's pace field is "1".
+    void SetupCase(std::shared_ptr<CCaseReadState> state, int leadCount, bool paced);
     bool Paced() const { return m_paced; }
 
     // Height of the waves' area (below the label band, above the strip).

@@ -37,13 +37,12 @@ wxColour CQTColorView::Colour(int k)
     return wxColour(kScale[i][0], kScale[i][1], kScale[i][2]);
 }
 
-void CQTColorView::ShowBeats(std::shared_ptr<const CCaseFileSet> files, const CasePaths& paths, int leads,
-                             int firstBeat)
+void CQTColorView::ShowBeats(const std::shared_ptr<const CCaseReadState>& state, int leads, int firstBeat)
 {
     // The beats may be the same while the case changed (a re-analysis).
     m_leads = leads;
     m_firstBeat = firstBeat;
-    m_map = files != nullptr ? ComputeQtColourMap(*files, paths, leads, firstBeat) : QtColourMapData {};
+    m_map = state != nullptr ? ComputeQtColourMap(*state, leads, firstBeat) : QtColourMapData {};
     Refresh(false);
 }
 

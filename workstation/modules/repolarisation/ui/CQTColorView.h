@@ -6,8 +6,6 @@
 // 70 ms before the beat. It reads the samples when the five beats change
 // and paints only in its paint handler.
 
-#include "workstation/casestore/StagedCaseFolder.h"
-#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/repolarisation/QtColourMap.h"
 
 #include <wx/window.h>
@@ -24,9 +22,9 @@ public:
 
     CQTColorView(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // The first of the five beats of the case's files opened as one set
-    // (the window's: a re-analysis put in place meanwhile is not mixed in).
-    void ShowBeats(std::shared_ptr<const CCaseFileSet> files, const CasePaths& paths, int leads, int firstBeat);
+    // The first of the five beats of the case as the window read it (a
+    // re-analysis put in place meanwhile is not mixed in); none without.
+    void ShowBeats(const std::shared_ptr<const CCaseReadState>& state, int leads, int firstBeat);
     const QtColourMapData& Map() const { return m_map; }
 
     // The map's colour of index k (0 ... 29).

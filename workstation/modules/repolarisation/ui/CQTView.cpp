@@ -36,9 +36,11 @@ void CQTView::SaveData()
     if (doc == nullptr || m_form == nullptr || !m_loaded)
         return;
     std::string why;
-    if (!m_form->SaveCase(why)) {
-        WriteLog("QTD模块: qt.kdx, qrs.kdx or QT.diag could not be written: " + why);
-        if (CModuleHost* host = Host())
-            host->CaseNotSaved(why);
-    }
+    if (!m_form->SaveCase(why))
+        WriteLog("QTD模块: the QT results, marks and conclusion could not be written: " + why);
+}
+
+CModuleFormView* CQTView::CaseForm() const
+{
+    return m_form;
 }

@@ -12,6 +12,7 @@ class CQtForm;
 class CQTView : public CModuleView {
 public:
     CQtForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
     void SaveData() override;
 
 protected:

@@ -100,7 +100,8 @@ CQtForm::CQtForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& mo
     sizer->Add(middle, 1, wxEXPAND | wxTOP, 2);
     content->SetSizer(sizer);
 
-    m_wave->Setup(doc.Paths(), doc.LeadCount(), host.ProgramFolder() + "Settings.ini", Store::LeadSort);
+    m_wave->Setup(std::shared_ptr<CCaseReadState>(), doc.LeadCount(), host.ProgramFolder() + "Settings.ini",
+                  Store::LeadSort);
     m_wave->onResultsChanged = [this] { ShowResults(); };
     m_gain->SetSelection(1);
     m_speed->SetSelection(1);
@@ -113,8 +114,7 @@ CQtForm::CQtForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& mo
 
 void CQtForm::ShowCase(bool firstLoad)
 {
-    m_wave->Setup(m_doc.Paths(), m_doc.LeadCount(), Host().ProgramFolder() + "Settings.ini", Store::LeadSort,
-                  m_doc.Files());
+    m_wave->Setup(m_doc.CaseState(), m_doc.LeadCount(), Host().ProgramFolder() + "Settings.ini", Store::LeadSort);
     m_wave->SetSpeedIndex(std::max(m_speed->GetSelection(), 0));
     m_wave->SetGainIndex(std::max(m_gain->GetSelection(), 0));
     WaveStyle style = m_wave->GetWaveStyle();
@@ -139,7 +139,10 @@ bool CQtForm::SaveCase(std::string& why)
         return false;
     }
     const std::string conclusion = GetConclusion();
-    return m_doc.Data()->Save(&conclusion, &why);
+    CaseSaveOutcome outcome = CaseSaveOutcome::Failed;
+    const bool saved = m_doc.Data()->Save(&conclusion, &why, &outcome);
+    TellSaveOutcome(outcome, why);
+    return saved;
 }
 
 void CQtForm::ShowResults()
@@ -154,7 +157,7 @@ void CQtForm::ShowResults()
         m_results->SetItem(i, 1, std::isfinite(value) ? text : "--");
     }
     if (data != nullptr)
-        m_map->ShowBeats(m_doc.Files(), m_doc.Paths(), m_doc.LeadCount(), data->GetFirstBeat());
+        m_map->ShowBeats(m_doc.CaseState(), m_doc.LeadCount(), data->GetFirstBeat());
 }
 
 void CQtForm::SetGainIndex(int index)
@@ -231,12 +234,15 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
     // window shows first.
     std::string why;
     if (!job.ownTemplate.path.empty() && !SaveCase(why)) {
-        error = "qt.kdx, qrs.kdx or QT.diag could not be written: " + why;
+        error = "the QT results, marks and conclusion could not be written: " + why;
         return false;
     }
     // What the window shows now: its five beats, marks and scales.
-    const QtPageData page = MakeQtPage(*data, m_doc.Paths());
-    const CasePaths paths = m_doc.Paths();
+    if (m_doc.CaseState() == nullptr) {
+        error = "the case was not read";
+        return false;
+    }
+    const QtPageData page = MakeQtPage(*data, *m_doc.CaseState());
     const float gains[3] = {5.0f, 10.0f, 20.0f};
     const float gain = gains[std::clamp(m_gain->GetSelection(), 0, 2)];
     const int speed = std::clamp(m_speed->GetSelection(), 0, 2);
@@ -246,13 +252,14 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
     job.aecg = true;
     job.aecgByteOffset = page.stripStartByte;
     job.pageCount = 1;
-    job.drawPage = [page, paths, gain, speed, context, text = job.conclusion](CReportDC& dc, const ReportRect& rect,
-                                                                              int) {
+    // The page reads the strip from the state the window read, kept while
+    // the job draws.
+    job.drawPage = [page, state = m_doc.CaseState(), gain, speed, context,
+                    text = job.conclusion](CReportDC& dc, const ReportRect& rect, int) {
         CPrint<CReportDC> renderer(context);
-        renderer.DrawQtdPage(&dc, rect, page.leads, page.stripStartByte, paths.filtered[kWilsonLeads],
-                             paths.beats[kWilsonLeads], gain, speed, page.marks[0].m_marks,
-                             QtResultValues(page.result, page.measuredBeats).data(), page.qt.data(), page.qtm.data(),
-                             text, rect, 0);
+        renderer.DrawQtdPage(&dc, rect, page.leads, page.stripStartByte, page.sampleFile, page.beatFile, gain, speed,
+                             page.marks[0].m_marks, QtResultValues(page.result, page.measuredBeats).data(),
+                             page.qt.data(), page.qtm.data(), text, rect, 0);
         return true;
     };
     return true;

@@ -31,9 +31,11 @@ void CSTLEView::LoadData()
 void CSTLEView::SaveData()
 {
     std::string why;
-    if (m_form != nullptr && m_loaded && !m_form->SaveResult(why)) {
-        WriteLog("STLE模块: stle.kdx could not be written: " + why);
-        if (CModuleHost* host = Host())
-            host->CaseNotSaved(why);
-    }
+    if (m_form != nullptr && m_loaded && !m_form->SaveResult(why))
+        WriteLog("STLE模块: the ST-level result could not be written: " + why);
+}
+
+CModuleFormView* CSTLEView::CaseForm() const
+{
+    return m_form;
 }

@@ -11,6 +11,7 @@ class CStleForm;
 class CSTLEView : public CModuleView {
 public:
     CStleForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
     void SaveData() override;
 
 protected:

@@ -56,18 +56,13 @@ CSTLEWaveView::CSTLEWaveView(wxWindow* parent, wxWindowID id)
         kIdFirstLead, kIdFirstLead + 17);
 }
 
-void CSTLEWaveView::Load(const CasePaths& paths, int leads)
+void CSTLEWaveView::Load(std::shared_ptr<const CCaseReadState> state, int leads)
 {
-    m_paths = paths;
+    m_case = std::move(state);
     m_leads = std::clamp(leads, 1, kLeadNameCount);
-    m_files.Close();
-    std::string error;
-    if (!m_files.Open({paths.beats[kWilsonLeads], paths.filtered[kWilsonLeads], paths.pace[kWilsonLeads],
-                       paths.raw[kWilsonLeads]},
-                      &error))
-        WriteLog("STLE: " + error);
-    m_beats = static_cast<int>(std::min<uint64_t>(m_files.Length(paths.beats[kWilsonLeads]) / BeatRecord::kSize,
-                                                  static_cast<uint64_t>(INT32_MAX)));
+    const int beats = m_case != nullptr ? CountBeatRecords(*m_case) : -1;
+    m_hasBeatFile = beats >= 0;
+    m_beats = std::max(beats, 0);
     m_cursor = 0;
     m_page = 0;
     m_compare = kNoCompare;
@@ -293,12 +288,13 @@ void CSTLEWaveView::DrawTrend(wxDC& dc, const wxRect& trend)
 {
     if (m_bandCentres.empty())
         return;
-    if (!m_files.Has(m_paths.beats[kWilsonLeads])) {
+    if (!m_hasBeatFile || m_case == nullptr) {
         Report(Problem::NoBeatFile);
         return;
     }
     const int first = m_page * m_paging.beatsPerPage;
-    const StLevelPage page = ReadStLevels(m_files, m_paths.beats[kWilsonLeads], m_leads, first, m_paging.beatsPerPage);
+    const StLevelPage page = ReadStLevels(*m_case, m_leads, first, m_paging.beatsPerPage);
+    m_shownLevels = page;
     if (page.beats == 0) {
         Report(Problem::NoBeatsOnPage);
         return;
@@ -364,8 +360,10 @@ void CSTLEWaveView::DrawBox(wxDC& dc, const wxRect& box, int lead)
         }
         DrawKeptText(dc, level, levelX, levelY);
     };
+    if (m_case == nullptr)
+        return;
     if (m_compare >= 0) {
-        const StBeatBox compare = LoadStBeatBox(m_files, m_paths, m_leads, m_compare, lead);
+        const StBeatBox compare = LoadStBeatBox(*m_case, m_leads, m_compare, lead);
         if (compare.ok) {
             dc.SetTextForeground(wxColour(0, 255, 255));
             const wxString time = FormatHms(compare.position / 1000);
@@ -374,7 +372,7 @@ void CSTLEWaveView::DrawBox(wxDC& dc, const wxRect& box, int lead)
             trace(compare, wxColour(0, 255, 255), false);
         }
     }
-    const StBeatBox beat = LoadStBeatBox(m_files, m_paths, m_leads, m_cursor, lead);
+    const StBeatBox beat = LoadStBeatBox(*m_case, m_leads, m_cursor, lead);
     if (!beat.ok)
         return;
     dc.SetTextForeground(wxColour(250, 250, 250));

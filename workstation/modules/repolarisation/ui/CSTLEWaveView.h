@@ -9,14 +9,13 @@
 // scale values it has no room for. It reads the case files on every paint
 // and shows any message only after the paint, once per condition.
 
-#include "workstation/casestore/StagedCaseFolder.h"
-#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/repolarisation/StLevels.h"
 
 #include <wx/window.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CSTLEWaveView : public wxWindow, public CDrawnTexts {
@@ -28,9 +27,10 @@ public:
 
     CSTLEWaveView(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // The case; the beats are counted and the pages made for the pane's
+    // The case as the window read it: every page and box is of that
+    // state; the beats are counted and the pages made for the pane's
     // width. The cursor goes to beat 0.
-    void Load(const CasePaths& paths, int leads);
+    void Load(std::shared_ptr<const CCaseReadState> state, int leads);
     // Lead bands: how many at once and the first shown.
     void SetLeadWindow(int leads, int visible, int first);
     void SetFirstLead(int first);
@@ -62,6 +62,8 @@ public:
     int BeatAtX(int x) const;
     wxRect TrendArea() const;
     wxRect LeftArea() const;
+    // The levels the last paint drew the trend of.
+    const StLevelPage& ShownLevels() const { return m_shownLevels; }
 
     // The page count changed (tabs), the current page changed by a key (tab
     // selection), a condition to report (after the paint).
@@ -83,10 +85,10 @@ private:
     // Reports a condition once: again only after it cleared.
     void Report(Problem problem);
 
-    CasePaths m_paths;
-    // The files Load opened (the caller holds the case folder): paging and
-    // paint read these, never a re-analysis put in place since.
-    CCaseFileSet m_files;
+    // What Load read: paging and paint read this, never a re-analysis put
+    // in place since.
+    std::shared_ptr<const CCaseReadState> m_case;
+    bool m_hasBeatFile = false;
     int m_leads = 12;
     int m_visible = 6;
     int m_firstLead = 0;
@@ -100,5 +102,6 @@ private:
     int m_contextBox = -1;
     wxPoint m_contextPoint;
     std::vector<int> m_bandCentres;
+    StLevelPage m_shownLevels;
     Problem m_reported = Problem::None;
 };

@@ -1,6 +1,7 @@
 #include "workstation/modules/repolarisation/ui/CStleForm.h"
 
 #include "workstation/analysis/CCalcCom.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
 #include "workstation/modules/common/ui/CFlowGridSizer.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
@@ -176,14 +177,13 @@ CStleForm::~CStleForm()
 
 void CStleForm::ShowCase(bool firstLoad)
 {
-    CCaseFolderRead held;
-    m_paths = HoldCase(held);
-    m_trend->Load(m_paths, LeadCount());
+    m_trend->Load(CaseState(), LeadCount());
     if (m_tabs->GetPageCount() != static_cast<size_t>(std::max(m_trend->PageCount(), 1)))
         SetPageTabs(m_trend->PageCount());
     if (firstLoad) {
         StleResult stored;
-        ReadStleResult(m_paths.stle, stored);
+        if (CaseState() != nullptr)
+            ReadStleResult(*CaseState(), stored);
         SetConclusion(stored.text);
     }
     ShowSampleInfo();
@@ -194,14 +194,12 @@ void CStleForm::ShowCase(bool firstLoad)
 
 void CStleForm::ShowSampleInfo()
 {
-    // The case summary, worked out for the window when it is missing or not
-    // 12 bytes (a window only reads the case).
+    // The case summary, worked out for the window when it is missing, not
+    // 12 bytes or damaged (a window only reads the case).
     CaseSummary summary;
-    if (!ReadCaseSummary(m_paths.summary[kWilsonLeads], summary)) {
-        CCalcCom calc(LeadCount(), m_paths);
-        calc.Calc(m_paths.beats[kWilsonLeads], m_paths.filtered[kWilsonLeads], "Wilson");
-        summary = calc.Summary();
-    }
+    if (CaseState() != nullptr)
+        if (const std::string damaged = ReadCaseSummary(*CaseState(), LeadCount(), summary); !damaged.empty())
+            WriteLog("STLE模块: " + damaged);
     const SYSTEMTIME& t = Host().CurrentCase().CheckTime;
     m_readOuts[0]->ChangeValue(wxString::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond));
     m_readOuts[1]->ChangeValue(wxString::Format("%ds", summary.m_nSeconds));
@@ -218,7 +216,12 @@ bool CStleForm::SaveResult(std::string& why)
     StleResult result;
     result.selectedBeat = m_trend->GetCursorBeat();
     result.text = GetConclusion();
-    return SaveStleResult(m_paths, result, &why);
+    if (CaseState() == nullptr) {
+        why = "the case was not read";
+        return false;
+    }
+    const CaseSaveOutcome outcome = SaveStleResult(*CaseState(), result, &why);
+    return TellSaveOutcome(outcome, why);
 }
 
 bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
@@ -231,21 +234,25 @@ bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
     // beat and the conclusion first.
     std::string why;
     if (!job.ownTemplate.path.empty() && !SaveResult(why)) {
-        error = "stle.kdx could not be written: " + why;
+        error = "the ST-level result could not be written: " + why;
         return false;
     }
     PrintContext context = PrintContextFromStore();
     context.currentCase = job.info;
     context.caseFolder = job.caseFolder;
-    const CasePaths paths = m_paths;
+    const std::shared_ptr<const CCaseReadState> state = CaseState();
+    if (state == nullptr) {
+        error = "the case was not read";
+        return false;
+    }
     const int beat = m_trend->GetCursorBeat();
     const int leads = LeadCount();
     job.aecg = true;
     job.pageCount = 1;
-    job.drawPage = [context, paths, beat, leads, text = job.conclusion](CReportDC& dc, const ReportRect& page, int) {
+    // The page draws the state the window read, kept while the job draws.
+    job.drawPage = [context, state, beat, leads, text = job.conclusion](CReportDC& dc, const ReportRect& page, int) {
         CPrint<CReportDC> renderer(context);
-        renderer.DrawStlePages(&dc, page, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads], text, beat, leads,
-                               page, 0);
+        renderer.DrawStlePages(&dc, page, *state, text, beat, leads, page, 0);
         return true;
     };
     return true;

@@ -6,7 +6,6 @@
 // Preview, Print, print style, Close). The conclusion and the cursor beat
 // are kept in stle.kdx.
 
-#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
 
 class CSTLEWaveView;
@@ -25,9 +24,9 @@ public:
     // Reads the case. On the first load the conclusion comes from
     // stle.kdx; after a re-analysis the typed one stays.
     void ShowCase(bool firstLoad);
-    // Writes stle.kdx: the cursor beat and the conclusion, through the case
-    // store's stage (SaveStleResult). Results: true when written; false
-    // (why says why) otherwise.
+    // Writes stle.kdx: the cursor beat and the conclusion, onto the case as
+    // the form read it (SaveStleResult); a case changed since is told.
+    // Results: true when written; false (why says why) otherwise.
     bool SaveResult(std::string& why);
 
     // Lead scrolling as the scroll bar's requests do (wxEVT_SCROLL_*).
@@ -53,7 +52,6 @@ private:
     void SetPageTabs(int pages);
     void ShowSampleInfo();
 
-    CasePaths m_paths;
     CSTLEWaveView* m_trend = nullptr;
     wxNotebook* m_tabs = nullptr;
     wxScrollBar* m_leadScroll = nullptr;

@@ -26,7 +26,7 @@
 struct CFcgSpectra {
     CFcgSpectra() = default;
     std::unique_ptr<CCalcFcg> calc;
-    bool parameterFile = false; // FcgParam.kdx exists: curves and lamps
+    bool parameterFile = false; // the parameter file exists: curves and lamps
     bool spectraRead = false;   // the full spectra were read
     // Until the user zooms, the scale is the one the module opened with,
     // fitted to the lead rows at their present size.

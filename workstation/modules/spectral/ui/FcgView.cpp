@@ -1,7 +1,6 @@
 #include "workstation/modules/spectral/ui/FcgView.h"
 
 #include "workstation/core/CLanguage.h"
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/CDrawnTexts.h"
@@ -174,15 +173,17 @@ CFcgForm::CFcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& 
 
 void CFcgForm::LoadData(bool reanalysing)
 {
-    CCaseFolderRead held;
-    const CasePaths paths = HoldCase(held);
     const bool first = !m_loaded;
     m_loaded = true;
+    // Every load reads the state the view read: the lead pairs chosen later
+    // are transformed from it too.
     if (!m_spectra.calc || first)
-        m_spectra.calc = std::make_unique<CCalcFcg>(LeadCount(), paths);
+        m_spectra.calc = std::make_unique<CCalcFcg>(LeadCount(), CaseState());
+    else
+        m_spectra.calc->UseCase(CaseState());
     CCalcFcg& calc = *m_spectra.calc;
     calc.Init(LeadCount());
-    m_spectra.parameterFile = FileExists(paths.fcgParam);
+    m_spectra.parameterFile = calc.HasParamFile();
     calc.Analyse();
     FcgParamHeader header;
     if (calc.ReadParamHeader(header))
@@ -216,7 +217,7 @@ void CFcgForm::LoadData(bool reanalysing)
     // The stored text: on opening always, after a re-analysis only when the
     // findings are the analysis's to write.
     if (first || (reanalysing && CSystemSettingStore::SetFcgCondition != 0)) {
-        std::string text = ReadFcgFindingText(paths.fcgDiag);
+        std::string text = CaseState() != nullptr ? ReadFcgFindingText(*CaseState()) : std::string();
         SetConclusion(text.substr(0, text.find('\0')));
     }
     m_findings->Enable(CSystemSettingStore::SetFcgCondition != 0);
@@ -228,14 +229,15 @@ bool CFcgForm::SaveData()
     if (!m_spectra.calc)
         return true;
     bool saved = ReleaseWordDialog();
-    const std::string folder = Host().CaseFolder();
-    // The view's parameters and the conclusion go in place together.
+    // The view's parameters and the conclusion go in place together, onto
+    // the case the window read.
     std::string why;
-    if (!m_spectra.calc->SaveViewAndConclusion(folder, GetConclusion(), &why)) {
-        WriteLog("FCG模块: the parameters and the conclusion of " + folder + " are not saved: " + why);
-        Host().CaseNotSaved(why);
+    const CaseSaveOutcome outcome = m_spectra.calc->SaveViewAndConclusion(GetConclusion(), &why);
+    if (outcome != CaseSaveOutcome::Saved) {
+        WriteLog("FCG模块: the parameters and the conclusion of " + Host().CaseFolder() + " are not saved: " + why);
         saved = false;
     }
+    TellSaveOutcome(outcome, why);
     return saved;
 }
 
@@ -356,4 +358,9 @@ void CFcgView::SaveData()
 {
     if (m_form != nullptr)
         m_form->SaveData();
+}
+
+CModuleFormView* CFcgView::CaseForm() const
+{
+    return m_form;
 }

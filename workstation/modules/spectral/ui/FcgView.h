@@ -77,6 +77,7 @@ class CFcgView : public CModuleView {
 public:
     void SaveData() override;
     CFcgForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
     CFcgSpectra& Spectra() { return m_spectra; }
 
 protected:

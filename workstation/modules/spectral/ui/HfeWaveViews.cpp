@@ -52,10 +52,9 @@ void DrawTrace(wxDC& dc, const std::vector<wxPoint>& points)
 
 } // namespace
 
-CHFWaveView::CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane, const std::string& samplePath,
-                         const std::string& beatPath)
+CHFWaveView::CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_SIMPLE),
-      m_result(std::move(result)), m_nPane(pane), m_strEcgPath(samplePath), m_strQrsPath(beatPath)
+      m_result(std::move(result)), m_nPane(pane)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(0, 1);
@@ -78,7 +77,7 @@ void CHFWaveView::CentreBaseline()
 
 void CHFWaveView::SetBeat(int beat)
 {
-    m_nBeat = HfeClampBeat(beat, HfeBeatCount(m_strQrsPath));
+    m_nBeat = HfeClampBeat(beat, HfeBeatCount(m_result->BeatFile()));
     m_result->SetCurrentBeat(m_nBeat);
     Refresh();
 }
@@ -159,7 +158,7 @@ void CHFWaveView::OnPaint(wxPaintEvent&)
             DrawKeptText(dc, LanguageText(kMarkKinds[k].key, kMarkKinds[k].english), 10, marks + k * markStep);
 
     HfeBeatWindow window;
-    if (!LoadHfeBeatWindow(m_strEcgPath, m_strQrsPath, m_nBeat, lead, leads, window))
+    if (!LoadHfeBeatWindow(m_result->SampleFile(), m_result->BeatFile(), m_nBeat, lead, leads, window))
         return;
     const int n = static_cast<int>(window.values.size());
     const int left = client.x / 2 - n / 2;
@@ -170,12 +169,9 @@ void CHFWaveView::OnPaint(wxPaintEvent&)
     DrawTrace(dc, points);
 }
 
-CHFSingleWaveView::CHFSingleWaveView(wxWindow* parent, int leads, const std::string& samplePath,
-                                     const std::string& beatPath, const std::string& rawPath,
-                                     const std::string& pacePath)
+CHFSingleWaveView::CHFSingleWaveView(wxWindow* parent, int leads, std::shared_ptr<const CHfeResult> result)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE), m_nLeads(leads),
-      m_strEcgPath(samplePath), m_strQrsPath(beatPath), m_strRawPath(rawPath), m_strPacePath(pacePath),
-      m_nLead(leads > kHfeStripLead ? kHfeStripLead : 0)
+      m_result(std::move(result)), m_nLead(leads > kHfeStripLead ? kHfeStripLead : 0)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CHFSingleWaveView::OnPaint, this);
@@ -187,7 +183,7 @@ CHFSingleWaveView::CHFSingleWaveView(wxWindow* parent, int leads, const std::str
 
 void CHFSingleWaveView::SetBeat(int beat)
 {
-    m_nBeat = HfeClampBeat(beat, HfeBeatCount(m_strQrsPath));
+    m_nBeat = HfeClampBeat(beat, HfeBeatCount(m_result->BeatFile()));
     Refresh();
 }
 
@@ -205,12 +201,12 @@ void CHFSingleWaveView::OnPaint(wxPaintEvent&)
     dc.SetBrush(wxBrush(kPaper));
     dc.DrawRectangle(r);
     DrawGridPaper(dc, r);
-    const int64_t position = HfeBeatPosition(m_strQrsPath, m_nBeat, m_nLead);
+    const int64_t position = HfeBeatPosition(m_result->BeatFile(), m_nBeat, m_nLead);
     if (position < 0 || r.width <= 0)
         return;
     const HfeStripPage page = HfeStripPageOf(position, r.width);
     const std::vector<int16_t> columns =
-        LoadHfeStripColumns(m_strEcgPath, m_strRawPath, m_strPacePath, page, m_nLead, m_nLeads);
+        LoadHfeStripColumns(m_result->SampleFile(), m_result->RawFile(), m_result->PaceFile(), page, m_nLead, m_nLeads);
     const int baseline = r.y + r.height / 2 + r.height / 6;
     std::vector<wxPoint> points;
     points.reserve(columns.size());

@@ -29,8 +29,8 @@ public:
     // Commands of the mark menu (notching, slurring, beading).
     enum : int { kIdNotching = 1471, kIdSlurring = 1472, kIdBeading = 1473 };
 
-    CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane, const std::string& samplePath,
-                const std::string& beatPath);
+    // The waves are read from the files the result was read with.
+    CHFWaveView(wxWindow* parent, std::shared_ptr<CHfeResult> result, int pane);
 
     void SetBeat(int beat);
     void SetGain(int gainIndex);
@@ -54,8 +54,6 @@ private:
 
     std::shared_ptr<CHfeResult> m_result; // the document's marks
     int m_nPane;
-    std::string m_strEcgPath;
-    std::string m_strQrsPath;
     int m_nGroupOffset = 0;
     int m_nBeat = 0;
     int m_nGain = 1;
@@ -63,8 +61,7 @@ private:
 
 class CHFSingleWaveView : public wxWindow {
 public:
-    CHFSingleWaveView(wxWindow* parent, int leads, const std::string& samplePath, const std::string& beatPath,
-                      const std::string& rawPath, const std::string& pacePath);
+    CHFSingleWaveView(wxWindow* parent, int leads, std::shared_ptr<const CHfeResult> result);
 
     // The beat within the beat file's records, the lead within the leads.
     void SetBeat(int beat);
@@ -76,10 +73,7 @@ private:
     void OnPaint(wxPaintEvent& event);
 
     int m_nLeads;
-    std::string m_strEcgPath;
-    std::string m_strQrsPath;
-    std::string m_strRawPath;
-    std::string m_strPacePath;
+    std::shared_ptr<const CHfeResult> m_result; // the files it was read with
     int m_nBeat = 0;
     int m_nLead = 0;
 };

@@ -1,8 +1,6 @@
 #include "workstation/modules/spectral/ui/HfecgDoc.h"
 
-#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/ProgramLog.h"
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CHFECGDoc, CModuleDoc);
@@ -11,27 +9,25 @@ bool CHFECGDoc::OnNewDocument()
 {
     if (!CModuleDoc::OnNewDocument())
         return false;
-    return Reload() == 1;
+    return OpenCaseState() && Loaded();
 }
 
-int CHFECGDoc::Reload()
+bool CHFECGDoc::OpenCaseState(std::string* why)
 {
     CModuleHost* host = Host();
     if (host == nullptr || LeadCount() <= 0)
-        return 0;
+        return CModuleDoc::OpenCaseState(why);
     // A missing or stale result is made first, through the case store's
-    // stage; the load itself only reads.
-    std::string why;
-    if (PrepareHfeResult(LeadCount(), host->CaseFolder(), &why) != 1) {
-        WriteLog("HFECG模块: hfe.kdx could not be made for " + host->CaseFolder() + ": " + why);
-        host->CaseNotSaved(why);
+    // stage; the state read after it holds it.
+    std::string failure;
+    if (PrepareHfeResult(LeadCount(), host->CaseFolder(), &failure) != 1) {
+        WriteLog("HFECG模块: the HFECG result could not be made for " + host->CaseFolder() + ": " + failure);
+        host->CaseNotSaved(failure);
     }
-    CCaseFolderRead held;
-    if (!held.Open(host->CaseFolder()))
-        return 0;
-    *m_result = CHfeResult(LeadCount(), held.Paths());
-    if (m_result->LoadStored() == 1)
-        return 1;
-    WriteLog("HFECG模块: hfe.kdx could not be loaded for " + std::to_string(LeadCount()) + " leads");
-    return 0;
+    if (!CModuleDoc::OpenCaseState(why))
+        return false;
+    *m_result = CHfeResult(LeadCount(), CaseState());
+    if (m_result->LoadStored() != 1)
+        WriteLog("HFECG模块: the HFECG result could not be loaded for " + std::to_string(LeadCount()) + " leads");
+    return true;
 }

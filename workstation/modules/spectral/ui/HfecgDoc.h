@@ -20,10 +20,12 @@ public:
     // another lead count).
     bool OnNewDocument() override;
 
-    // Loads hfe.kdx again (after a re-analysis rewrote it); a missing or
-    // stale one is made first. The calling thread holds no CCaseFolderRead
-    // of the case folder. Results: 1 when loaded.
-    int Reload();
+    // Every read of the case's state (the opening, each re-analysis) loads
+    // hfe.kdx from it, a missing or stale one made first. The calling
+    // thread holds no read of the case folder. Results: false when the
+    // state cannot be read; Loaded() tells whether the result could.
+    bool OpenCaseState(std::string* why = nullptr) override;
+    bool Loaded() const { return m_result->IsLoaded(); }
 
     // Empty (not loaded) when the document has no result. The windows share
     // it: they may outlive the document by a moment while they are taken
@@ -33,7 +35,7 @@ public:
     const std::shared_ptr<CHfeResult>& SharedResult() const { return m_result; }
 
 private:
-    std::shared_ptr<CHfeResult> m_result = std::make_shared<CHfeResult>(0, CasePaths {});
+    std::shared_ptr<CHfeResult> m_result = std::make_shared<CHfeResult>(0, std::shared_ptr<CCaseReadState>());
 
     wxDECLARE_DYNAMIC_CLASS(CHFECGDoc);
 };

@@ -52,8 +52,6 @@ wxString CHFEcgForm::Text(const char* key, const char* english) const
 
 void CHFEcgForm::CreateContent(wxPanel* content)
 {
-    CCaseFolderRead held;
-    const CasePaths paths = HoldCase(held);
     // Direct children in the order of the language section's IDC keys.
     auto* next = new wxButton(content, kIdNext, "Next >>");
     auto* previous = new wxButton(content, kIdPrevious, "<< Previous");
@@ -61,8 +59,7 @@ void CHFEcgForm::CreateContent(wxPanel* content)
     m_jump = new wxTextCtrl(content, kIdJump, wxString(), wxDefaultPosition, wxSize(60, -1), wxTE_PROCESS_ENTER);
     auto* leadLabel = new wxStaticText(content, wxID_ANY, "Rhythm lead:");
     m_stripLead = new wxChoice(content, kIdStripLead);
-    m_strip = new CHFSingleWaveView(content, m_nLeads, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads],
-                                    paths.raw[kWilsonLeads], paths.pace[kWilsonLeads]);
+    m_strip = new CHFSingleWaveView(content, m_nLeads, m_result);
     m_strip->SetMinSize(wxSize(120, 100));
     auto* infoBox = new wxStaticBox(content, wxID_ANY, "Sampling Data Information");
     static const char* const kInfo[6] = {
@@ -95,7 +92,7 @@ void CHFEcgForm::CreateContent(wxPanel* content)
 
     auto* panes = new wxGridSizer(2, 3, 2, 2);
     for (int i = 0; i < kHfePanes; ++i) {
-        auto* pane = new CHFWaveView(paneArea, m_result, i, paths.filtered[kWilsonLeads], paths.beats[kWilsonLeads]);
+        auto* pane = new CHFWaveView(paneArea, m_result, i);
         pane->onMarkChanged = [this] { FillStatTable(); };
         m_panes[static_cast<size_t>(i)] = pane;
         panes->Add(pane, 1, wxEXPAND);
@@ -229,14 +226,11 @@ void CHFEcgForm::FillInfoPanel()
 {
     const SYSTEMTIME& t = Host().CurrentCase().CheckTime;
     m_info[0]->SetLabel(wxString::Format("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond));
-    CCaseFolderRead held;
-    const CasePaths& paths = HoldCase(held);
     CaseSummary summary;
     // The panel never stops the module from opening, and only reads: an
-    // unreadable summary shows "--".
-    m_info[1]->SetLabel(!paths.summary[kWilsonLeads].empty() && ReadCaseSummary(paths.summary[kWilsonLeads], summary)
-                            ? wxString::Format("%ds", summary.m_nSeconds)
-                            : wxString("--"));
+    // unreadable or damaged summary shows "--".
+    m_info[1]->SetLabel(m_result->CaseSummaryOf(summary) ? wxString::Format("%ds", summary.m_nSeconds)
+                                                         : wxString("--"));
     m_info[2]->SetLabel("1000Hz");
     m_info[3]->SetLabel(Text("IDS_TXT_WILSON", "Wilson"));
     m_info[4]->SetLabel(wxString::FromUTF8(BeatCountText(m_nBeats)));
@@ -278,10 +272,11 @@ int CHFEcgForm::SaveToDocument()
     m_result->SetCurrentBeat(m_nCurBeat);
     m_result->SetGainIndex(GainIndex());
     std::string why;
-    if (m_result->Save(GetConclusion(), &why) == 1)
+    CaseSaveOutcome outcome = CaseSaveOutcome::Failed;
+    if (m_result->Save(GetConclusion(), &why, &outcome) == 1)
         return 1;
-    WriteLog("HFECG模块: hfe.kdx could not be written: " + why);
-    Host().CaseNotSaved(why);
+    WriteLog("HFECG模块: the HFECG result could not be written: " + why);
+    TellSaveOutcome(outcome, why);
     return 0;
 }
 
@@ -375,8 +370,6 @@ bool CHFEcgForm::GatherReport(ModuleReportJob& job, std::string& error)
     data.flags = result.Marks();
     data.conclusion = job.conclusion;
     data.leadCount = m_nLeads;
-    CCaseFolderRead held;
-    const CasePaths paths = HoldCase(held);
     job.pageCount = m_nLeads > 12 ? 2 : 1;
     job.aecg = true;
     PrintContext context = PrintContextFromStore();
@@ -397,9 +390,10 @@ bool CHFEcgForm::GatherReport(ModuleReportJob& job, std::string& error)
     params.hfcgValue5 = m_nLeads;
     WavePrintInfo wave;
     wave.leadCount = m_nLeads;
-    wave.sampleFile = paths.filtered[kWilsonLeads];
-    wave.beatFile = paths.beats[kWilsonLeads];
-    job.ownTemplate.fillBox = [params, wave](CReportGenerator& engine, int element, int) {
+    wave.sampleFile = result.SampleFile();
+    wave.beatFile = result.BeatFile();
+    // The strip is of the state the window read, kept while the job draws.
+    job.ownTemplate.fillBox = [params, wave, state = CaseState()](CReportGenerator& engine, int element, int) {
         engine.SetBoxHfcgParams(element, params, 0);
         engine.SetBoxWavePrintInfo(element, wave, 0);
     };
@@ -440,23 +434,7 @@ void CHFEcgView::LoadData()
     auto* doc = dynamic_cast<CHFECGDoc*>(GetDocument());
     if (doc == nullptr || m_form == nullptr)
         return;
-    // After a re-analysis the result was rewritten: it is read again once
-    // the folder is no longer held, since a stale one is made anew through
-    // an exchange, which waits for the folder's readers.
-    if (CModuleHost* host = Host(); host != nullptr && host->IsReanalysing()) {
-        m_reloadAfterRead = true;
-        return;
-    }
-    m_form->LoadFromDocument();
-}
-
-void CHFEcgView::FinishLoad()
-{
-    auto* doc = dynamic_cast<CHFECGDoc*>(GetDocument());
-    if (!m_reloadAfterRead || doc == nullptr || m_form == nullptr)
-        return;
-    m_reloadAfterRead = false;
-    doc->Reload();
+    // The document loaded the result from the state this load read.
     m_form->LoadFromDocument();
 }
 
@@ -466,4 +444,9 @@ void CHFEcgView::SaveData()
         m_form->SaveToDocument();
         m_form->ReleaseWordDialog();
     }
+}
+
+CModuleFormView* CHFEcgView::CaseForm() const
+{
+    return m_form;
 }

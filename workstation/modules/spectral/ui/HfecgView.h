@@ -104,16 +104,15 @@ private:
 class CHFEcgView : public CModuleView {
 public:
     CHFEcgForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
     void SaveData() override;
 
 protected:
     void CreateWindows(wxWindow* frame) override;
     void LoadData() override;
-    void FinishLoad() override;
 
 private:
     CHFEcgForm* m_form = nullptr;
-    bool m_reloadAfterRead = false; // a re-analysis rewrote hfe.kdx
 
     wxDECLARE_DYNAMIC_CLASS(CHFEcgView);
 };

@@ -44,10 +44,15 @@ std::vector<WindowSave> Saves()
              CCalcHRV calc(12, paths);
              calc.Calculate();
              expected = EncodeHrvFile(calc, "typed conclusion");
-             return SaveHrvFile(calc, CaseFolderOf(paths), "typed conclusion", why);
+             CCaseReadState state;
+             return state.Open(CaseFolderOf(paths), why) &&
+                    SaveHrvFile(calc, state, "typed conclusion", why) == CaseSaveOutcome::Saved;
          }},
         {"HRT", &CasePaths::hrt,
          [](const CasePaths& paths, std::string& expected, std::string* why) {
+             CCaseReadState state;
+             if (!state.Open(CaseFolderOf(paths), why))
+                 return false;
              HrtFileContents contents;
              contents.eventIndex = 1;
              contents.eventCount = 2;
@@ -56,23 +61,22 @@ std::vector<WindowSave> Saves()
              uint8_t bytes[HrtFileContents::kSize];
              contents.Encode(bytes);
              expected.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
-             return SaveHrtFile(paths, contents, why);
+             return SaveHrtFile(state, contents, why) == CaseSaveOutcome::Saved;
          }},
-        // The opening reads the case while it holds the folder and writes
-        // the file it had to compute once it has let go.
+        // The opening reads the case's state and writes the file it had to
+        // compute onto it.
         {"HRT at opening", &CasePaths::hrt,
          [](const CasePaths& paths, std::string& expected, std::string* why) {
+             CCaseReadState state;
+             if (!state.Open(CaseFolderOf(paths), why))
+                 return false;
              CCalcHRT calc;
              HrtFileContents contents;
-             HrtFileOutcome found = HrtFileOutcome::Failed;
-             {
-                 const CCaseFolderRead held(CaseFolderOf(paths));
-                 calc.Init(12, held.Paths());
-                 found = FindHrtFile(calc, held.Paths().hrt, contents);
-             }
+             calc.Init(12, state);
+             const HrtFileOutcome found = FindHrtFile(calc, state, contents);
              if (found != HrtFileOutcome::Written)
                  return false;
-             const bool stored = StoreHrtFile(paths, found, contents, why);
+             const bool stored = StoreHrtFile(state, found, contents, why) == CaseSaveOutcome::Saved;
              // What a fresh calculation of the case writes elsewhere.
              const TempFolder scratch;
              if (MakeHrtFile(12, scratch.Path() + "/hrt.kdx", paths) == HrtFileOutcome::Written)

@@ -34,13 +34,21 @@ CHRTGraphView::CHRTGraphView(wxWindow* parent)
     Bind(wxEVT_PAINT, &CHRTGraphView::OnPaint, this);
 }
 
-void CHRTGraphView::Load(int leadCount, const CasePaths& paths, const std::string& age)
+void CHRTGraphView::Load(int leadCount, std::shared_ptr<CCaseReadState> state, const std::string& age)
 {
-    m_paths = paths;
+    m_case = std::move(state);
     m_age = HrtAgeYears(age);
-    m_counts = CountHrtBeats(paths.beats[kWilsonLeads]);
-    m_calc.Init(leadCount, paths);
-    m_found = FindHrtFile(m_calc, m_paths.hrt, m_contents);
+    if (m_case == nullptr) {
+        m_calc = CCalcHRT();
+        m_counts = HrtBeatCounts {};
+        m_contents = HrtFileContents {};
+        m_noEvents = true;
+        Refresh(false);
+        return;
+    }
+    m_counts = CountHrtBeats(*m_case);
+    m_calc.Init(leadCount, *m_case);
+    m_found = FindHrtFile(m_calc, *m_case, m_contents);
     m_noEvents = m_calc.GetEventCount() < 1;
     if (m_noEvents)
         m_contents = HrtFileContents {};
@@ -70,12 +78,14 @@ int CHRTGraphView::ShownFirstBeat() const
     return m_noEvents || m_average ? 0 : m_calc.GetCurrentEventBeat();
 }
 
-bool CHRTGraphView::StoreFound(std::string* error)
+CaseSaveOutcome CHRTGraphView::StoreFound(std::string* error)
 {
+    if (m_case == nullptr)
+        return CaseSaveOutcome::Saved;
     std::string why;
-    const bool stored = StoreHrtFile(m_paths, m_found, m_contents, &why);
-    if (!stored) {
-        WriteLog("HRT模块: hrt.kdx could not be written: " + why);
+    const CaseSaveOutcome stored = StoreHrtFile(*m_case, m_found, m_contents, &why);
+    if (stored != CaseSaveOutcome::Saved) {
+        WriteLog("HRT模块: the HRT results could not be written: " + why);
         if (error != nullptr)
             *error = why;
     }
@@ -83,18 +93,18 @@ bool CHRTGraphView::StoreFound(std::string* error)
     return stored;
 }
 
-bool CHRTGraphView::Save(std::string* error)
+CaseSaveOutcome CHRTGraphView::Save(std::string* error)
 {
-    if (m_noEvents || m_paths.hrt.empty())
-        return true;
+    if (m_noEvents || m_case == nullptr)
+        return CaseSaveOutcome::Saved;
     std::string why;
-    if (!SaveHrtFile(m_paths, m_contents, &why)) {
-        WriteLog("HRT模块: hrt.kdx could not be written: " + why);
+    const CaseSaveOutcome saved = SaveHrtFile(*m_case, m_contents, &why);
+    if (saved != CaseSaveOutcome::Saved) {
+        WriteLog("HRT模块: the HRT results could not be written: " + why);
         if (error != nullptr)
             *error = why;
-        return false;
     }
-    return true;
+    return saved;
 }
 
 void CHRTGraphView::OnPaint(wxPaintEvent&)

@@ -14,6 +14,7 @@
 //    taken (the file is made again).
 // 2. Without events the file is removed and nothing is stepped or saved.
 
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/modules/variability/CCalcHRT.h"
 #include "workstation/modules/variability/HrtDisplay.h"
@@ -21,6 +22,7 @@
 
 #include <wx/window.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,23 +30,24 @@ class CHRTGraphView : public wxWindow, public CDrawnTexts {
 public:
     explicit CHRTGraphView(wxWindow* parent);
 
-    // Finds the events of the case (paths, leadCount) and reads its hrt.kdx
-    // or computes it (FindHrtFile), writing nothing: the caller holds the
-    // case folder. age is the patient's age text (its leading number).
-    void Load(int leadCount, const CasePaths& paths, const std::string& age);
-    // Once the folder is let go: writes the file Load computed, or removes
-    // it without events, through the case store's stage (StoreHrtFile).
-    // Results: true when the case holds it; false (error, when given, names
-    // the file and why).
-    bool StoreFound(std::string* error = nullptr);
+    // Finds the events of the case as the window read it (leadCount) and
+    // reads its hrt.kdx or computes it (FindHrtFile), writing nothing;
+    // every later step reads that state too. age is the patient's age
+    // text (its leading number).
+    void Load(int leadCount, std::shared_ptr<CCaseReadState> state, const std::string& age);
+    // Writes the file Load computed, or removes it without events, onto
+    // the case it read (StoreHrtFile). Results: Saved when the case holds
+    // it; otherwise why not (error, when given, names the file and why).
+    CaseSaveOutcome StoreFound(std::string* error = nullptr);
     // Next (+1) and previous (-1) event. Results: true when an event was
     // read (the view shows it); false leaves everything as it was.
     bool Step(int step);
     void ShowAverage();
-    // Writes hrt.kdx with the shown event through the case store's stage
-    // (SaveHrtFile). Results: true when written or when there are no events
-    // (nothing to keep); false (error, when given, names the file and why).
-    bool Save(std::string* error = nullptr);
+    // Writes hrt.kdx with the shown event onto the case it read
+    // (SaveHrtFile). Results: Saved when written or when there are no
+    // events (nothing to keep); otherwise why not (error, when given,
+    // names the file and why).
+    CaseSaveOutcome Save(std::string* error = nullptr);
 
     bool HasEvents() const { return !m_noEvents; }
     bool ShowsAverage() const { return m_average; }
@@ -84,7 +87,7 @@ private:
     CCalcHRT m_calc;
     HrtFileContents m_contents;
     HrtBeatCounts m_counts;
-    CasePaths m_paths;                             // of the case folder, which keeps its name
+    std::shared_ptr<CCaseReadState> m_case;        // what Load read
     HrtFileOutcome m_found = HrtFileOutcome::Read; // what Load left for StoreFound
     int m_age = 0;
     bool m_average = false;

@@ -9,6 +9,7 @@
 #include "workstation/modules/variability/ui/CHRTGraphView.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/HrtPrintParams.h"
 #include "workstation/review/ui/ReviewTexts.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -144,15 +145,14 @@ void CHRTForm::PagesOfGain(int entry, int leads, int& pages, int& perPage)
 
 void CHRTForm::Load()
 {
-    CCaseFolderRead held;
-    const CasePaths paths = HoldCase(held);
-    m_waves->Setup(paths, LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
+    if (CaseState() != nullptr)
+        m_waves->Setup(CaseState(), LeadCount(), Host().ProgramFolder() + "Settings.ini", 0);
     WaveStyle style = m_waves->GetWaveStyle();
     style.COL = 1;
     style.ROW = LeadCount();
     style.ADD = 0;
     m_waves->SetWaveStyle(style);
-    m_graph->Load(LeadCount(), paths, Host().CurrentCase().CaseAge);
+    m_graph->Load(LeadCount(), CaseState(), Host().CurrentCase().CaseAge);
     m_names->Arrange(CSystemSettingStore::LeadSort);
     m_speed->SetSelection(1);
     OnSpeed(1);
@@ -166,19 +166,15 @@ void CHRTForm::Load()
 bool CHRTForm::FinishLoad()
 {
     std::string why;
-    if (m_graph->StoreFound(&why))
-        return true;
-    Host().CaseNotSaved(why);
-    return false;
+    const CaseSaveOutcome stored = m_graph->StoreFound(&why);
+    return TellSaveOutcome(stored, why);
 }
 
 bool CHRTForm::Save()
 {
     std::string why;
-    if (m_graph->Save(&why))
-        return true;
-    Host().CaseNotSaved(why);
-    return false;
+    const CaseSaveOutcome saved = m_graph->Save(&why);
+    return TellSaveOutcome(saved, why);
 }
 
 void CHRTForm::EnableEventCommands()

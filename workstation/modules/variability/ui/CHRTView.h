@@ -46,10 +46,13 @@ public:
 
     CHRTForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
 
+    // Shows the case as the view's load read it (CaseState()).
     void Load();
-    // Once the case folder is no longer held: the file Load computed goes
-    // in place (CHRTGraphView::StoreFound). Results: true when it did.
+    // The file Load computed goes in place (CHRTGraphView::StoreFound).
+    // Results: true when it did.
     bool FinishLoad();
+    // Keeps the shown event (CHRTGraphView::Save); a case changed under
+    // the window is told. Results: true when saved.
     bool Save();
 
     void OnPrevious() { StepEvent(-1); }
@@ -98,6 +101,7 @@ private:
 class CHRTView : public CModuleView {
 public:
     CHRTForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override { return m_form; }
     void SaveData() override;
     // The Close button has saved; other closes keep hrt.kdx as it was.
     void SaveOnClose() override {}

@@ -10,6 +10,7 @@
 #include "workstation/modules/variability/ui/CHRVDotView.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/HrvStrip.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include "platform/AtomicFile.h"
@@ -52,37 +53,6 @@ PrintContext PageContext(const CModuleHost& host, const std::string& caseFolder)
     context.caseFolder = caseFolder;
     context.programDir = host.ProgramFolder();
     return context;
-}
-
-// The ECG strip of an own template's box 0: the first six leads from
-// where the review left the strip, one column at 25 mm/s and 10 mm/mV.
-WavePrintInfo HrvStripOf(const CasePaths& paths, int leads, const CIniFile& settings)
-{
-    WavePrintInfo wave;
-    wave.leadCount = leads;
-    wave.leadShown.assign(18, 0);
-    std::fill(wave.leadShown.begin(), wave.leadShown.begin() + 6, 1);
-    std::string position;
-    if (ReadWholeFile(paths.ecgPos, position) == FileReadResult::Ok && position.size() >= 4)
-        wave.start = le::GetI32(reinterpret_cast<const uint8_t*>(position.data()), 0);
-    wave.sampleFile = paths.filtered[kWilsonLeads];
-    wave.beatFile = paths.beats[kWilsonLeads];
-    wave.speedIndex = 1;
-    wave.gain = 10.0f;
-    wave.leadPositions.assign(18, 0.0);
-    for (int row = 0; row < 6; ++row)
-        wave.leadPositions[static_cast<size_t>(row)] = (2.0 * row + 1) / 12;
-    const std::string section = "WAVE_STYLE_" + std::to_string(leads);
-    wave.layout.COL = 1;
-    wave.layout.ROW = 6;
-    wave.layout.ADD = 0;
-    wave.layout.ADDLead1 = settings.GetInt(section, "ADDLead1", 1);
-    wave.layout.ADDLead2 = settings.GetInt(section, "ADDLead2", 6);
-    wave.layout.ADDLead3 = settings.GetInt(section, "ADDLead3", 10);
-    wave.layout.SAME = settings.GetInt(section, "SAME", 1);
-    wave.layoutFlag = 1;
-    wave.singleLead = 1;
-    return wave;
 }
 
 } // namespace
@@ -232,11 +202,10 @@ CHRVForm::~CHRVForm()
 
 void CHRVForm::Load()
 {
-    CCaseFolderRead held;
-    const CasePaths paths = HoldCase(held);
     auto display = std::make_shared<HrvDisplay>();
     std::unique_ptr<CCalcHRV> calc;
-    LoadHrvDisplay(LeadCount(), paths, *display, &calc);
+    if (CaseState() != nullptr)
+        LoadHrvDisplay(LeadCount(), *CaseState(), *display, &calc);
     m_calc = std::move(calc);
     m_display = display;
     for (CHRVDotView* pane : m_panes)
@@ -250,7 +219,7 @@ void CHRVForm::Load()
     ShowSampleInfo();
     // A re-analysis keeps what the box holds (the view saved it first).
     if (!Host().IsReanalysing())
-        SetConclusion(ReadHrvConclusion(paths.hrv));
+        SetConclusion(CaseState() != nullptr ? ReadHrvConclusion(*CaseState()) : std::string());
     ContentPanel()->Layout();
 }
 
@@ -291,15 +260,13 @@ wxString CHRVForm::CaveatText() const
 
 bool CHRVForm::Save()
 {
-    if (!m_calc)
+    if (!m_calc || CaseState() == nullptr)
         return true;
     std::string why;
-    if (!SaveHrvFile(*m_calc, Host().CaseFolder(), GetConclusion(), &why)) {
-        WriteLog("HRV模块: hrv.kdx could not be written: " + why);
-        Host().CaseNotSaved(why);
-        return false;
-    }
-    return true;
+    const CaseSaveOutcome saved = SaveHrvFile(*m_calc, *CaseState(), GetConclusion(), &why);
+    if (saved != CaseSaveOutcome::Saved)
+        WriteLog("HRV模块: the HRV results could not be written: " + why);
+    return TellSaveOutcome(saved, why);
 }
 
 bool CHRVForm::GatherReport(ModuleReportJob& job, std::string& error)
@@ -332,13 +299,14 @@ bool CHRVForm::GatherReport(ModuleReportJob& job, std::string& error)
     // and the HRV boxes, from the shown calculation.
     const std::string templateName = SelfTemplateName();
     const int leads = LeadCount();
-    CCaseFolderRead held;
-    const CasePaths casePaths = HoldCase(held);
+    // The strip is of the state the window read, kept while the job draws.
+    const std::shared_ptr<const CCaseReadState> state = CaseState();
     const auto settings = std::make_shared<const CIniFile>(Host().ProgramFolder() + "Settings.ini");
-    job.ownTemplate.fillBox = [display, conclusion, leads, templateName, casePaths, settings](CReportGenerator& engine,
-                                                                                              int element, int kind) {
+    job.ownTemplate.fillBox = [display, conclusion, leads, templateName, state, settings](CReportGenerator& engine,
+                                                                                          int element, int kind) {
         if (kind == 0) {
-            engine.SetBoxWavePrintInfo(element, HrvStripOf(casePaths, leads, *settings), 0);
+            if (state != nullptr)
+                engine.SetBoxWavePrintInfo(element, HrvStripOf(*state, leads, *settings), 0);
             return;
         }
         HrvPrintParams params;

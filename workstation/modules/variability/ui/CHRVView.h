@@ -86,6 +86,7 @@ private:
 class CHRVView : public CModuleView {
 public:
     CHRVForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override { return m_form; }
     void SaveData() override;
 
 protected:

@@ -235,12 +235,12 @@ void CTvcgFormView::FillLists()
     fill(m_loopGain, {"5", "10", "20"}, gain);
 }
 
-void CTvcgFormView::LoadCase(const CasePaths& paths)
+void CTvcgFormView::LoadCase()
 {
     FillLists();
     m_rowSelect = 3;
-    m_view->LoadCase(paths);
-    m_loops->SetFiles(paths.filtered[kFrankLeads], paths.beats[kFrankLeads]);
+    m_view->LoadCase(CaseState());
+    m_loops->SetFiles(m_view->SamplePath(), m_view->BeatPath());
     m_editButton->Enable(m_view->HasBeats());
     m_rate->ChangeValue(wxString());
     m_beat->ChangeValue(BeatText());
@@ -257,12 +257,14 @@ bool CTvcgFormView::SaveOnClose()
     interpretation.Tachycardia = Store::Tachycardia;
     interpretation.SetConclusion = Store::SetConclusion;
     interpretation.PatientSex = Host().CurrentCase().CaseSex;
-    const TvcgCloseResult result = SaveTvcgOnClose(m_view->Paths(), m_view->Selection(), interpretation);
-    if (!result.error.empty()) {
+    if (CaseState() == nullptr)
+        return true;
+    const TvcgCloseResult result = SaveTvcgOnClose(*CaseState(), m_view->Selection(), interpretation);
+    if (!result.error.empty())
         WriteLog("TVCG模块: " + result.error);
-        Host().CaseNotSaved(result.error);
-    } else if (result.averageRebuilt)
+    else if (result.averageRebuilt)
         WriteLog("TVCG模块: the Frank averaged beat was made again from the beats chosen");
+    TellSaveOutcome(result.outcome, result.error);
     return result.error.empty();
 }
 

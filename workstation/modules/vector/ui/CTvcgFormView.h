@@ -39,9 +39,10 @@ public:
 
     CTvcgFormView(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module);
 
-    // Loads the case's Frank files into the panes (again after a
-    // re-analysis: the lists keep what the user chose).
-    void LoadCase(const CasePaths& paths);
+    // Loads the case's Frank files into the panes, as the view's load read
+    // the case (CaseState(); again after a re-analysis: the lists keep what
+    // the user chose).
+    void LoadCase();
     // Writes what closing writes: the selection, and the Frank averaged
     // beat when the selection or the beats changed. Results: false when a
     // file that had to be written could not be (the log says which).

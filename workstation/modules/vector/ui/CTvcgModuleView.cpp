@@ -1,6 +1,5 @@
 #include "workstation/modules/vector/ui/CTvcgModuleView.h"
 
-#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ui/CModuleHost.h"
 #include "workstation/modules/vector/ui/CTvcgFormView.h"
 
@@ -22,11 +21,16 @@ void CTvcgModuleView::CreateWindows(wxWindow* frame)
 void CTvcgModuleView::LoadData()
 {
     if (m_form != nullptr && Host() != nullptr)
-        m_form->LoadCase(HeldPaths());
+        m_form->LoadCase();
 }
 
 void CTvcgModuleView::SaveData()
 {
     if (m_form != nullptr)
         m_form->SaveOnClose();
+}
+
+CModuleFormView* CTvcgModuleView::CaseForm() const
+{
+    return m_form;
 }

@@ -13,6 +13,7 @@ class CTvcgFormView;
 class CTvcgModuleView : public CModuleView {
 public:
     CTvcgFormView* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
     void SaveData() override;
 
 protected:

@@ -36,19 +36,23 @@ CTvcgView::CTvcgView(wxWindow* parent) : CWaveView(parent)
     Bind(wxEVT_CONTEXT_MENU, &CTvcgView::OnTvcgContextMenu, this);
 }
 
-void CTvcgView::LoadCase(const CasePaths& paths)
+void CTvcgView::LoadCase(std::shared_ptr<CCaseReadState> state)
 {
     // A re-analysis loads the case again: the speed and gain the user
     // chose stay.
     const int speed = m_nSpeedIndex, gain = m_nGainIndex;
     const int ruler = m_bRuler, edit = m_bEdit, select = m_bSelect;
-    Setup(paths, 3, std::string(), 0);
+    m_case = state;
+    Setup(std::move(state), 3, std::string(), 0);
     m_bRuler = ruler;
     m_bEdit = edit;
     m_bSelect = select;
     SetSpeedIndex(speed);
     SetGainIndex(gain);
-    m_selection.Load(paths.tvcg, BeatCount());
+    if (m_case != nullptr)
+        LoadTvcgSelection(m_selection, *m_case, BeatCount());
+    else
+        m_selection = CTvcgBeatSelection();
     m_rowSelect = 3;
     Refresh(false);
 }
@@ -140,15 +144,22 @@ bool CTvcgView::EditBeat(char key, int x)
 {
     // The beat edit's refresh carries tvcg.kdx's flags with their beats:
     // it must hold what the user chose so far, or the edit would lose it.
+    if (m_case == nullptr)
+        return false;
     std::string why;
-    if (!SaveTvcgSelection(m_paths, m_selection, &why)) {
-        if (onSaveFailed)
-            onSaveFailed({m_paths.tvcg + ": " + why});
+    const CaseSaveOutcome saved = SaveTvcgSelection(*m_case, m_selection, &why);
+    if (saved != CaseSaveOutcome::Saved) {
+        const char* changedCase =
+            saved == CaseSaveOutcome::Reanalysed ? "IDS_TXT_REANALYSED" : CaseSaveRefusalKey(saved);
+        if (*changedCase != '\0' && onRefusal)
+            onRefusal(changedCase);
+        else if (onSaveFailed)
+            onSaveFailed({why});
         return false;
     }
     const bool changed = EditBeatAt(key, x);
     if (changed) {
-        m_selection.Load(m_paths.tvcg, BeatCount());
+        LoadTvcgSelection(m_selection, *m_case, BeatCount());
         m_selection.BeatModified();
     }
     Refresh(false);

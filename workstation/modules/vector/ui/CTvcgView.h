@@ -15,6 +15,7 @@
 #include "workstation/modules/vector/CTvcgBeatSelection.h"
 #include "workstation/review/ui/CWaveView.h"
 
+#include <memory>
 #include <string>
 
 class CTvcgView : public CWaveView {
@@ -24,10 +25,10 @@ public:
 
     explicit CTvcgView(wxWindow* parent);
 
-    // Loads (again) the case's Frank files, beat count and selection; the
-    // current beat goes back to the first and every row is shown.
-    void LoadCase(const CasePaths& paths);
-    const CasePaths& Paths() const { return m_paths; }
+    // Loads (again) the case's Frank files, beat count and selection, as
+    // the window read the case; the current beat goes back to the first and
+    // every row is shown.
+    void LoadCase(std::shared_ptr<CCaseReadState> state);
 
     int BeatCount() const;
     int CurrentBeat() const { return m_nSelectedBeat; }
@@ -69,5 +70,6 @@ private:
     std::vector<int> LabelX() const;
 
     CTvcgBeatSelection m_selection;
+    std::shared_ptr<CCaseReadState> m_case; // what LoadCase read
     int m_rowSelect = 3;
 };

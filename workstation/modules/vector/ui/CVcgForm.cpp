@@ -70,10 +70,8 @@ wxArrayString LoopNames()
 } // namespace
 
 CVcgForm::CVcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount)
-    : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {true, false, true}),
-      m_openHold(host.CaseFolder()), m_editor(m_openHold.Paths()), m_paths(m_openHold.Paths())
+    : CModuleFormView(parent, host, module, leadCount, ModuleFormOptions {true, false, true})
 {
-    m_openHold.Close();
     m_timer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
     CreateContent();
@@ -302,12 +300,14 @@ void CVcgForm::Load()
 {
     m_timer.Stop();
     m_playback.Redraw();
+    m_editor.UseCase(CaseState());
     m_editor.Load();
     if (m_editor.BeatFile() == CCalcVcgPara::BeatFile::Damaged)
-        WriteLog("VCG模块: " + m_paths.diagnose[kFrankLeads] + " is damaged; the case needs a re-analysis");
+        WriteLog("VCG模块: the Frank diagnosis file of " + Host().CaseFolder() +
+                 " is damaged; the case needs a re-analysis");
     VCG_PARAM stored;
     std::string prompt;
-    if (!LoadVcgReportFile(m_paths.vcgReport, stored, prompt))
+    if (!m_editor.LoadReport(stored, prompt))
         prompt.clear();
     SetConclusion(prompt.substr(0, kMaxConclusionChars - 1));
     for (CVcgLoopPane* pane : m_loopPanes)
@@ -322,16 +322,16 @@ void CVcgForm::FinishLoad()
     // The window opens with the record of the boundaries as loaded; the
     // prompt text behind it stays.
     std::string error;
-    if (!m_editor.SaveLoadedRecord(&error)) {
+    CaseSaveOutcome outcome = CaseSaveOutcome::Saved;
+    if (!m_editor.SaveLoadedRecord(&error, &outcome))
         WriteLog("VCG模块: " + error);
-        Host().CaseNotSaved(error);
-    }
+    TellSaveOutcome(outcome, error);
 }
 
-bool CVcgForm::Save(std::string* error)
+bool CVcgForm::Save(std::string* error, CaseSaveOutcome* outcome)
 {
     m_timer.Stop();
-    return m_editor.Save(GetConclusion(), error);
+    return m_editor.Save(GetConclusion(), error, outcome);
 }
 
 void CVcgForm::FillParamList()

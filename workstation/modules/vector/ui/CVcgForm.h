@@ -11,7 +11,6 @@
 // playback; its panes only draw them. Closing writes vcgrpt.kdx (record
 // and prompt) and, after boundary edits, DiagnoseF.kdx (CVcgBoundaryEditor).
 
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/vector/CVcgBoundaryEditor.h"
 #include "workstation/modules/vector/VcgPlayback.h"
@@ -56,15 +55,16 @@ public:
     CVcgForm(wxWindow* parent, CModuleHost& host, const ModuleDescriptor& module, int leadCount);
     ~CVcgForm() override;
 
-    // Loads the case's averaged Frank beat and its prompt text and shows
-    // them (again after a re-analysis; the windows stay).
+    // Loads the case's averaged Frank beat and its prompt text, as the
+    // view's load read the case, and shows them (again after a re-analysis;
+    // the windows stay).
     void Load();
-    // After Load, the case folder no longer held: the record of the loaded
-    // boundaries goes into the case.
+    // After Load: the record of the loaded boundaries goes onto the case.
     void FinishLoad();
-    // Writes what the window holds into the case. Results: true when every
-    // file that had to be written is in place; false with error.
-    bool Save(std::string* error = nullptr);
+    // Writes what the window holds onto the case it read. Results: true
+    // when every file that had to be written is in place; false with error
+    // (outcome, when given, why nothing was put in place).
+    bool Save(std::string* error = nullptr, CaseSaveOutcome* outcome = nullptr);
 
     // 0 the whole report, 1 the plane pages.
     int ReportPart() const override;
@@ -120,15 +120,11 @@ private:
     void UpdatePlayButtons();
     void RestartPlayback();
 
-    // The case folder held while the window is made: the editor and the
-    // paths are of one state of it.
-    CCaseFolderRead m_openHold;
     CVcgBoundaryEditor m_editor;
     CVcgPlayback m_playback;
     wxTimer m_timer;
     int m_period_ms = 60;
     int m_tear = 1;
-    CasePaths m_paths;
 
     wxNotebook* m_tabs = nullptr;
     CVcgLoopPane* m_loopPanes[4] = {};

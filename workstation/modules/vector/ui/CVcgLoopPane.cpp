@@ -212,11 +212,11 @@ void CVcgLoopPane::Render(wxDC& dc)
         // axes; a damaged diagnosis file is named, never passed off as none.
         const bool damaged = m_editor != nullptr && m_editor->BeatFile() == CCalcVcgPara::BeatFile::Damaged;
         const std::string text = g_language.GetString(damaged ? "IDS_VCG_BADBEAT" : "IDS_VCG_NOBEAT");
-        const wxString note = wxString::FromUTF8(
-            !text.empty() ? text
-            : damaged     ? "The Frank diagnosis file DiagnoseF.kdx of this case is damaged: re-analyse the case to "
-                            "show its loops."
-                          : "This case has no averaged Frank beat: there are no loops to show.");
+        const wxString note =
+            wxString::FromUTF8(!text.empty() ? text
+                               : damaged ? "The Frank diagnosis file of this case is damaged: re-analyse the case to "
+                                           "show its loops."
+                                         : "This case has no averaged Frank beat: there are no loops to show.");
         DrawNote(dc, note, NoteRoom(dc, client));
     }
 }

@@ -41,8 +41,14 @@ void CVcgView::SaveData()
         return;
     m_form->ReleaseWordDialog();
     std::string error;
-    if (!m_form->Save(&error)) {
+    CaseSaveOutcome outcome = CaseSaveOutcome::Failed;
+    if (!m_form->Save(&error, &outcome)) {
         WriteLog("VCG模块: " + error);
+        // A case changed under the window says so; a write that failed, why.
+        if (*CaseSaveRefusalKey(outcome) != '\0') {
+            m_form->TellSaveOutcome(outcome);
+            return;
+        }
         const std::string text = g_language.GetString("IDS_VCG_SAVEERROR");
         if (m_form->onAsk)
             m_form->onAsk(
@@ -53,4 +59,9 @@ void CVcgView::SaveData()
                 wxString::FromUTF8((text.empty() ? "The VCG results could not be saved:" : text) + "\n" + error),
                 "Corvella", wxOK | wxICON_ERROR);
     }
+}
+
+CModuleFormView* CVcgView::CaseForm() const
+{
+    return m_form;
 }

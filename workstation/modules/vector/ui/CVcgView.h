@@ -11,6 +11,7 @@ class CVcgForm;
 class CVcgView : public CModuleView {
 public:
     CVcgForm* Form() const { return m_form; }
+    CModuleFormView* CaseForm() const override;
     void SaveData() override;
 
 protected:

@@ -1,7 +1,7 @@
 #include "workstation/modules/vector/ui/PlanePicture.h"
 
 #include "workstation/report/CRasterSurface.h"
-#include "workstation/reportpages/CPrint.h"
+#include "workstation/reportpages/PlanePictures.h"
 
 #include <wx/image.h>
 

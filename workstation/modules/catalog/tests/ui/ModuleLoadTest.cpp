@@ -1,44 +1,91 @@
 // A module form read its case's summary, beat and result files one path at
-// a time: a re-analysis put in place between two of its reads gave a form
-// of two analyses. Every module's load holds the case folder: an analysis
-// put in place meanwhile waits until the load has read all it reads.
+// a time, and some read them again by path long after (a paint, a step, a
+// click): an analysis put in place meanwhile was mixed into the window.
+// Every module window reads the state of the case its load read, from a
+// copy of its own; no file of the case folder is opened unless the folder
+// is held, whatever is put in place while the window loads, paints and
+// closes.
 
 #include "platform/AtomicFile.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/casestore/tests/support/HoldKeptProbe.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
+#include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/common/ui/CModuleView.h"
+#include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/latepotential/ui/CVLPFormView.h"
+#include "workstation/modules/repolarisation/ui/CPMECGForm.h"
+#include "workstation/modules/repolarisation/ui/CQTWaveView.h"
+#include "workstation/modules/repolarisation/ui/CQtForm.h"
+#include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
+#include "workstation/modules/repolarisation/ui/CStleForm.h"
+#include "workstation/modules/spectral/ui/FcgTabView.h"
+#include "workstation/modules/spectral/ui/FcgView.h"
+#include "workstation/modules/spectral/ui/HfecgView.h"
+#include "workstation/modules/variability/ui/CHRTView.h"
+#include "workstation/modules/variability/ui/CHRVView.h"
+#include "workstation/modules/vector/ui/CTvcgFormView.h"
+#include "workstation/modules/vector/ui/CVcgForm.h"
 
-#include <sys/stat.h>
+#include <wx/notebook.h>
 
-#include <atomic>
-#include <thread>
+#include <map>
 #include <vector>
 
 namespace {
 
-// Results: whether a lock request on the folder of inode `inode` waits
-// (a "-> FLOCK" line of /proc/locks), once it does or `done` is set.
-bool WaitForBlockedExchange(uint64_t inode, const std::atomic<bool>& done)
+// Every file of a folder by its name, with its bytes; none when it is gone.
+std::map<std::string, std::string> FolderFiles(const std::string& folder)
 {
-    const std::string id = ":" + std::to_string(inode) + " ";
-    while (!done) {
-        std::string locks;
-        if (ReadWholeFile("/proc/locks", locks) != FileReadResult::Ok)
-            return false;
-        for (size_t at = locks.find("-> FLOCK"); at != std::string::npos; at = locks.find("-> FLOCK", at + 1))
-            if (locks.substr(at, locks.find('\n', at) - at).find(id) != std::string::npos)
-                return true;
-        std::this_thread::yield();
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string data;
+        ReadWholeFile(entry.path().string(), data);
+        files[entry.path().filename().string()] = data;
     }
-    return false;
+    return files;
+}
+
+// What a user does in a window once it stands: steps, pages, clicks,
+// other tabs, other leads; each reads the case again.
+void UseTheWindow(CModuleFormView* form)
+{
+    if (auto* hrt = dynamic_cast<CHRTForm*>(form)) {
+        hrt->OnNext();
+        hrt->OnPrevious();
+    } else if (auto* hfecg = dynamic_cast<CHFEcgForm*>(form)) {
+        hfecg->OnNext();
+        hfecg->OnNextGroup();
+    } else if (auto* fcg = dynamic_cast<CFcgForm*>(form)) {
+        fcg->SelectTab(1);
+        fcg->TabView(1)->ChooseLeadCommand(247);
+    } else if (auto* tvcg = dynamic_cast<CTvcgFormView*>(form)) {
+        tvcg->OnNext();
+    } else if (auto* saecg = dynamic_cast<CVLPFormView*>(form)) {
+        saecg->ToggleBeat(0);
+        saecg->ToggleBeat(0);
+        saecg->SetFilter(CVlpAnalysis::kFilter40Hz);
+    } else if (auto* qt = dynamic_cast<CQtForm*>(form)) {
+        qt->Wave()->ChooseCentreBeat(4);
+    } else if (auto* stle = dynamic_cast<CStleForm*>(form)) {
+        stle->Trend()->SetCursorBeat(2);
+        stle->Trend()->ShowPage(0);
+    } else if (auto* pmecg = dynamic_cast<CPMECGForm*>(form)) {
+        pmecg->ShowPage(2);
+    } else if (auto* vcg = dynamic_cast<CVcgForm*>(form)) {
+        vcg->SelectTab(1);
+    } else if (auto* hrv = dynamic_cast<CHRVForm*>(form)) {
+        hrv->Tabs()->SetSelection(1);
+    }
 }
 
 } // namespace
 
 class ModuleLoad : public ModuleWindowTest {};
 
-TEST_F(ModuleLoad, AnAnalysisPutInPlaceWaitsForEveryModulesRead)
+TEST_F(ModuleLoad, NoModuleReadsItsCaseFolderUnheldWhateverIsPutInPlaceWhileItIsOpen)
 {
     caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
     ASSERT_FALSE(caseFolder.empty());
@@ -66,32 +113,40 @@ TEST_F(ModuleLoad, AnAnalysisPutInPlaceWaitsForEveryModulesRead)
         ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
         // A copy that changes nothing would put nothing in place.
         ASSERT_TRUE(WriteFileAtomically(stage.Work() + "/remark.txt", road.module->id + (road.paced ? " paced" : "")));
-        struct stat folderStat {};
-        ASSERT_EQ(::stat(caseFolder.c_str(), &folderStat), 0);
-        std::atomic<bool> done {false};
         bool committed = false;
-        bool blocked = false;
         int reads = 0;
-        std::thread writer;
-        host->onCaseReadHeld = [&] {
-            if (reads++ > 0)
-                return;
-            writer = std::thread([&] {
+        // Put in place once the module has read its state, before it loads
+        // from it: a read by path from here on finds the folder unheld.
+        host->onCaseStateRead = [&] {
+            if (reads++ == 0)
                 committed = stage.Commit();
-                done = true;
-            });
-            blocked = WaitForBlockedExchange(static_cast<uint64_t>(folderStat.st_ino), done);
         };
-        EXPECT_EQ(OpenModule(*host, host->registry, road.module->command), ModuleOpenResult::Opened);
-        RunEventLoopFor(200);
-        host->onCaseReadHeld = nullptr;
-        ASSERT_TRUE(writer.joinable()) << "the load did not read the case";
-        writer.join();
-        EXPECT_TRUE(blocked) << "the analysis was put in place during the module's read";
+        DialogAnswers answers;
+        const HoldKeptProbe seen = ProbeHoldWhileReading(caseFolder, [&] {
+            EXPECT_EQ(OpenModule(*host, host->registry, road.module->command), ModuleOpenResult::Opened);
+            RunEventLoopFor(200);
+            // Used as a user uses it, every pane painted again, and the form
+            // at another size.
+            if (auto* view = dynamic_cast<CModuleView*>(manager->GetCurrentView())) {
+                UseTheWindow(view->CaseForm());
+                if (wxWindow* frame = view->GetFrame()) {
+                    frame->SetSize(frame->GetSize() - wxSize(40, 30));
+                    frame->Refresh();
+                    frame->Update();
+                }
+            }
+            RunEventLoopFor(200);
+            Close();
+        });
+        host->onCaseStateRead = nullptr;
+        EXPECT_EQ(reads, 1) << "the module read no state of its case";
         EXPECT_TRUE(committed);
+        std::string unheld;
+        for (const std::string& name : seen.unheld)
+            unheld += " " + name;
+        EXPECT_TRUE(seen.unheld.empty()) << "opened with the case folder unheld:" << unheld;
         if (road.paced)
             EXPECT_TRUE(std::filesystem::exists(caseFolder + "/" + CaseMember::kPaceClass));
-        Close();
     }
 }
 
@@ -120,14 +175,96 @@ TEST_F(ModuleLoad, AModuleThatCannotHoldItsCaseReadsNothingAndSaysWhy)
     std::filesystem::rename(caseFolder, away);
     DialogAnswers answers; // what a load without its files would ask
     int reads = 0;
-    host->onCaseReadHeld = [&] { ++reads; };
+    host->onCaseStateRead = [&] { ++reads; };
     view->OnInitialUpdate();
     RunEventLoopFor(100);
-    host->onCaseReadHeld = nullptr;
+    host->onCaseStateRead = nullptr;
     EXPECT_EQ(reads, 0);
     ASSERT_EQ(host->unreadable.size(), 1u);
     EXPECT_NE(host->unreadable[0].find("cannot open the case folder " + caseFolder), std::string::npos)
         << host->unreadable[0];
     std::filesystem::rename(away, caseFolder);
     Close();
+}
+
+// A window's save after its case was analysed again wrote over the new
+// analysis without a word (the QT marks into the new beat file), and after
+// the case folder was removed or replaced by a restore it wrote nothing and
+// told nothing. Every window's Close writes nothing onto a case changed
+// under it and says why; the pacemaker and T-wave alternans windows save
+// nothing when they close, nor does the HRT window of a case without a
+// turbulence event (its own tests close one with events).
+TEST_F(ModuleLoad, EveryWindowsCloseWritesNothingOntoACaseChangedUnderItAndSaysWhy)
+{
+    caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
+    ASSERT_FALSE(caseFolder.empty());
+    const std::string pristine = folder.Path() + "/pristine";
+    std::filesystem::copy(caseFolder, pristine);
+    OpenWorkstation("Modules");
+    const struct {
+        const char* what;
+        std::function<void(const std::string& caseFolder)> change;
+        const char* key;
+    } changes[] = {
+        {"analysed again",
+         [](const std::string& folder) {
+             // The next analysis finds one beat fewer in either lead system.
+             CStagedCaseFolder stage;
+             ASSERT_TRUE(stage.Begin(folder, kAnalysisStageKind));
+             for (const std::string& beats : {stage.Paths().beats[kWilsonLeads], stage.Paths().beats[kFrankLeads]}) {
+                 std::string records;
+                 ASSERT_EQ(ReadWholeFile(beats, records), FileReadResult::Ok);
+                 std::filesystem::remove(beats);
+                 ASSERT_TRUE(WriteFileAtomically(beats, records.substr(504)));
+             }
+             ASSERT_TRUE(stage.Commit());
+         },
+         "IDS_TXT_REANALYSEDCLOSE"},
+        {"restored from a backup",
+         [](const std::string& folder) {
+             const std::string made = folder + "-restored";
+             std::filesystem::copy(folder, made);
+             ASSERT_TRUE(PutCaseFolderInPlace(made, folder, made + "-old"));
+             std::filesystem::remove_all(made + "-old");
+         },
+         "IDS_TXT_CASEREPLACEDCLOSE"},
+        {"removed", [](const std::string& folder) { std::filesystem::remove_all(folder); }, "IDS_TXT_CASEREMOVEDCLOSE"},
+    };
+    int told = 0;
+    for (const auto& change : changes)
+        for (const ModuleDescriptor& module : ModuleDescriptors()) {
+            if (host->windows.Find(module.index) == nullptr)
+                continue;
+            SCOPED_TRACE(module.id + " " + change.what);
+            std::filesystem::remove_all(caseFolder);
+            std::filesystem::copy(pristine, caseFolder);
+            host->info.CasePace = "0";
+            DialogAnswers answers;
+            ASSERT_EQ(OpenModule(*host, host->registry, module.command), ModuleOpenResult::Opened);
+            RunEventLoopFor(200);
+            ASSERT_FALSE(manager->GetDocumentsVector().empty());
+            auto* view = dynamic_cast<CModuleView*>(manager->GetDocumentsVector().front()->GetFirstView());
+            ASSERT_NE(view, nullptr);
+            change.change(caseFolder);
+            const auto files = FolderFiles(caseFolder);
+            std::vector<wxString> texts;
+            CModuleFormView* form = view->CaseForm();
+            if (form != nullptr) {
+                form->onAsk = [&](const wxString& text, long) {
+                    texts.push_back(text);
+                    return wxID_OK;
+                };
+                form->OnCloseCommand();
+            } else {
+                Close();
+            }
+            RunEventLoopFor(300);
+            EXPECT_TRUE(manager->GetDocumentsVector().empty());
+            EXPECT_TRUE(FolderFiles(caseFolder) == files) << "written onto the case changed under the window";
+            const bool saves = module.index != kModulePmecg && module.index != kModuleTwa && module.index != kModuleHrt;
+            const wxString refusal = wxString::FromUTF8(g_language.GetString(change.key));
+            EXPECT_EQ(texts, saves ? std::vector<wxString> {refusal} : std::vector<wxString> {});
+            told += saves ? 1 : 0;
+        }
+    EXPECT_GE(told, 3 * 8);
 }

@@ -92,9 +92,9 @@ TEST_F(ModuleSaveFailure, AWindowThatCannotSaveAsItOpensSaysWhichFileAndWhy)
     const ModuleDescriptor* module = host->registry.Find(kModuleVcg);
     ASSERT_NE(module, nullptr);
     fs::remove(paths.vcgReport);
-    host->onCaseReadHeld = [&] { fs::create_directory(paths.vcgReport); };
+    host->onCaseStateRead = [&] { fs::create_directory(paths.vcgReport); };
     ASSERT_EQ(OpenModule(*host, host->registry, module->command), ModuleOpenResult::Opened);
-    host->onCaseReadHeld = nullptr;
+    host->onCaseStateRead = nullptr;
     ASSERT_EQ(host->notSaved.size(), 1u);
     EXPECT_NE(host->notSaved[0].find(paths.vcgReport + ": " + std::strerror(EISDIR)), std::string::npos)
         << host->notSaved[0];

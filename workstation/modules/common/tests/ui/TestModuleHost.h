@@ -50,10 +50,10 @@ public:
     wxDocManager* DocManager() const override { return manager; }
     IProgramStarter& Programs() override { return programs; }
     const CModuleRegistry& Registry() const override { return registry; }
-    void CaseReadHeld() override
+    void CaseStateRead() override
     {
-        if (onCaseReadHeld)
-            onCaseReadHeld();
+        if (onCaseStateRead)
+            onCaseStateRead();
     }
     void CaseUnreadable(const std::string& why) override { unreadable.push_back(why); }
     void CaseNotSaved(const std::string& why) override { notSaved.push_back(why); }
@@ -80,8 +80,8 @@ public:
     CModuleRegistry registry;
     CModuleWindowRegistry windows;
     wxDocManager* manager = nullptr;
-    // Called while a module view's read still holds the case folder.
-    std::function<void()> onCaseReadHeld;
+    // Called when a module view has read its case's state, before its load.
+    std::function<void()> onCaseStateRead;
     // What the module views said of a case folder they could not hold.
     std::vector<std::string> unreadable;
     // What the module windows said of results they could not save.

@@ -51,6 +51,13 @@ CQuillon2App& wxGetApp()
 
 namespace {
 
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
 std::vector<int32_t> ReadInts(const std::string& path)
 {
     std::string bytes;
@@ -280,6 +287,11 @@ TEST_F(SaecgWindow, PanesReportChangesThatTheResultsFollow)
 // selection, after the window's hold had ended: a re-analysis put in place
 // while the window was open gave the statistics of its beats beside the
 // first analysis.
+// The window re-averaged the beats from the recording a re-analysis put in
+// place while it was open, when a beat was clicked or the filter changed
+// (LAS40 6 ms became 86 ms, RMS40 137 uV became 0), and its close wrote its
+// selection over the new analysis. It reads the state it opened, and its
+// close says the case was analysed again and writes nothing.
 TEST_F(SaecgWindow, TheRrStatisticsStayOfTheBeatsTheWindowOpened)
 {
     CVLPView* view = Open();
@@ -289,7 +301,12 @@ TEST_F(SaecgWindow, TheRrStatisticsStayOfTheBeatsTheWindowOpened)
     for (int row = 2; row < 8; ++row)
         before.push_back(form->ListValue(row));
     ASSERT_NE(before[3], "") << "no RR statistics shown";
-    // The next analysis: every interval 1234 ms.
+    const SaecgMeasures measured = form->Analysis().Measures();
+    const int rms = form->Analysis().m_nRms;
+    const int averaged = form->Analysis().BeatsAveraged();
+    ASSERT_GT(averaged, 0);
+    ASSERT_GT(rms, 0);
+    // The next analysis: every interval 1234 ms, and a flat Frank recording.
     {
         CStagedCaseFolder stage;
         ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
@@ -303,10 +320,19 @@ TEST_F(SaecgWindow, TheRrStatisticsStayOfTheBeatsTheWindowOpened)
         }
         fs::remove(beats);
         ASSERT_TRUE(WriteFileAtomically(beats, bytes));
+        for (const std::string& samples : {stage.Paths().raw[kFrankLeads], stage.Paths().filtered[kFrankLeads]}) {
+            std::string flat(fs::file_size(samples), '\0');
+            for (size_t i = 0; i + 1 < flat.size(); i += 2)
+                flat[i + 1] = 0x08; // 2048, the zero line
+            fs::remove(samples);
+            ASSERT_TRUE(WriteFileAtomically(samples, flat));
+        }
         std::string error;
         ASSERT_TRUE(stage.Commit(&error)) << error;
     }
-    // A beat clicked off and on again: the same selection, its rows shown anew.
+    const std::string vlp = fs::exists(paths.vlp) ? FileBytes(paths.vlp) : std::string();
+    // A beat clicked off and on again: the same selection, its rows shown
+    // anew and its beats averaged anew.
     CVLPWaveView* wave = form->WavePane();
     const int h = wave->RowHeight();
     int beat = -1;
@@ -321,6 +347,26 @@ TEST_F(SaecgWindow, TheRrStatisticsStayOfTheBeatsTheWindowOpened)
     wave->ClickAt(at);
     for (int row = 2; row < 8; ++row)
         EXPECT_EQ(form->ListValue(row), before[static_cast<size_t>(row - 2)]) << "row " << row;
+    const auto sameAverage = [&](const char* after) {
+        EXPECT_EQ(form->Analysis().BeatsAveraged(), averaged) << after;
+        EXPECT_EQ(form->Analysis().m_nRms, rms) << after;
+        EXPECT_EQ(form->Analysis().Measures().las40_ms, measured.las40_ms) << after;
+        EXPECT_EQ(form->Analysis().Measures().fqrsd_ms, measured.fqrsd_ms) << after;
+    };
+    sameAverage("a beat clicked");
+    const int filter = form->Analysis().m_nFilter;
+    form->SetFilter(filter == CVlpAnalysis::kFilter25Hz ? CVlpAnalysis::kFilter40Hz : CVlpAnalysis::kFilter25Hz);
+    form->SetFilter(filter);
+    sameAverage("the filter changed and back");
+
+    std::vector<wxString> told;
+    form->onAsk = [&](const wxString& text, long) {
+        told.push_back(text);
+        return wxID_OK;
+    };
+    Close();
+    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(fs::exists(paths.vlp) ? FileBytes(paths.vlp) : std::string(), vlp);
 }
 
 TEST_F(SaecgWindow, AutoCheckDialogRules)

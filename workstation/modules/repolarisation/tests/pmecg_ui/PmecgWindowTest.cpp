@@ -5,6 +5,9 @@
 // reach the waves from any control, Setting's parameters outlive a
 // re-analysis and a close, and a case without a pacemaker shows "--"
 // (screenshots pmecg-*.png in English and Chinese).
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "platform/AtomicFile.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
@@ -421,6 +424,33 @@ TEST_F(PmecgWindow, LeadNamesMoveHideAndShowTheirLeads)
               "3/" + std::to_string(fs::file_size(paths.beats[kWilsonLeads]) / 504));
 }
 
+// The beat counter counted the records of the beat file by path at every
+// step: after a re-analysis that dropped two beats it counted the new file
+// beside the beats the window shows. It counts the beats the window read.
+TEST_F(PmecgWindow, TheBeatCounterCountsTheBeatsTheWindowRead)
+{
+    host->info.CasePace = "0";
+    CPMECGForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    const size_t beats = fs::file_size(paths.beats[kWilsonLeads]) / 504;
+    ASSERT_GT(beats, 4u);
+    {
+        CStagedCaseFolder stage;
+        ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+        const std::string file = stage.Paths().beats[kWilsonLeads];
+        const std::string records = Bytes(file);
+        fs::remove(file);
+        ASSERT_TRUE(WriteFileAtomically(file, records.substr(2 * 504)));
+        std::string error;
+        ASSERT_TRUE(stage.Commit(&error)) << error;
+    }
+    wxCommandEvent next(wxEVT_BUTTON, CPMECGForm::kIdNext);
+    form->FindWindow(CPMECGForm::kIdNext)->GetEventHandler()->ProcessEvent(next);
+    RunEventLoopFor(150);
+    EXPECT_EQ(static_cast<wxTextCtrl*>(form->FindWindow(CPMECGForm::kIdBeat))->GetValue(),
+              "2/" + std::to_string(beats));
+}
+
 TEST_F(PmecgWindow, PagingAndBeatKeysReachTheWavesWhereverTheFocusIs)
 {
     WritePulses(paths);
@@ -548,13 +578,13 @@ TEST_F(PmecgWindow, ParametersAndClassesThatCannotBeSavedAreToldWithTheFileAndWh
     fs::remove(paths.pacePm);
     fs::remove(paths.paceClass);
     // The classes made at the opening meet a folder in their file's place.
-    host->onCaseReadHeld = [&] {
+    host->onCaseStateRead = [&] {
         if (!fs::exists(paths.paceClass))
             fs::create_directory(paths.paceClass);
     };
     CPMECGForm* form = Open();
     ASSERT_NE(form, nullptr);
-    host->onCaseReadHeld = nullptr;
+    host->onCaseStateRead = nullptr;
     ASSERT_EQ(host->notSaved.size(), 1u);
     const std::string refused = std::string(": ") + std::strerror(EISDIR);
     EXPECT_NE(host->notSaved[0].find(paths.paceClass + refused), std::string::npos) << host->notSaved[0];

@@ -5,6 +5,7 @@
 // lead, no Send, a moved mark and a chosen set of beats kept over close and
 // reopen, the conclusion kept over a re-analysis, and the window's own
 // report page.
+#include "workstation/analysis/BeatRecord.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/core/CaseMemberFiles.h"
@@ -165,7 +166,102 @@ TEST_F(QtWindows, TheColourMapStaysOfTheAnalysisTheWindowOpened)
     const QtColourMapData expected = ComputeQtColourMap(MakeCasePaths(opened), 12, first);
     ASSERT_FALSE(expected[0].empty());
     EXPECT_TRUE(form->ColourMap()->Map() == expected) << "the map was read from the analysis put in place since";
+    std::vector<wxString> told;
+    form->onAsk = [&](const wxString& text, long) {
+        told.push_back(text);
+        return wxID_OK;
+    };
     Close();
+    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+}
+
+namespace {
+
+std::string Bytes(const std::string& path)
+{
+    std::string data;
+    ReadWholeFile(path, data);
+    return data;
+}
+
+} // namespace
+
+// Closing the window without an edit, after a re-analysis that dropped the
+// first beat record was put in place, rewrote 480 bytes of the new qrs.kdx:
+// the marks of the old beats put against the new R positions (QRS onsets
+// from -32 to about -830 samples). Nothing is written over the new
+// analysis, and the window says why.
+TEST_F(QtWindows, ClosingAfterAReanalysisWritesNothingOverItAndSaysWhy)
+{
+    const CasePaths live = MakeCasePaths(caseFolder);
+    ASSERT_TRUE(WriteFileAtomically(live.qtDiag, "QT dispersion normal"));
+    CQTDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    ASSERT_GE(doc->Data()->GetBeatCount(), 6);
+    {
+        CStagedCaseFolder stage;
+        ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+        const std::string beats = stage.Paths().beats[kWilsonLeads];
+        const std::string records = Bytes(beats);
+        ASSERT_GT(records.size(), 2 * BeatRecord::kSize);
+        fs::remove(beats);
+        ASSERT_TRUE(WriteFileAtomically(beats, records.substr(BeatRecord::kSize)));
+        std::string error;
+        ASSERT_TRUE(stage.Commit(&error)) << error;
+    }
+    const std::string beats = Bytes(live.beats[kWilsonLeads]);
+    const std::string qt = Bytes(live.qt);
+    std::vector<wxString> told;
+    form->onAsk = [&](const wxString& text, long) {
+        told.push_back(text);
+        return wxID_OK;
+    };
+    Close();
+    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(Bytes(live.beats[kWilsonLeads]), beats) << "the new beat file was written over";
+    EXPECT_EQ(Bytes(live.qt), qt);
+    EXPECT_EQ(Bytes(live.qtDiag), "QT dispersion normal");
+}
+
+// The window's conclusion and its five beats are of the state its load
+// read: a QT.diag and a beat file put in place as the load began are not
+// what it shows.
+TEST_F(QtWindows, TheConclusionAndTheBeatsAreOfTheStateTheWindowRead)
+{
+    const CasePaths live = MakeCasePaths(caseFolder);
+    ASSERT_TRUE(WriteFileAtomically(live.qtDiag, "as the window read it"));
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+    ASSERT_TRUE(WriteFileAtomically(stage.Paths().qtDiag, "put in place later"));
+    {
+        const std::string beats = stage.Paths().beats[kWilsonLeads];
+        const std::string records = Bytes(beats);
+        fs::remove(beats);
+        ASSERT_TRUE(WriteFileAtomically(beats, records.substr(0, 2 * BeatRecord::kSize)));
+    }
+    bool committed = false;
+    host->onCaseStateRead = [&] {
+        if (!committed)
+            committed = stage.Commit();
+    };
+    CQTDoc* doc = Open();
+    host->onCaseStateRead = nullptr;
+    ASSERT_TRUE(committed);
+    ASSERT_NE(doc, nullptr);
+    CQtForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetConclusion(), "as the window read it");
+    EXPECT_GE(doc->Data()->GetBeatCount(), 6) << "the beats put in place later were read";
+    std::vector<wxString> told;
+    form->onAsk = [&](const wxString& text, long) {
+        told.push_back(text);
+        return wxID_OK;
+    };
+    Close();
+    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(Bytes(live.qtDiag), "put in place later");
 }
 
 TEST_F(QtWindows, AMovedMarkAndTheChosenBeatsAreKeptOverCloseAndReopen)

@@ -6,6 +6,11 @@
 // beat and box leads, stle.kdx written on close with the conclusion kept
 // over a re-analysis, a message said once however often the pane paints,
 // and the window's own report page.
+#include "platform/AtomicFile.h"
+#include "workstation/analysis/BeatRecord.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/repolarisation/StLevels.h"
 #include "workstation/modules/repolarisation/tests/ui/QtStleWindowFixture.h"
@@ -196,6 +201,83 @@ TEST_F(StleWindows, ClosingWritesTheCursorAndConclusionWhichAReanalysisKeeps)
     EXPECT_EQ(fs::file_size(MakeCasePaths(caseFolder).stle), 4u);
 }
 
+namespace {
+
+// The ST level of beat `beat` in lead `lead` of a beat file's bytes.
+void SetStLevel(std::string& records, size_t beat, int lead, int16_t level_uV)
+{
+    const size_t at = beat * BeatRecord::kSize + 464 + 2 * static_cast<size_t>(lead);
+    records[at] = static_cast<char>(level_uV & 0xFF);
+    records[at + 1] = static_cast<char>((level_uV >> 8) & 0xFF);
+}
+
+} // namespace
+
+// The trend's pages and the beat boxes were read by path at every paint:
+// an analysis put in place while the window was open was drawn beside what
+// its load read. They are of the state the load read; the close says the
+// case was analysed again and writes nothing.
+TEST_F(StleWindows, ThePagesAndBoxesAreOfTheStateTheWindowRead)
+{
+    const std::string opened = folder.Path() + "/opened";
+    fs::copy(caseFolder, opened);
+    CStagedCaseFolder stage;
+    ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+    {
+        const std::string beats = stage.Paths().beats[kWilsonLeads];
+        std::string records;
+        ASSERT_EQ(ReadWholeFile(beats, records), FileReadResult::Ok);
+        for (size_t beat = 0; beat < records.size() / BeatRecord::kSize; ++beat)
+            for (int lead = 0; lead < 12; ++lead)
+                SetStLevel(records, beat, lead, 777);
+        fs::remove(beats);
+        ASSERT_TRUE(WriteFileAtomically(beats, records));
+    }
+    bool committed = false;
+    host->onCaseStateRead = [&] {
+        if (!committed)
+            committed = stage.Commit();
+    };
+    CStleForm* form = FormOf(Open());
+    host->onCaseStateRead = nullptr;
+    ASSERT_TRUE(committed);
+    ASSERT_NE(form, nullptr);
+    CSTLEWaveView* trend = form->Trend();
+    const std::string beatFile = MakeCasePaths(opened).beats[kWilsonLeads];
+    for (int page = 0; page < std::min(trend->PageCount(), 2); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        trend->ShowPage(page);
+        trend->Refresh();
+        trend->Update();
+        RunEventLoopFor(100);
+        const StLevelPage expected = ReadStLevels(beatFile, 12, page * trend->BeatsPerPage(), trend->BeatsPerPage());
+        ASSERT_GT(expected.beats, 0);
+        EXPECT_EQ(trend->ShownLevels().levels, expected.levels);
+    }
+    trend->SetCursorBeat(1);
+    trend->Refresh();
+    trend->Update();
+    RunEventLoopFor(100);
+    const StBeatBox box = LoadStBeatBox(MakeCasePaths(opened), 12, 1, trend->BoxLead(0));
+    ASSERT_TRUE(box.ok);
+    bool shown = false;
+    for (const DrawnText& text : trend->DrawnTexts()) {
+        EXPECT_EQ(text.text.Find("777"), wxNOT_FOUND) << text.text;
+        shown = shown || text.text == wxString::Format("ST:%3d uV", box.level_uV);
+    }
+    EXPECT_TRUE(shown) << "the cursor beat's box shows its level";
+
+    std::vector<wxString> told;
+    form->onAsk = [&](const wxString& text, long) {
+        told.push_back(text);
+        return wxID_OK;
+    };
+    const bool stored = fs::exists(MakeCasePaths(caseFolder).stle);
+    Close();
+    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(fs::exists(MakeCasePaths(caseFolder).stle), stored);
+}
+
 // The pane reads the files it opened (a beat file taken away later is no
 // concern of what it shows), so it opens the case again without one.
 TEST_F(StleWindows, AMissingBeatFileIsSaidOnceHoweverOftenThePanePaints)
@@ -205,7 +287,9 @@ TEST_F(StleWindows, AMissingBeatFileIsSaidOnceHoweverOftenThePanePaints)
     int messages = 0;
     form->onMessage = [&](const wxString&) { ++messages; };
     fs::rename(MakeCasePaths(caseFolder).beats[kWilsonLeads], caseFolder + "/qrs.kdx.away");
-    form->Trend()->Load(MakeCasePaths(caseFolder), 12);
+    auto state = std::make_shared<CCaseReadState>();
+    ASSERT_TRUE(state->Open(caseFolder));
+    form->Trend()->Load(state, 12);
     for (int i = 0; i < 4; ++i) {
         form->Trend()->Refresh();
         form->Trend()->Update();

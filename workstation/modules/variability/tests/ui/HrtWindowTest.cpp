@@ -5,6 +5,8 @@
 // hrt.kdx by the Close button (and not by the frame's close box) over a
 // re-open, and a re-analysis that finds fewer events (screenshots
 // hrt-*.png, English and Chinese).
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/tests/support/ControlRoom.h"
 #include "workstation/modules/common/ui/CModuleLeadColumn.h"
 #include "workstation/modules/variability/HrtResultFile.h"
@@ -23,11 +25,18 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 namespace {
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 // Sinus rhythm of 800 ms with `events` ventricular premature beats
 // (coupling 480 ms, pause 1120 ms), each followed by the sinus intervals
@@ -216,10 +225,11 @@ TEST_F(HrtModuleWindow, TheShownEventIsKeptAndAReanalysisFindsTheEventsAgain)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Form()->Graph()->ShownEvent(), 1);
 
-    // The beat file now holds one event: the view's events follow it, and
-    // the stored index 1 is no longer one of them.
-    WriteEvents(1);
+    // The Reanalyse road (the view saves, then the case is analysed again
+    // and loaded): the beat file now holds one event, the view's events
+    // follow it, and the stored index 1 is no longer one of them.
     view->SaveData();
+    WriteEvents(1);
     view->OnInitialUpdate();
     CHRTGraphView* graph = view->Form()->Graph();
     EXPECT_EQ(graph->EventCount(), 1);
@@ -230,8 +240,8 @@ TEST_F(HrtModuleWindow, TheShownEventIsKeptAndAReanalysisFindsTheEventsAgain)
     EXPECT_EQ(stored.eventCount, 1);
 
     // No event at all: no file, nothing to print.
-    WriteEvents(0);
     view->SaveData();
+    WriteEvents(0);
     view->OnInitialUpdate();
     EXPECT_FALSE(view->Form()->Graph()->HasEvents());
     EXPECT_FALSE(std::filesystem::exists(paths.hrt));
@@ -404,6 +414,93 @@ TEST_F(HrtModuleWindow, TheCloseButtonKeepsTheShownEventTheCloseBoxLeavesTheFile
     EXPECT_EQ(contents.eventIndex, 1);
 }
 
+// Previous and Next read the beat file by path again: after a re-analysis
+// the window showed TO 0 and TS 0 for an event whose beats give -5 % and 20
+// ms/RR, and its Close saved them over the new analysis. It steps through
+// the beats it read and its Close writes nothing over the new analysis,
+// saying why.
+TEST_F(HrtModuleWindow, SteppingAfterAReanalysisShowsTheEventsReadAndItsCloseSaysWhyItKeepsNothing)
+{
+    CHRTView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CHRTGraphView* graph = view->Form()->Graph();
+    ASSERT_EQ(graph->EventCount(), 3);
+    // The next analysis: sinus rhythm of 800 ms around the same beats.
+    {
+        CStagedCaseFolder stage;
+        ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
+        std::vector<beatfiles::Beat> beats = TurbulenceBeats(3);
+        for (beatfiles::Beat& beat : beats)
+            beat.rr = 800;
+        const std::string file = stage.Paths().beats[kWilsonLeads];
+        std::filesystem::remove(file);
+        beatfiles::WriteBeats(file, beats);
+        std::string error;
+        ASSERT_TRUE(stage.Commit(&error)) << error;
+    }
+    const std::string hrt = Bytes(paths.hrt);
+    for (int step : {+1, +1, -1}) {
+        if (step > 0)
+            view->Form()->OnNext();
+        else
+            view->Form()->OnPrevious();
+        EXPECT_NEAR(graph->Contents().event.to, -0.05, 1e-12) << "event " << graph->ShownEvent();
+        EXPECT_NEAR(graph->Contents().event.ts, 20.0, 1e-9) << "event " << graph->ShownEvent();
+    }
+    EXPECT_EQ(graph->ShownEvent(), 1);
+    std::vector<wxString> told;
+    view->Form()->onAsk = [&](const wxString& text, long) {
+        told.push_back(text);
+        return wxID_OK;
+    };
+    CloseWithButton(view);
+    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(Bytes(paths.hrt), hrt);
+}
+
+// The Close after the case folder was removed (or replaced by a restore)
+// wrote nothing and told nothing; the log said only that there was no
+// case folder.
+TEST_F(HrtModuleWindow, TheCloseOfACaseRemovedOrRestoredUnderTheWindowSaysSo)
+{
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* key;
+    } changes[] = {
+        {"removed", [&] { std::filesystem::remove_all(caseFolder); }, "IDS_TXT_CASEREMOVEDCLOSE"},
+        {"restored",
+         [&] {
+             const std::string made = caseFolder + "-restored";
+             std::filesystem::copy(caseFolder, made);
+             ASSERT_TRUE(PutCaseFolderInPlace(made, caseFolder, made + "-old"));
+             std::filesystem::remove_all(made + "-old");
+         },
+         "IDS_TXT_CASEREPLACEDCLOSE"},
+    };
+    const std::string kept = folder.Path() + "/kept";
+    std::filesystem::copy(caseFolder, kept);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::filesystem::remove_all(caseFolder);
+        std::filesystem::copy(kept, caseFolder);
+        CHRTView* view = Open();
+        ASSERT_NE(view, nullptr);
+        view->Form()->OnNext();
+        change.change();
+        const std::string hrt = Bytes(paths.hrt);
+        std::vector<wxString> told;
+        view->Form()->onAsk = [&](const wxString& text, long) {
+            told.push_back(text);
+            return wxID_OK;
+        };
+        CloseWithButton(view);
+        EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString(change.key))});
+        EXPECT_EQ(Bytes(paths.hrt), hrt);
+        EXPECT_EQ(std::filesystem::exists(caseFolder), change.key != std::string("IDS_TXT_CASEREMOVEDCLOSE"));
+    }
+}
+
 TEST_F(HrtModuleWindow, ItsReportIsThePageOfTheShownEvent)
 {
     CHRTView* view = Open();
@@ -428,9 +525,9 @@ TEST_F(HrtModuleWindow, AnEventThatCannotBeKeptIsToldWithTheFileAndWhy)
     const std::string refused = paths.hrt + ": " + std::strerror(EISDIR);
     std::filesystem::remove(paths.hrt);
     // The opening computes the events and finds hrt.kdx cannot be written.
-    host->onCaseReadHeld = [&] { std::filesystem::create_directory(paths.hrt); };
+    host->onCaseStateRead = [&] { std::filesystem::create_directory(paths.hrt); };
     CHRTView* view = Open();
-    host->onCaseReadHeld = nullptr;
+    host->onCaseStateRead = nullptr;
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(host->notSaved.size(), 1u);
     EXPECT_NE(host->notSaved[0].find(refused), std::string::npos) << host->notSaved[0];

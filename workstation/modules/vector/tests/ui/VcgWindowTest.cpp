@@ -184,6 +184,27 @@ void Drag(wxWindow* pane, int fromX, int toX, int upY, int y = -1)
     send(wxEVT_LEFT_UP, toX, upY, false);
 }
 
+// Opening the window of a case without its Frank summary wrote the file
+// into the case folder, in place, while the window held the folder for
+// its read. The window works the summary out for itself: no commonF.kdx is
+// made, from the opening to the close.
+TEST_F(VcgWindow, OpeningACaseWithoutItsFrankSummaryWritesNoSummaryIntoIt)
+{
+    fs::remove(paths.summary[kFrankLeads]);
+    const auto summaries = [&] {
+        int found = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+            found += entry.path().filename() == fs::path(paths.summary[kFrankLeads]).filename() ? 1 : 0;
+        return found;
+    };
+    CVcgForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(summaries(), 0);
+    EXPECT_GT(form->Editor().SampleCount(), 0) << "the case's loops are shown";
+    Close();
+    EXPECT_EQ(summaries(), 0);
+}
+
 TEST_F(VcgWindow, OpensOnTheCaseWithItsRecordAndFitsInBothLanguages)
 {
     for (const char* language : {"English", "Chinese"}) {

@@ -1,0 +1,5 @@
+// The hold that gives a case's paths.
+#pragma once
+
+class CCaseFolderRead {
+};

@@ -1,0 +1,4 @@
+// An engine header that brings the hold's header with it.
+#pragma once
+
+#include "workstation/casestore/StagedCaseFolder.h"
