@@ -16,8 +16,9 @@
 #   sanitizer build, where clang can build libFuzzer programs, gets the target
 #   corvella_fuzzers, which builds every <name>_fuzzer in a clang tree of
 #   its own (<build>/fuzz, tools/fuzz/build-fuzzers), and the tests
-#   fuzz_run_<name>, each a libFuzzer run of CORVELLA_FUZZ_SECONDS from the
-#   committed corpus (tools/fuzz/run-fuzzer). A fault fails the test; the
+#   fuzz_run_<name>, each a libFuzzer run of the target's RUNS inputs (at
+#   most CORVELLA_FUZZ_SECONDS) from the committed corpus
+#   (tools/fuzz/run-fuzzer). A fault fails the test; the
 #   input stays in <build>/fuzz-findings/<name>/.
 
 include_guard(GLOBAL)
