@@ -586,7 +586,12 @@ void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
         // At the foot of the leads, raised where a trace runs there, so
         // that no wave runs through a label; where waves fill the whole
         // height the label moves aside by no more than its width.
-        const int centred = rect.x + mark.x - extent.x / 2;
+        // A label of a second near either edge stays whole inside the leads'
+        // area ("8s" was cut at the right edge of a narrow window).
+        const auto inside = [&rect, &extent](int left) {
+            return std::max(rect.x, std::min(left, rect.GetRight() + 1 - extent.x));
+        };
+        const int centred = inside(rect.x + mark.x - extent.x / 2);
         const int bottom = rect.GetBottom() - extent.y;
         constexpr int kNone = -1000000;
         int x = centred, y = kNone;
@@ -594,7 +599,7 @@ void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
         for (const int top : {std::max(rect.y, rect.GetBottom() - 3 * extent.y), rect.y}) {
             for (int shift = 0; shift <= extent.x && y == kNone; shift += 2) {
                 for (const int side : {-1, 1}) {
-                    x = centred + side * shift;
+                    x = inside(centred + side * shift);
                     y = labels::FreeLabelTop(m_drawnTraces, x, x + extent.x - 1, top, rect.GetBottom(), extent.y, 2,
                                              true, kNone);
                     if (y != kNone)

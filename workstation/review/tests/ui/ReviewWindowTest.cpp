@@ -777,3 +777,36 @@ TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
     ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
 }
+
+// "8s" stood centred on its second at the right edge of a narrow window,
+// half of it cut off. Widths across more than a second of the recording
+// bring a second's mark to every distance from the edge: every label lies
+// whole inside the leads' area at each.
+TEST_F(ReviewWindow, TimeLabelsStandWholeInsideTheWaveAreaAtEveryWidth)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000075", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    const int height = wave->GetClientSize().y;
+    ASSERT_GT(height, 100);
+    // 25 mm/s on a screen of a few pixels a millimetre: a second is far
+    // less than 400 pixels.
+    for (int width = 500; width < 900; ++width) {
+        wxBitmap bitmap(width, height);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            wave->DrawAll(dc, wxSize(width, height));
+        }
+        ASSERT_GE(wave->TimeLabelRects().size(), 2u) << "at width " << width;
+        for (const wxRect& label : wave->TimeLabelRects())
+            ASSERT_TRUE(wxRect(0, 0, width, height).Contains(label))
+                << "a label at " << label.x << "," << label.y << " " << label.width << "x" << label.height
+                << " in leads " << width << " wide";
+    }
+    manager->CloseDocument(doc);
+    Settle();
+}
