@@ -9,6 +9,7 @@
 #include "workstation/core/ui/CommandIds.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/ModuleRefresh.h"
+#include "workstation/review/ReviewModel.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <wx/dcbuffer.h>
@@ -904,10 +905,14 @@ bool CWaveView::EditBeatAt(char key, int x)
         },
         &why);
     if (reanalysed || refusal != nullptr) {
-        if (reanalysed)
-            WriteLog("wave view: the case was analysed again since it was opened; the beat edit is not made");
+        if (reanalysed) {
+            // Read once the exchange is done, from what the store recorded.
+            refusal = ReplacedCaseTextKey(ChangeSinceOpened(*m_files, folder), false);
+            WriteLog(std::string("wave view: the case's files were replaced (") + refusal +
+                     ") since they were opened; the beat edit is not made");
+        }
         if (onRefusal)
-            onRefusal(reanalysed ? "IDS_TXT_REANALYSED" : refusal);
+            onRefusal(refusal);
         return false;
     }
     if (!placed) {

@@ -685,6 +685,65 @@ TEST_F(ReviewWindow, ClosingWritesTheEditsOnlyIntoTheAnalysisTheyWereMadeOn)
     }
 }
 
+// After a restore from a case archive, the review's close said the case
+// "was analysed again". What replaced the files the review opened is told
+// for what it was, on a beat edit and on the close, in a box with the
+// program's title (the beat edit's box had none).
+TEST_F(ReviewWindow, ARestoreWhileOpenIsToldAsARestore)
+{
+    const struct {
+        const char* replacedBy;
+        const char* editKey;
+        const char* closeKey;
+    } cases[] = {
+        {kReplacedByRestore, "IDS_TXT_RESTORED", "IDS_TXT_RESTOREDCLOSE"},
+        {kReplacedByDownload, "IDS_TXT_DOWNLOADED", "IDS_TXT_DOWNLOADEDCLOSE"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacedBy);
+        const std::string caseFolder = MakeAnalysedCase(folder, "000008" + std::to_string(n++), 12);
+        ASSERT_FALSE(caseFolder.empty());
+        const CasePaths paths = MakeCasePaths(caseFolder);
+        CWaveDoc* doc = Open(caseFolder, 12);
+        ASSERT_NE(doc, nullptr);
+        CChanWaveView* wave = doc->Pane()->GetWavePane();
+        ASSERT_GT(wave->GetBeatWindow().x.size(), 1u);
+
+        // The case's folder as a restore puts it in place: made whole
+        // elsewhere, another conclusion in it.
+        const std::string made = folder.Path() + "/made";
+        const std::string aside = folder.Path() + "/aside";
+        std::filesystem::copy(caseFolder, made, std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(WriteFileAtomically(made + "/" + CReviewModel::kAdviceFileName, "restored conclusion"));
+        ASSERT_TRUE(PutCaseFolderInPlace(made, caseFolder, aside, c.replacedBy));
+        std::filesystem::remove_all(aside);
+        std::string beats;
+        ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beats), FileReadResult::Ok);
+        {
+            MessageBoxTexts messages;
+            wave->ToggleEdit();
+            EXPECT_FALSE(wave->EditBeatAt('V', wave->GetBeatWindow().x[1]));
+            wave->ToggleEdit();
+            EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString(c.editKey)});
+            EXPECT_EQ(messages.titles, std::vector<std::string> {"Corvella"});
+        }
+        std::string beatsNow;
+        ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beatsNow), FileReadResult::Ok);
+        EXPECT_TRUE(beatsNow == beats) << "the restored beats were edited";
+
+        doc->Pane()->GetAdviceView()->SetAdviceText("Edited before the restore");
+        MessageBoxTexts messages;
+        manager->CloseDocument(doc);
+        Settle();
+        EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString(c.closeKey)});
+        EXPECT_EQ(messages.titles, std::vector<std::string> {"Corvella"});
+        std::string advice;
+        ASSERT_EQ(ReadWholeFile(caseFolder + "/" + CReviewModel::kAdviceFileName, advice), FileReadResult::Ok);
+        EXPECT_EQ(advice, "restored conclusion");
+    }
+}
+
 TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)
 {
     const std::string caseFolder = MakeAnalysedCase(folder, "single12", 12);
