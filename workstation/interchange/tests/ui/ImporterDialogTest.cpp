@@ -3,6 +3,7 @@
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
 #include "platform/IniFile.h"
+#include "workstation/core/tests/support/ToolkitComplaints.h"
 #include "platform/ProgramFolder.h"
 #include "workstation/interchange/AutoImportWorker.h"
 #include "workstation/interchange/CaseImport.h"
@@ -968,4 +969,84 @@ TEST_F(ImporterDialog, TheServersFolderIsShownWithoutTakingTheFocus)
     modal.ShowModal();
     EXPECT_TRUE(clicked);
     EXPECT_NE(focused, path) << "a click gave the field the focus";
+}
+
+namespace {
+// A chooser keeps its settings in the desk's store, which a virtual screen
+// has none of; chosen before the toolkit starts, for every test here.
+const bool kMemorySettings = setenv("GSETTINGS_BACKEND", "memory", 1) == 0;
+} // namespace
+
+// The folder chooser of the Browse button, pressed with the mouse as a
+// user presses it and shown for real, draws no complaint from the toolkit
+// (it printed a critical of a widget given an event before it was realized).
+TEST_F(ImporterDialog, TheFolderChooserOpensAndClosesWithoutToolkitComplaints)
+{
+    ToolkitComplaints complaints;
+    struct ChooserWatch : wxModalDialogHook {
+        wxDirDialog* chooser = nullptr;
+        int shown = 0;
+        ChooserWatch() { Register(); }
+        ~ChooserWatch() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* dir = dynamic_cast<wxDirDialog*>(dialog)) {
+                chooser = dir;
+                ++shown;
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog* dialog) override
+        {
+            if (dialog == chooser)
+                chooser = nullptr;
+        }
+    } watch;
+    CDlgDownloadCase modal(nullptr, programDir, settings);
+    wxWindow* browse = modal.FindWindow(CDlgDownloadCase::kIdBrowse);
+    ASSERT_NE(browse, nullptr);
+    wxUIActionSimulator input;
+    int waited = 0;
+    const std::vector<std::function<bool()>> steps = {
+        [&] { return modal.IsShown() && modal.Header()->GetColumns().size() == 7 && !modal.IsListing(); },
+        [&] {
+            complaints.Stage("the Browse button pressed");
+            input.MouseMove(browse->GetScreenRect().GetPosition() + browse->GetSize() / 2);
+            input.MouseClick();
+            return true;
+        },
+        // Shown a while, the toolkit's own work on it done.
+        [&] { return watch.chooser != nullptr && ++waited > 5; },
+        [&] {
+            complaints.Stage("the chooser closed");
+            input.Char(WXK_ESCAPE);
+            return true;
+        },
+        [&] { return watch.chooser == nullptr && ++waited > 10; },
+        [&] {
+            modal.EndModal(wxID_CANCEL);
+            return true;
+        },
+    };
+    size_t next = 0;
+    wxTimer pace;
+    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (next < steps.size() && steps[next]())
+            ++next;
+    });
+    wxTimer rescue;
+    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (watch.chooser != nullptr)
+            watch.chooser->EndModal(wxID_CANCEL);
+        modal.EndModal(wxID_CANCEL);
+    });
+    modal.CallAfter([&] {
+        pace.Start(200);
+        rescue.StartOnce(60000);
+    });
+    modal.ShowModal();
+    EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
+    EXPECT_EQ(watch.shown, 1);
+    ASSERT_TRUE(kMemorySettings);
+    EXPECT_EQ(complaints.Text(), "") << "the toolkit complained";
 }
