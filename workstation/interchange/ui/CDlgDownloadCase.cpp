@@ -7,6 +7,7 @@
 #include "workstation/core/NumberUtils.h"
 #include "workstation/core/TypedFolder.h"
 #include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/core/ui/PathField.h"
 #include "workstation/core/ui/ListHeaderWidths.h"
 #include "workstation/core/ui/WindowPlacement.h"
 #include "workstation/interchange/SetAsideReason.h"
@@ -33,19 +34,6 @@ const std::string& ColumnText(const case_info_dev& file, int column)
                                   &file.strAge, &file.strCheckTime, &file.strFileName};
     return *texts[std::clamp(column, 0, 6)];
 }
-
-// The path field takes the focus only while it takes typing: the server's
-// folder, shown only, showed a caret and ignored the keys.
-class CPathField : public wxTextCtrl {
-public:
-    using wxTextCtrl::wxTextCtrl;
-    bool AcceptsFocus() const override { return IsEditable(); }
-    void SetEditable(bool editable) override
-    {
-        wxTextCtrl::SetEditable(editable);
-        SetCanFocus(editable);
-    }
-};
 
 constexpr int kBirthdayColumn = 3;
 constexpr int kAgeColumn = 4;
