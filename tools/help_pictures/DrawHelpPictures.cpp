@@ -1,426 +1,28 @@
 // Draws the pictures the workstation shows and writes them into a folder:
-// the start view's MainPic.jpg and the eight lead-placement pictures (12,
-// 15 and 18 Wilson leads and the Frank leads, each with the electrode names
-// and colours of the IEC and of the AAMI standard).
+// the start view's MainPic.jpg and the eight lead-placement pictures
+// (HelpPictures.h).
 //
 // Usage: draw_help_pictures <folder> [<folder for PNG previews>]
+#include "tools/help_pictures/HelpPictures.h"
+
 #include <wx/app.h>
-#include <wx/brush.h>
-#include <wx/pen.h>
-#include <wx/graphics.h>
-#include <wx/image.h>
 #include <wx/init.h>
 
-#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-std::string g_previewFolder;
-
-constexpr int kWidth = 800;
-constexpr int kHeight = 560;
-
-struct Electrode {
-    std::string name;
-    double x;
-    double y;
-    wxColour colour;
-    std::string where;
-};
-
-enum class Standard { Iec, Aami };
-
-const wxColour kInk(40, 50, 60);
-const wxColour kGuide(150, 170, 190);
-const wxColour kSkin(250, 236, 222);
-
-wxFont Font(double size, bool bold = false)
+// Writes the picture as a JPEG, and a loss-free copy to look at when a
+// preview folder is given.
+bool Save(wxImage image, const std::string& folder, const std::string& name, const std::string& previewFolder)
 {
-    wxFontInfo info(size);
-    info.Family(wxFONTFAMILY_SWISS);
-    if (bold)
-        info.Bold();
-    return wxFont(info);
-}
-
-// Text whose dark or light ink stays readable on the colour.
-wxColour InkOn(const wxColour& fill)
-{
-    const int luminance = (fill.Red() * 299 + fill.Green() * 587 + fill.Blue() * 114) / 1000;
-    return luminance > 140 ? kInk : *wxWHITE;
-}
-
-class Picture {
-public:
-    Picture(int width, int height) : m_image(width, height)
-    {
-        m_image.SetRGB(wxRect(0, 0, width, height), 255, 255, 255);
-        m_gc.reset(wxGraphicsContext::Create(m_image));
-        m_gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
-    }
-
-    wxGraphicsContext& gc() { return *m_gc; }
-
-    bool Save(const std::string& path)
-    {
-        m_gc.reset(); // flushes the drawing into the image
-        m_image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
-        if (!m_image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_JPEG))
-            return false;
-        // A loss-free copy to look at, when asked for.
-        if (!g_previewFolder.empty()) {
-            const std::string name = path.substr(path.find_last_of('/') + 1);
-            m_image.SaveFile(wxString::FromUTF8(g_previewFolder + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
-        }
-        return true;
-    }
-
-    void Text(const wxString& text, double x, double y, const wxFont& font, const wxColour& colour)
-    {
-        m_gc->SetFont(font, colour);
-        m_gc->DrawText(text, x, y);
-    }
-
-    void CentredText(const wxString& text, double cx, double cy, const wxFont& font, const wxColour& colour)
-    {
-        m_gc->SetFont(font, colour);
-        double w = 0;
-        double h = 0;
-        m_gc->GetTextExtent(text, &w, &h);
-        m_gc->DrawText(text, cx - w / 2, cy - h / 2);
-    }
-
-    void Dashed(double x1, double y1, double x2, double y2)
-    {
-        wxPen pen(kGuide, 1, wxPENSTYLE_SHORT_DASH);
-        m_gc->SetPen(pen);
-        m_gc->StrokeLine(x1, y1, x2, y2);
-    }
-
-    void Dot(const Electrode& e, double radius = 11)
-    {
-        if (e.name.size() > 2)
-            radius += 3;
-        m_gc->SetPen(wxPen(kInk, 2));
-        m_gc->SetBrush(wxBrush(e.colour));
-        m_gc->DrawEllipse(e.x - radius, e.y - radius, 2 * radius, 2 * radius);
-        CentredText(e.name, e.x, e.y, Font(e.name.size() > 2 ? 7 : 8, true), InkOn(e.colour));
-    }
-
-private:
-    wxImage m_image;
-    std::unique_ptr<wxGraphicsContext> m_gc;
-};
-
-// The front of a torso with arms and legs, centred on x = 235; sternum and
-// the intercostal spaces as guides.
-void DrawFrontTorso(Picture& p)
-{
-    wxGraphicsContext& gc = p.gc();
-    wxGraphicsPath body = gc.CreatePath();
-    body.MoveToPoint(210, 30);
-    body.AddLineToPoint(210, 75);
-    body.AddCurveToPoint(170, 85, 110, 88, 95, 105);
-    body.AddLineToPoint(60, 330); // right arm, outer edge
-    body.AddLineToPoint(85, 335);
-    body.AddLineToPoint(112, 190); // right armpit
-    body.AddCurveToPoint(118, 300, 125, 420, 128, 480);
-    body.AddLineToPoint(140, 550); // right leg
-    body.AddLineToPoint(220, 550);
-    body.AddLineToPoint(235, 500);
-    body.AddLineToPoint(250, 550);
-    body.AddLineToPoint(330, 550); // left leg
-    body.AddLineToPoint(342, 480);
-    body.AddCurveToPoint(345, 420, 352, 300, 358, 190);
-    body.AddLineToPoint(385, 335); // left arm
-    body.AddLineToPoint(410, 330);
-    body.AddLineToPoint(375, 105);
-    body.AddCurveToPoint(360, 88, 300, 85, 260, 75);
-    body.AddLineToPoint(260, 30);
-    body.CloseSubpath();
-    gc.SetPen(wxPen(kInk, 2));
-    gc.SetBrush(wxBrush(kSkin));
-    gc.DrawPath(body);
-    // Head.
-    gc.DrawEllipse(200, 0, 70, 40);
-
-    // Clavicles, sternum and ribs.
-    gc.SetPen(wxPen(kGuide, 2));
-    gc.StrokeLine(150, 110, 228, 122);
-    gc.StrokeLine(242, 122, 320, 110);
-    gc.StrokeLine(235, 125, 235, 300);
-    gc.SetPen(wxPen(wxColour(205, 195, 185), 1));
-    for (int space = 1; space <= 6; ++space) {
-        const double y = 130 + space * 32;
-        wxGraphicsPath rib = gc.CreatePath();
-        rib.MoveToPoint(228, y - 8);
-        rib.AddCurveToPoint(190, y - 4, 150, y + 6, 122, y + 26);
-        rib.MoveToPoint(242, y - 8);
-        rib.AddCurveToPoint(280, y - 4, 320, y + 6, 348, y + 26);
-        gc.StrokePath(rib);
-    }
-}
-
-// Vertical guides: midclavicular, anterior and mid-axillary lines.
-void DrawChestGuides(Picture& p, bool rightSide)
-{
-    const wxFont small = Font(7);
-    struct Guide {
-        double x;
-        const char* name;
-    };
-    // Labels on alternate rows, so that neighbouring lines keep theirs apart.
-    const auto draw = [&p, &small](const Guide(&guides)[3]) {
-        for (size_t i = 0; i < 3; ++i) {
-            p.Dashed(guides[i].x, 150, guides[i].x, 330);
-            p.CentredText(guides[i].name, guides[i].x, i % 2 == 0 ? 340 : 352, small, kGuide);
-        }
-    };
-    const Guide left[] = {{305, "MCL"}, {335, "AAL"}, {357, "MAL"}};
-    draw(left);
-    if (rightSide) {
-        const Guide right[] = {{165, "MCL"}, {135, "AAL"}, {113, "MAL"}};
-        draw(right);
-    }
-}
-
-void DrawLegend(Picture& p, const wxString& title, const wxString& subtitle, const std::vector<Electrode>& all,
-                double top = 20)
-{
-    p.Text(title, 470, top, Font(14, true), kInk);
-    p.Text(subtitle, 470, top + 26, Font(9), kGuide.ChangeLightness(70));
-    double y = top + 60;
-    const double spacing = all.size() > 12 ? 20 : 22;
-    for (const auto& e : all) {
-        Electrode dot = e;
-        dot.x = 484;
-        dot.y = y + 8;
-        p.Dot(dot, 8);
-        p.Text(wxString::FromUTF8(e.where), 502, y, Font(8.5), kInk);
-        y += spacing;
-    }
-}
-
-// The chest and limb electrodes of one standard.
-struct Names {
-    std::string chest[6];
-    wxColour chestColour[6];
-    std::string right[3];
-    std::string back[3];
-    std::string limb[4]; // right arm, left arm, left leg, right leg
-    wxColour limbColour[4];
-    const char* standard;
-};
-
-Names NamesOf(Standard standard)
-{
-    if (standard == Standard::Iec) {
-        return {{"C1", "C2", "C3", "C4", "C5", "C6"},
-                {{220, 40, 40}, {240, 210, 40}, {40, 160, 70}, {140, 90, 50}, {30, 30, 30}, {140, 70, 170}},
-                {"C3R", "C4R", "C5R"},
-                {"C7", "C8", "C9"},
-                {"R", "L", "F", "N"},
-                {{220, 40, 40}, {240, 210, 40}, {40, 160, 70}, {30, 30, 30}},
-                "IEC"};
-    }
-    return {{"V1", "V2", "V3", "V4", "V5", "V6"},
-            {{220, 40, 40}, {240, 210, 40}, {40, 160, 70}, {50, 100, 210}, {240, 140, 30}, {140, 70, 170}},
-            {"V3R", "V4R", "V5R"},
-            {"V7", "V8", "V9"},
-            {"RA", "LA", "LL", "RL"},
-            {{255, 255, 255}, {30, 30, 30}, {220, 40, 40}, {40, 160, 70}},
-            "AAMI"};
-}
-
-std::vector<Electrode> LimbElectrodes(const Names& n)
-{
-    return {
-        {n.limb[0], 72, 318, n.limbColour[0], n.limb[0] + ": right arm (wrist)"},
-        {n.limb[1], 398, 318, n.limbColour[1], n.limb[1] + ": left arm (wrist)"},
-        {n.limb[2], 300, 530, n.limbColour[2], n.limb[2] + ": left leg (ankle)"},
-        {n.limb[3], 170, 530, n.limbColour[3], n.limb[3] + ": right leg (ankle), reference"},
-    };
-}
-
-std::vector<Electrode> ChestElectrodes(const Names& n)
-{
-    const wxColour* c = n.chestColour;
-    return {
-        {n.chest[0], 220, 226, c[0], n.chest[0] + ": 4th intercostal space, right sternal edge"},
-        {n.chest[1], 250, 226, c[1], n.chest[1] + ": 4th intercostal space, left sternal edge"},
-        {n.chest[2], 277, 243, c[2], n.chest[2] + ": midway between " + n.chest[1] + " and " + n.chest[3]},
-        {n.chest[3], 305, 260, c[3], n.chest[3] + ": 5th intercostal space, midclavicular line"},
-        {n.chest[4], 335, 260, c[4], n.chest[4] + ": anterior axillary line, level of " + n.chest[3]},
-        {n.chest[5], 357, 260, c[5], n.chest[5] + ": mid-axillary line, level of " + n.chest[3]},
-    };
-}
-
-std::vector<Electrode> RightChestElectrodes(const Names& n)
-{
-    const wxColour extra(235, 235, 235);
-    return {
-        {n.right[0], 193, 243, extra, n.right[0] + ": mirror of " + n.chest[2] + " on the right"},
-        {n.right[1], 165, 260, extra, n.right[1] + ": right midclavicular line, 5th space"},
-        {n.right[2], 135, 260, extra, n.right[2] + ": right anterior axillary line"},
-    };
-}
-
-// A small view of the back with the posterior electrodes at the level of
-// the sixth chest electrode; the patient's left is on the viewer's left.
-void DrawBackInset(Picture& p, const Names& n, std::vector<Electrode>& legend)
-{
-    wxGraphicsContext& gc = p.gc();
-    const double ox = 575;
-    const double oy = 415;
-    gc.SetPen(wxPen(kInk, 2));
-    gc.SetBrush(wxBrush(kSkin));
-    wxGraphicsPath back = gc.CreatePath();
-    back.MoveToPoint(ox + 20, oy + 10);
-    back.AddLineToPoint(ox + 180, oy + 10);
-    back.AddLineToPoint(ox + 172, oy + 135);
-    back.AddLineToPoint(ox + 28, oy + 135);
-    back.CloseSubpath();
-    gc.DrawPath(back);
-    p.Dashed(ox + 100, oy + 12, ox + 100, oy + 133);
-    p.CentredText("back view (patient's left on the left)", ox + 100, oy - 6, Font(7.5), kInk);
-    const wxColour extra(235, 235, 235);
-    const Electrode posterior[] = {
-        {n.back[0], ox + 38, oy + 65, extra, n.back[0] + ": left posterior axillary line, level of " + n.chest[5]},
-        {n.back[1], ox + 64, oy + 65, extra, n.back[1] + ": left mid-scapular line, same level"},
-        {n.back[2], ox + 88, oy + 65, extra, n.back[2] + ": left paraspinal line, same level"},
-    };
-    for (const auto& e : posterior) {
-        p.Dot(e, 10);
-        legend.push_back(e);
-    }
-}
-
-bool DrawWilson(const std::string& folder, Standard standard, int leads)
-{
-    const Names n = NamesOf(standard);
-    Picture p(kWidth, kHeight);
-    DrawFrontTorso(p);
-    DrawChestGuides(p, leads >= 15);
-    std::vector<Electrode> legend = ChestElectrodes(n);
-    if (leads >= 15) {
-        for (const auto& e : RightChestElectrodes(n))
-            legend.push_back(e);
-    }
-    std::vector<Electrode> back;
-    if (leads >= 18)
-        DrawBackInset(p, n, back);
-    for (const auto& e : legend)
-        p.Dot(e);
-    for (const auto& e : LimbElectrodes(n)) {
-        p.Dot(e);
-        legend.push_back(e);
-    }
-    for (const auto& e : back)
-        legend.push_back(e);
-    DrawLegend(p, wxString::Format("%d-lead ECG", leads),
-               wxString::Format("Wilson leads, electrode names and colours: %s", n.standard), legend,
-               leads >= 18 ? 4 : 20);
-    const std::string name =
-        std::string("wilson_help_") + std::to_string(leads) + (standard == Standard::Aami ? "_A" : "") + ".jpg";
-    return p.Save(folder + "/" + name);
-}
-
-bool DrawFrank(const std::string& folder, Standard standard)
-{
-    const Names n = NamesOf(standard);
-    Picture p(kWidth, kHeight);
-    DrawFrontTorso(p);
-    const wxColour frank(70, 130, 200);
-    const wxColour ground = n.limbColour[3];
-    std::vector<Electrode> front = {
-        {"I", 113, 260, frank, "I: right mid-axillary line, 5th intercostal space"},
-        {"E", 235, 260, frank, "E: front midline (sternum), same level"},
-        {"C", 300, 260, frank, "C: halfway between E and A, same level"},
-        {"A", 357, 260, frank, "A: left mid-axillary line, same level"},
-        {"H", 235, 62, frank, "H: back of the neck"},
-        {"F", 300, 530, frank, "F: left leg (ankle)"},
-        {n.limb[3], 170, 530, ground, n.limb[3] + ": right leg (ankle), reference"},
-    };
-    p.Dashed(100, 260, 370, 260);
-    for (const auto& e : front)
-        p.Dot(e);
-
-    // A cross-section of the chest at the electrode level, seen from above,
-    // with M on the back.
-    wxGraphicsContext& gc = p.gc();
-    const double cx = 640;
-    const double cy = 440;
-    gc.SetPen(wxPen(kInk, 2));
-    gc.SetBrush(wxBrush(kSkin));
-    gc.DrawEllipse(cx - 100, cy - 60, 200, 120);
-    p.CentredText("cross-section seen from the feet, front at the top", cx, cy - 82, Font(7.5), kInk);
-    p.CentredText("front", cx, cy - 36, Font(7), kGuide);
-    p.CentredText("back", cx, cy + 36, Font(7), kGuide);
-    const double a45 = std::cos(M_PI / 4);
-    const Electrode ring[] = {
-        {"E", cx, cy - 60, frank, ""},  {"C", cx + 100 * a45, cy - 60 * a45, frank, ""},
-        {"A", cx + 100, cy, frank, ""}, {"M", cx, cy + 60, frank, "M: back midline (spine), same level"},
-        {"I", cx - 100, cy, frank, ""},
-    };
-    for (const auto& e : ring)
-        p.Dot(e, 10);
-    front.push_back(ring[3]);
-    DrawLegend(p, "Frank leads", wxString::Format("orthogonal X, Y, Z leads; reference electrode: %s", n.standard),
-               front, 20);
-    const std::string name = std::string("frank_help") + (standard == Standard::Aami ? "_A" : "") + ".jpg";
-    return p.Save(folder + "/" + name);
-}
-
-bool DrawMainPicture(const std::string& folder)
-{
-    Picture p(kWidth, 600);
-    wxGraphicsContext& gc = p.gc();
-    gc.SetPen(*wxTRANSPARENT_PEN);
-    gc.SetBrush(gc.CreateLinearGradientBrush(0, 0, 0, 600, wxColour(32, 74, 125), wxColour(88, 140, 195)));
-    gc.DrawRectangle(0, 0, kWidth, 600);
-    // A strip of ECG paper with a rhythm on it.
-    const double left = 60;
-    const double top = 250;
-    const double width = 680;
-    const double height = 200;
-    gc.SetBrush(wxBrush(wxColour(255, 250, 248)));
-    gc.DrawRoundedRectangle(left, top, width, height, 6);
-    gc.SetPen(wxPen(wxColour(255, 224, 223), 1));
-    for (double x = left; x <= left + width; x += 8)
-        gc.StrokeLine(x, top, x, top + height);
-    for (double y = top; y <= top + height; y += 8)
-        gc.StrokeLine(left, y, left + width, y);
-    gc.SetPen(wxPen(wxColour(240, 143, 143), 1));
-    for (double x = left; x <= left + width; x += 40)
-        gc.StrokeLine(x, top, x, top + height);
-    for (double y = top; y <= top + height; y += 40)
-        gc.StrokeLine(left, y, left + width, y);
-    wxGraphicsPath trace = gc.CreatePath();
-    const double base = top + 130;
-    trace.MoveToPoint(left, base);
-    for (double beat = left; beat < left + width - 10; beat += 170) {
-        trace.AddLineToPoint(beat + 30, base);
-        trace.AddQuadCurveToPoint(beat + 40, base - 14, beat + 50, base);
-        trace.AddLineToPoint(beat + 62, base);
-        trace.AddLineToPoint(beat + 66, base + 10);
-        trace.AddLineToPoint(beat + 73, base - 105);
-        trace.AddLineToPoint(beat + 80, base + 22);
-        trace.AddLineToPoint(beat + 85, base);
-        trace.AddLineToPoint(beat + 105, base);
-        trace.AddQuadCurveToPoint(beat + 122, base - 30, beat + 139, base);
-        trace.AddLineToPoint(std::min(beat + 170, left + width), base);
-    }
-    gc.SetPen(wxPen(wxColour(30, 30, 30), 2));
-    gc.StrokePath(trace);
-
-    p.Text("Corvella", 60, 90, Font(44, true), *wxWHITE);
-    // The start view writes its lines in the interface's language at y 170
-    // and 500 from x 64 (CEcgView::DrawPictureTexts).
-    return p.Save(folder + "/MainPic.jpg");
+    image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
+    if (!image.SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_JPEG))
+        return false;
+    if (!previewFolder.empty())
+        image.SaveFile(wxString::FromUTF8(previewFolder + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+    return true;
 }
 
 } // namespace
@@ -431,8 +33,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <folder> [<folder for PNG previews>]\n", argv[0]);
         return 2;
     }
-    if (argc == 3)
-        g_previewFolder = argv[2];
+    const std::string previewFolder = argc == 3 ? argv[2] : "";
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start the window library (no display?)\n");
@@ -440,11 +41,12 @@ int main(int argc, char** argv)
     }
     wxInitAllImageHandlers();
     const std::string folder = argv[1];
-    bool ok = DrawMainPicture(folder);
-    for (Standard standard : {Standard::Iec, Standard::Aami}) {
+    bool ok = Save(DrawMainPicture(), folder, kMainPictureName, previewFolder);
+    for (ElectrodeStandard standard : {ElectrodeStandard::Iec, ElectrodeStandard::Aami}) {
         for (int leads : {12, 15, 18})
-            ok = DrawWilson(folder, standard, leads) && ok;
-        ok = DrawFrank(folder, standard) && ok;
+            ok = Save(DrawWilsonPicture(standard, leads), folder, WilsonPictureName(standard, leads), previewFolder) &&
+                 ok;
+        ok = Save(DrawFrankPicture(standard), folder, FrankPictureName(standard), previewFolder) && ok;
     }
     wxEntryCleanup();
     if (!ok) {

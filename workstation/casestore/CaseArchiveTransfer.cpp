@@ -373,7 +373,7 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
         why = "the case root " + archiveDir + " cannot be written";
         return end(CaseRestoreResult::Failed);
     }
-    if (!PutCaseFolderInPlace(unpacked, caseFolder, aside)) {
+    if (!PutCaseFolderInPlace(unpacked, caseFolder, aside, kReplacedByRestore)) {
         if (marked)
             AbandonIncompleteCase(archiveDir, caseId);
         RemoveWorkFolder(stage);
@@ -424,7 +424,7 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
         why = "its row cannot be written: " + rs.GetLastError();
         // The case keeps the folder it had; a new case's folder no reader
         // knew, having no row, goes straight back.
-        const bool back = exists && PathExists(aside) ? PutCaseFolderInPlace(aside, caseFolder, unpacked)
+        const bool back = exists && PathExists(aside) ? PutCaseFolderInPlace(aside, caseFolder, unpacked, "")
                                                       : SwapBackCaseFolder(unpacked, caseFolder, aside);
         if (!back)
             WriteLog("Restore: case " + caseId + " row not written and its previous folder not put back");

@@ -63,6 +63,11 @@ inline constexpr const char* kRestoreStageKind = "restore";
 inline constexpr const char* kImportStageKind = "import";
 inline constexpr const char* kAnalysisStageKind = "analysis";
 inline constexpr const char* kIncompleteCaseMarker = "~incomplete";
+// What put a case folder in place whole, carried in the folder it put in
+// place (StagedCaseFolder.h rule 10): one of the words below.
+inline constexpr const char* kReplacedMarker = "~replaced";
+inline constexpr const char* kReplacedByRestore = "restore";
+inline constexpr const char* kReplacedByDownload = "download";
 inline constexpr const char* kRecordingMarker = "~recording";
 // Where start-up keeps the recordings the program died in.
 inline constexpr const char* kUnsavedRecordingsFolder = "UnsavedRecordings";

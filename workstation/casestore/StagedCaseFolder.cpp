@@ -561,6 +561,10 @@ bool CStagedCaseFolder::Commit(std::string* error)
             unchanged = !replaced && SameTree(m_work, m_caseFolder);
         }
     }
+    // Rule 10: the state put in place is this work's, whatever put the
+    // copied one there.
+    if (!replaced && !unchanged)
+        ::unlink((m_work + "/" + kReplacedMarker).c_str());
     const bool synced = replaced || unchanged || SyncTree(m_work);
     // Readers of the folder finish before it goes (rule 6).
     const int held = synced && !replaced && !unchanged ? HoldFolder(m_caseFolder, LOCK_EX) : -1;
@@ -628,8 +632,15 @@ void CStagedCaseFolder::Unpin()
     m_pin = -1;
 }
 
-bool PutCaseFolderInPlace(const std::string& made, const std::string& caseFolder, const std::string& aside)
+bool PutCaseFolderInPlace(const std::string& made, const std::string& caseFolder, const std::string& aside,
+                          const std::string& replacedBy)
 {
+    // Rule 10, in the folder before it takes the case's place.
+    if (!replacedBy.empty() && !WriteFileAtomically(made + "/" + kReplacedMarker, replacedBy + "\n")) {
+        if (errno == 0)
+            errno = EIO;
+        return false;
+    }
     const int held = HoldFolder(caseFolder, LOCK_EX);
     // No folder, or not one: the exchange below finds it and refuses what it must.
     if (held < 0 && errno != ENOENT && errno != ENOTDIR)

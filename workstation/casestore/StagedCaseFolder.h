@@ -53,6 +53,11 @@
 //    (CaseReadStateFiles.h). A reader that cannot hold the folder says why
 //    and reads nothing. The build's layering check refuses any other way
 //    to name a case's file, and a module window's build has none of these.
+// 10. A folder put in place whole (a restore, a case downloaded again)
+//    carries the marker file kReplacedMarker naming what put it there
+//    (InterruptedWork.h); a stage that puts changed files in place drops
+//    it from its copy. So a folder's state tells what made it, and a window
+//    whose files were replaced can tell by what (CaseFolderChange.h).
 
 #ifdef CORVELLA_MODULE_WINDOW
 #error "a module window reads and saves its case through its read state (CaseReadState.h), never by a hold's paths"
@@ -123,10 +128,13 @@ bool DoStagedWork(const std::string& caseFolder, const std::string& kind,
 // Rules 3 and 6 for a folder made whole elsewhere (a download, a restore):
 // `made` takes the place of `caseFolder` in one step once the folder's
 // readers are done, the replaced folder going to `aside` (which must not
-// exist); a case without a folder gets `made` as its folder. Results: true
+// exist); a case without a folder gets `made` as its folder. `replacedBy`
+// (rule 10: kReplacedByRestore, kReplacedByDownload) is recorded in `made`
+// first; "" records nothing (a folder given back as it was). Results: true
 // when `caseFolder` holds what `made` held; false (errno set) with both as
 // they were.
-bool PutCaseFolderInPlace(const std::string& made, const std::string& caseFolder, const std::string& aside);
+bool PutCaseFolderInPlace(const std::string& made, const std::string& caseFolder, const std::string& aside,
+                          const std::string& replacedBy);
 
 // Rule 6: holds one state of a case folder while its files are read.
 class CCaseFolderRead {

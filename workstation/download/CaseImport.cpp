@@ -286,7 +286,7 @@ bool CommitCaseFolder(const std::string& archiveDir, const std::string& caseId)
     fs::remove_all(old, ec);
     // A case downloaded again: its readers finish with the folder they hold,
     // and the next one finds the new folder whole.
-    const bool placed = PutCaseFolderInPlace(temporary, folder, old);
+    const bool placed = PutCaseFolderInPlace(temporary, folder, old, kReplacedByDownload);
     if (!placed)
         WriteLog("Download: the case folder " + folder + " cannot be replaced: " + std::strerror(errno));
     fs::remove_all(temporary, ec);

@@ -732,8 +732,11 @@ CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText
         },
         &why);
     if (report.reanalysed) {
-        WriteLog("review: the case " + CaseFolderOf(m_paths) +
-                 " was analysed again since the review opened; its edits are not written over the new analysis");
+        // Read once the exchange is done, from what the store recorded.
+        report.change = ChangeSinceOpened(*m_waveFiles, CaseFolderOf(m_paths));
+        WriteLog("review: the files of the case " + CaseFolderOf(m_paths) + " were replaced (" +
+                 ReplacedCaseTextKey(report.change, true) +
+                 ") since the review opened; its edits are not written over them");
         return report;
     }
     if (!placed)
@@ -746,4 +749,20 @@ CReviewModel::SaveReport CReviewModel::SaveOnClose(const std::string& adviceText
     for (const std::string& failure : report.failures)
         WriteLog("review: could not save " + failure);
     return report;
+}
+
+const char* ReplacedCaseTextKey(CaseFolderChange change, bool closing)
+{
+    switch (change) {
+    case CaseFolderChange::Restored:
+        return closing ? "IDS_TXT_RESTOREDCLOSE" : "IDS_TXT_RESTORED";
+    case CaseFolderChange::Downloaded:
+        return closing ? "IDS_TXT_DOWNLOADEDCLOSE" : "IDS_TXT_DOWNLOADED";
+    case CaseFolderChange::Removed:
+        return closing ? "IDS_TXT_REMOVEDCLOSE" : "IDS_TXT_REMOVED";
+    case CaseFolderChange::None:
+    case CaseFolderChange::Analysed:
+        break;
+    }
+    return closing ? "IDS_TXT_REANALYSEDCLOSE" : "IDS_TXT_REANALYSED";
 }

@@ -23,6 +23,7 @@
 //    another analysis was put in place meanwhile, nothing is written over
 //    it (the edits were made on the old one).
 
+#include "workstation/casestore/CaseFolderChange.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/InterpretationRecords.h"
 #include "workstation/analysis/InterpretationSettings.h"
@@ -160,6 +161,9 @@ public:
         bool writeRemark = false;
         std::string remark;      // first 254 characters of the text
         bool reanalysed = false; // rule 6: nothing was written
+        // With `reanalysed`: what took the place of the files the review
+        // opened (an analysis, a restore, ...), for the box that says so.
+        CaseFolderChange change = CaseFolderChange::None;
         bool Ok() const { return failures.empty(); }
     };
     SaveReport SaveOnClose(const std::string& adviceText, uint64_t stripOffset);
@@ -201,3 +205,6 @@ bool WriteStripPosition(const std::string& path, uint32_t offset);
 // Sets CaseRemark of one case row with bound values. Results: true when
 // the statement ran.
 bool UpdateCaseRemark(CADODatabase& database, const std::string& caseId, const std::string& remark);
+// The language key of the box that says the review's files were replaced
+// by `change`: on a beat edit (`closing` false) or on the review's close.
+const char* ReplacedCaseTextKey(CaseFolderChange change, bool closing);

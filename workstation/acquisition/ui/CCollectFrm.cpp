@@ -11,6 +11,7 @@
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
+#include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/reportpages/LiveStripPrint.h"
 #include "workstation/settings/CSystemSettingStore.h"
@@ -239,13 +240,25 @@ void CCollectView::OnPaint(wxPaintEvent&)
         dc.DrawBitmap(m_bitmap, 0, 0);
     else
         dc.Clear();
-    if (m_waiting && !m_setup.demo) {
-        const wxSize size = GetClientSize();
-        dc.SetFont(wxFontInfo(20).Family(wxFONTFAMILY_SWISS).Bold());
-        dc.SetTextForeground(wxColour(96, 230, 230));
-        dc.DrawText(WText(m_startFailed ? "IDS_TXT_NOCART" : "IDS_TXT_449",
-                          m_startFailed ? "The cart is not connected." : "Waiting for the signal..."),
-                    size.x / 6, size.y / 3);
+    DrawWaitingText(dc, GetClientSize());
+}
+
+void CCollectView::DrawWaitingText(wxDC& dc, const wxSize& size)
+{
+    ForgetDrawnTexts();
+    if (!m_waiting || m_setup.demo)
+        return;
+    dc.SetFont(wxFontInfo(20).Family(wxFONTFAMILY_SWISS).Bold());
+    dc.SetTextForeground(wxColour(96, 230, 230));
+    // From a sixth of the width in, and as far from the right edge: the
+    // no-cart message ran past the wave area of a small window.
+    const int left = size.x / 6;
+    const wxString text = WText(m_startFailed ? "IDS_TXT_NOCART" : "IDS_TXT_449",
+                                m_startFailed ? "The cart is not connected." : "Waiting for the signal...");
+    int y = size.y / 3;
+    for (const wxString& line : WrapTextToWidth(dc, text, std::max(1, size.x - 2 * left))) {
+        DrawKeptText(dc, line, left, y);
+        y += dc.GetCharHeight();
     }
 }
 

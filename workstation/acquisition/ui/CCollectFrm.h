@@ -8,6 +8,7 @@
 #include "workstation/acquisition/AcquisitionRules.h"
 #include "workstation/acquisition/CDrawWave.h"
 #include "workstation/cartlink/SampleSink.h"
+#include "workstation/core/ui/CDrawnTexts.h"
 
 #include <wx/bitmap.h>
 #include <wx/mdi.h>
@@ -68,7 +69,7 @@ public:
                      int height) override;
 };
 
-class CCollectView : public wxWindow, public ISampleSink {
+class CCollectView : public wxWindow, public ISampleSink, public CDrawnTexts {
 public:
     CCollectView(CCollectFView* form, const AcquisitionWindowContext& context, const PartSetup& setup);
     ~CCollectView() override;
@@ -85,6 +86,9 @@ public:
     void ShowStoredStrip(int row, const StripMarks& marks);
     // Copies the painter's picture when it changed (the blit timer).
     void Blit();
+    // The text over the waves while no signal has come (waiting, or no
+    // cart), wrapped inside the wave area of `size`; the paint's own part.
+    void DrawWaitingText(wxDC& dc, const wxSize& size);
 
     CAcquisitionPart& Part() { return *m_part; }
     CDrawWave& Painter() { return m_draw; }

@@ -3,6 +3,7 @@
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/cartlink/UpgradePackage.h"
 #include "workstation/core/ui/Choosers.h"
+#include "workstation/core/ui/PathField.h"
 #include "workstation/core/CLanguage.h"
 
 #include <wx/button.h>
@@ -29,7 +30,9 @@ CUpgrade::CUpgrade(wxWindow* parent, CCartLinkHost& host)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
-    m_path = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(320, -1), wxTE_READONLY);
+    // The package is chosen, never typed: the field shows it and takes no focus.
+    m_path = new CPathField(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(320, -1), wxTE_READONLY);
+    m_path->SetEditable(false);
     m_select = new wxButton(this, 2105, Text("IDS_UPG_SELECT", "&Select..."));
     pathRow->Add(m_path, 1, wxEXPAND);
     pathRow->Add(m_select, 0, wxLEFT, 6);

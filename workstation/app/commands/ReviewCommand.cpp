@@ -48,7 +48,7 @@ bool RunCaliperDialog(CQuillon2App& app, int code, bool autoAccept)
                       app.m_curCase.CasePace == "1");
     bool accepted = false;
     if (!dialog.Opened())
-        wxMessageBox(ReviewText("IDS_TXT_DATA_ERROR"), wxEmptyString, wxOK, app.GetMainFrame());
+        wxMessageBox(ReviewText("IDS_TXT_DATA_ERROR"), "Corvella", wxOK | wxICON_ERROR, app.GetMainFrame());
     else
         accepted = dialog.ShowModal() == wxID_OK;
     app.m_reanalysing = 0;

@@ -56,6 +56,9 @@ protected:
         Files files;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            // The record of what put the folder in place is no case file.
+            if (entry.path().filename() == kReplacedMarker)
+                continue;
             std::string data = "<dir>";
             if (entry.is_regular_file())
                 ReadWholeFile(entry.path().string(), data, nullptr, size_t {64} << 20);
@@ -155,6 +158,10 @@ TEST_F(CaseArchiveRestoreTest, BackupCarriesTheWholeCaseAndRestoreBringsBackExac
               CaseRestoreResult::Restored);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(FolderFiles(CaseFolder(id)), edited);
+    // Beside them, the record that a restore put them there.
+    std::string by;
+    EXPECT_EQ(ReadWholeFile(CaseFolder(id) + "/" + kReplacedMarker, by), FileReadResult::Ok);
+    EXPECT_EQ(by, std::string(kReplacedByRestore) + "\n");
     EXPECT_TRUE(Leftovers().empty());
 }
 

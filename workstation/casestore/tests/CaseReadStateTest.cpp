@@ -81,7 +81,7 @@ protected:
     {
         const std::string made = archive.Path() + "/restored";
         fs::copy(folder, made);
-        ASSERT_TRUE(PutCaseFolderInPlace(made, folder, made + "-old"));
+        ASSERT_TRUE(PutCaseFolderInPlace(made, folder, made + "-old", kReplacedByRestore));
         fs::remove_all(made + "-old");
     }
 

@@ -144,7 +144,7 @@ CDlgQuery::CDlgQuery(wxWindow* parent, CADODatabase& db, const CaseManagerContex
             return;
         }
         if (FilterExists(m_folder, name)) {
-            if (wxMessageBox(CaseText("IDS_TXT_LABLETIP", "Delete this filter?"), "", wxYES_NO, this) != wxYES)
+            if (wxMessageBox(CaseText("IDS_TXT_LABLETIP", "Delete this filter?"), "Corvella", wxYES_NO, this) != wxYES)
                 return;
             DeleteCaseFilter(m_folder, name);
             Message("IDC_DELETELABEL", "Deleted.");
@@ -165,7 +165,8 @@ CDlgQuery::CDlgQuery(wxWindow* parent, CADODatabase& db, const CaseManagerContex
             Message("IDC_SET_DEFAULT", "There is no default filter.");
             return;
         }
-        if (wxMessageBox(CaseText("IDS_TXT_DEFAULTTIP", "Remove the default filter?"), "", wxYES_NO, this) == wxYES &&
+        if (wxMessageBox(CaseText("IDS_TXT_DEFAULTTIP", "Remove the default filter?"), "Corvella", wxYES_NO, this) ==
+                wxYES &&
             DeleteDefaultFilter(m_folder))
             Message("IDC_DELETEDEFAULTLABEL", "Done.");
     });
@@ -204,7 +205,7 @@ std::string CDlgQuery::Selected() const
 
 void CDlgQuery::Message(const char* key, const char* english)
 {
-    wxMessageBox(CaseText(key, english), "", wxOK, this);
+    wxMessageBox(CaseText(key, english), "Corvella", wxOK, this);
 }
 
 bool CDlgQuery::AskName(const std::string& initial, std::string& name)

@@ -103,7 +103,7 @@ void CResumeBKDlg::OnDelete()
                      this);
         return;
     }
-    if (wxMessageBox(CaseText("IDS_TXT_360", "Delete this backup?"), "", wxYES_NO, this) == wxYES)
+    if (wxMessageBox(CaseText("IDS_TXT_360", "Delete this backup?"), "Corvella", wxYES_NO, this) == wxYES)
         DeleteBackupSet(m_folder, stem);
     FillBackupList();
 }

@@ -581,5 +581,5 @@ bool CWordTreeCtr::DropOn(const wxTreeItemId& source, const wxTreeItemId& target
 
 void CWordTreeCtr::ShowMessage(const std::string& text)
 {
-    wxMessageBox(wxString::FromUTF8(text), wxEmptyString, wxOK, this);
+    wxMessageBox(wxString::FromUTF8(text), "Corvella", wxOK, this);
 }

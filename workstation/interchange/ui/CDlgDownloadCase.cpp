@@ -5,7 +5,9 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/controls/ui/CSkinHeadCtrl.h"
 #include "workstation/core/NumberUtils.h"
+#include "workstation/core/TypedFolder.h"
 #include "workstation/core/ui/LanguageWindows.h"
+#include "workstation/core/ui/PathField.h"
 #include "workstation/core/ui/ListHeaderWidths.h"
 #include "workstation/core/ui/WindowPlacement.h"
 #include "workstation/interchange/ArchivePreview.h"
@@ -60,7 +62,7 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     m_header->SetList(m_list);
     auto* pathLabel = new wxStaticText(this, kIdPathLabel, wxString::FromUTF8("病例路径:"), wxDefaultPosition,
                                        wxDefaultSize, wxALIGN_RIGHT);
-    m_pathEdit = new wxTextCtrl(this, kIdPath, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_pathEdit = new CPathField(this, kIdPath, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_btnBrowse = new wxButton(this, kIdBrowse, "...");
     m_btnRefresh = new wxButton(this, kIdRefresh, wxString::FromUTF8("刷新"));
     m_hint = new wxStaticText(this, kIdHint, wxEmptyString);
@@ -98,10 +100,14 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     }
     ShowHint(Text("IDC_TXT_DOWLOADTIP3"));
     m_pathEdit->ChangeValue(wxString::FromUTF8(m_strPath));
+    // A local folder can be typed as well as chosen; the server's folder is
+    // set on the settings' import page.
+    m_pathEdit->SetEditable(m_settings.importSource != 0);
     // The Import command makes the dialog without a parent: it is centred
     // on the window it is modal for, the main window.
     CentreOnOwner(this);
 
+    m_pathEdit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { TakeTypedFolder(); });
     m_btnBrowse->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnBrowse, this);
     m_btnRefresh->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnRefresh, this);
     m_btnStart->Bind(wxEVT_BUTTON, &CDlgDownloadCase::OnStartStop, this);
@@ -354,6 +360,42 @@ void CDlgDownloadCase::StartListing()
 
 void CDlgDownloadCase::OnRefresh(wxCommandEvent&)
 {
+    if (TakeTypedFolder())
+        StartListing();
+}
+
+bool CDlgDownloadCase::TakeTypedFolder()
+{
+    if (m_settings.importSource == 0)
+        return true;
+    std::string folder = TypedFolderText(m_pathEdit->GetValue().utf8_string());
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder == m_strPath) {
+        m_pathEdit->ChangeValue(wxString::FromUTF8(m_strPath));
+        return true;
+    }
+    if (const std::string refusal = TypedFolderRefusal(folder); !refusal.empty()) {
+        wxMessageBox(wxString::FromUTF8(refusal), GetTitle(), wxOK | wxICON_WARNING, this);
+        m_pathEdit->SetFocus();
+        m_pathEdit->SelectAll();
+        return false;
+    }
+    UseFolder(folder);
+    return true;
+}
+
+void CDlgDownloadCase::UseFolder(const std::string& folder)
+{
+    m_strPath = folder;
+    m_settings.localPath = folder;
+    if (m_settings.importSource == 1) {
+        CSystemSettingStore::LOCALPATH = folder;
+        WritePrivateProfileString("FTP", "LOCALPATH", folder, m_programDir + "Settings.ini");
+    }
+    if (m_worker)
+        m_worker->SetSettings(m_settings);
+    m_pathEdit->ChangeValue(wxString::FromUTF8(folder));
     StartListing();
 }
 
@@ -365,26 +407,21 @@ void CDlgDownloadCase::OnBrowse(wxCommandEvent&)
         return;
     }
     // The chooser says what it chooses: the folder the aECG files wait in.
-    wxDirDialog chooser(this, wxString::FromUTF8(Text("IDS_TXT_IMPORTSOURCEFOLDER")), wxString::FromUTF8(m_strPath),
+    // It starts where the field points, typed or not.
+    const std::string start = m_pathEdit->GetValue().utf8_string();
+    wxDirDialog chooser(this, wxString::FromUTF8(Text("IDS_TXT_IMPORTSOURCEFOLDER")), wxString::FromUTF8(start),
                         wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    PrepareChooser(chooser, m_strPath);
+    PrepareChooser(chooser, start);
     if (chooser.ShowModal() != wxID_OK)
         return;
     std::string folder = chooser.GetPath().utf8_string();
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (folder == m_strPath)
+    if (folder == m_strPath) {
+        m_pathEdit->ChangeValue(wxString::FromUTF8(m_strPath));
         return;
-    m_strPath = folder;
-    m_settings.localPath = folder;
-    if (m_settings.importSource == 1) {
-        CSystemSettingStore::LOCALPATH = folder;
-        WritePrivateProfileString("FTP", "LOCALPATH", folder, m_programDir + "Settings.ini");
     }
-    if (m_worker)
-        m_worker->SetSettings(m_settings);
-    m_pathEdit->ChangeValue(wxString::FromUTF8(folder));
-    StartListing();
+    UseFolder(folder);
 }
 
 void CDlgDownloadCase::OnListDoubleClick(wxListEvent&) {}
@@ -401,6 +438,9 @@ void CDlgDownloadCase::OnPassStatus(const std::string& status, int index, int co
 
 void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
 {
+    // A folder typed and not yet taken is the one started on.
+    if (!m_running && !TakeTypedFolder())
+        return;
     if (m_settings.importSource != 0 && m_strPath.empty()) {
         wxMessageBox(wxString::FromUTF8(Text("IDC_TXT_DOWLOADTIP6")), GetTitle(), wxOK, this);
         return;

@@ -71,6 +71,12 @@ private:
     void FitDateColumns();
     void SetColumnWidth(int column, int width);
     void StartListing();
+    // Takes the folder typed into the path field. Results: true when the
+    // field names the folder in use, or the typed folder, which is there,
+    // now is; false when the typed text names no folder (a box says so).
+    bool TakeTypedFolder();
+    // The local folder in use from now on, stored and listed.
+    void UseFolder(const std::string& folder);
     // Gives the keyboard to the list when the active dialog has lost it.
     void KeepKeyboard();
     void ShowHint(const std::string& text);

@@ -16,13 +16,20 @@ wxWindow* CreatePreview(wxWindow* parent)
 
 } // namespace
 
-CArchivePreviewPanel::CArchivePreviewPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
+CArchivePreviewPanel::CArchivePreviewPanel(wxWindow* parent)
 {
+    // The toolkit's file chooser sizes its extra control by the least size
+    // the control has as it is made: made at the default size, the preview
+    // got 20x34 pixels, its list none at all (the toolkit complained of its
+    // scroll bars' negative sizes), and never showed a record.
+    const wxSize size = parent->FromDIP(wxSize(300, 150));
+    SetMinSize(size);
+    Create(parent, wxID_ANY, wxDefaultPosition, size);
     const char* keys[] = {"IDS_TXT_114", "IDS_TXT_109",     "IDS_LIST_ITEM7",
                           "IDS_TXT_111", "IDS_LIST_ITEM17", "IDS_LIST_ITEM18"};
     for (int i = 0; i < 6; ++i)
         m_labels[i] = g_language.GetString(keys[i]);
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(300, 150)),
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, size,
                             wxLC_REPORT | wxLC_NO_HEADER | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL);
     m_list->InsertColumn(0, " ", wxLIST_FORMAT_CENTER, FromDIP(100));
     m_list->InsertColumn(1, "   ", wxLIST_FORMAT_LEFT, FromDIP(200));

@@ -1,5 +1,6 @@
 #include "workstation/reportpages/ui/CQuickPrintDlg.h"
 
+#include "workstation/core/TypedFolder.h"
 #include "workstation/core/ui/Choosers.h"
 #include "workstation/core/ui/DrawingUtils.h"
 #include "workstation/report/ui/PrinterPick.h"
@@ -92,8 +93,9 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
     folderRow->Add(new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_SAVETO", "Save files in:"))), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_folderText = new wxTextCtrl(this, wxID_ANY, U(m_context.settings.saveFolder), wxDefaultPosition, wxSize(220, -1),
-                                  wxTE_READONLY);
+    // A folder is typed or chosen (read-only, the field took the focus and a
+    // caret and ignored the keys); a typed one is checked before a file goes.
+    m_folderText = new wxTextCtrl(this, wxID_ANY, U(m_context.settings.saveFolder), wxDefaultPosition, wxSize(220, -1));
     folderRow->Add(m_folderText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_folderButton = new wxButton(this, wxID_ANY, U(Text("IDS_TXT_QP_BROWSE", "Browse...")));
     folderRow->Add(m_folderButton, 0, wxALIGN_CENTER_VERTICAL);
@@ -237,6 +239,16 @@ std::string CQuickPrintDlg::Run(int route)
                 Text("IDS_TXT_DIAGNOSERECTTIP", "The diagnosis does not fit its box on the page. Print anyway?");
             if (!m_ask || !m_ask(question))
                 return m_status = "";
+        }
+    }
+    if (route != kQuickPreview && route != kQuickPaper) {
+        const std::string typed = TypedFolderText(m_folderText->GetValue().utf8_string());
+        if (typed != m_context.settings.saveFolder) {
+            if (const std::string refusal = TypedFolderRefusal(typed); !typed.empty() && !refusal.empty()) {
+                ShowStatus(refusal);
+                return m_status = refusal;
+            }
+            m_context.settings.saveFolder = typed;
         }
     }
     // Files never go to a folder nobody chose: without one, ask.

@@ -47,7 +47,9 @@ inline std::string MakeAnalysedCase(const TempFolder& folder, const std::string&
 // analysed demo recording.
 class AnalysedProgramFolder {
 public:
-    explicit AnalysedProgramFolder(const std::string& caseId) : m_caseId(caseId)
+    // `language` is the interface's ("English", "Chinese").
+    explicit AnalysedProgramFolder(const std::string& caseId, const std::string& language = "English")
+        : m_caseId(caseId)
     {
         namespace fs = std::filesystem;
         for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
@@ -55,9 +57,8 @@ public:
             if (name == "Language" || entry.path().extension() == ".jpg" || entry.path().extension() == ".sys")
                 fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
         }
-        TempFolder::WriteFile(
-            m_folder / "Settings.ini",
-            "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=English\n[OPENCASE]\nLastID=" + caseId + "\n");
+        TempFolder::WriteFile(m_folder / "Settings.ini", "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" +
+                                                             language + "\n[OPENCASE]\nLastID=" + caseId + "\n");
         CRegistryStore registry(Config());
         EXPECT_TRUE(registry.SetString("Version", "Versioninfo", "V2.0.2"));
         EXPECT_TRUE(registry.SetDword("Setting\\Interface", "Remark", 1));

@@ -97,7 +97,8 @@ bool CWaveDoc::OnCloseDocument()
         }
         // Rule 6 of the model: the edits were not written over another analysis.
         if (m_lastSave.reanalysed)
-            wxMessageBox(ReviewText("IDS_TXT_REANALYSEDCLOSE"), "Corvella", wxOK | wxICON_WARNING, m_pane->GetParent());
+            wxMessageBox(ReviewText(ReplacedCaseTextKey(m_lastSave.change, true)), "Corvella", wxOK | wxICON_WARNING,
+                         m_pane->GetParent());
         if (!m_lastSave.Ok()) {
             wxString files;
             for (const std::string& failure : m_lastSave.failures)

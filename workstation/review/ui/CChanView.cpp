@@ -115,7 +115,9 @@ CChanView::CChanView(wxWindow* parent, CReviewModel& model, const ReviewPaneOpti
         dialog.ShowModal();
     };
     m_wave->onSingleLead = [this](int lead) { OnSingleLeadPreview(lead); };
-    m_wave->onRefusal = [this](const char* key) { wxMessageBox(ReviewText(key), wxEmptyString, wxOK, this); };
+    m_wave->onRefusal = [this](const char* key) {
+        wxMessageBox(ReviewText(key), "Corvella", wxOK | wxICON_WARNING, this);
+    };
     m_wave->onBeatsEdited = [this] { OnBeatsEdited(); };
     m_wave->onSaveFailed = [this](const std::vector<std::string>& failures) {
         wxString files;

@@ -41,7 +41,7 @@ void CDlgChangeLeads::OnOk()
     m_nLeft = m_left->GetSelection();
     m_nRight = m_right->GetSelection();
     if (!ChoiceAllowed(m_nLeft, m_nRight)) {
-        wxMessageBox(ReviewText("IDC_TXT_CHANGETIP"), wxEmptyString, wxOK, this);
+        wxMessageBox(ReviewText("IDC_TXT_CHANGETIP"), "Corvella", wxOK, this);
         return;
     }
     EndModal(wxID_OK);

@@ -10,6 +10,7 @@
 #include "workstation/core/ui/CommandIds.h"
 #include "workstation/review/BeatEditing.h"
 #include "workstation/review/ModuleRefresh.h"
+#include "workstation/review/ReviewModel.h"
 #include "workstation/review/ui/ReviewTexts.h"
 
 #include <wx/dcbuffer.h>
@@ -596,7 +597,12 @@ void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
         // At the foot of the leads, raised where a trace runs there, so
         // that no wave runs through a label; where waves fill the whole
         // height the label moves aside by no more than its width.
-        const int centred = rect.x + mark.x - extent.x / 2;
+        // A label of a second near either edge stays whole inside the leads'
+        // area ("8s" was cut at the right edge of a narrow window).
+        const auto inside = [&rect, &extent](int left) {
+            return std::max(rect.x, std::min(left, rect.GetRight() + 1 - extent.x));
+        };
+        const int centred = inside(rect.x + mark.x - extent.x / 2);
         const int bottom = rect.GetBottom() - extent.y;
         constexpr int kNone = -1000000;
         int x = centred, y = kNone;
@@ -604,7 +610,7 @@ void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
         for (const int top : {std::max(rect.y, rect.GetBottom() - 3 * extent.y), rect.y}) {
             for (int shift = 0; shift <= extent.x && y == kNone; shift += 2) {
                 for (const int side : {-1, 1}) {
-                    x = centred + side * shift;
+                    x = inside(centred + side * shift);
                     y = labels::FreeLabelTop(m_drawnTraces, x, x + extent.x - 1, top, rect.GetBottom(), extent.y, 2,
                                              true, kNone);
                     if (y != kNone)
@@ -916,10 +922,14 @@ bool CWaveView::EditBeatAt(char key, int x)
     const char* changedCase =
         outcome == CaseSaveOutcome::Reanalysed ? "IDS_TXT_REANALYSED" : CaseSaveRefusalKey(outcome);
     if (reanalysed || refusal != nullptr || *changedCase != '\0') {
-        if (reanalysed)
-            WriteLog("wave view: the case was analysed again since it was opened; the beat edit is not made");
+        if (reanalysed) {
+            // Read once the exchange is done, from what the store recorded.
+            refusal = ReplacedCaseTextKey(ChangeSinceOpened(*m_files, folder), false);
+            WriteLog(std::string("wave view: the case's files were replaced (") + refusal +
+                     ") since they were opened; the beat edit is not made");
+        }
         if (onRefusal)
-            onRefusal(reanalysed ? "IDS_TXT_REANALYSED" : refusal != nullptr ? refusal : changedCase);
+            onRefusal(refusal != nullptr ? refusal : changedCase);
         return false;
     }
     if (outcome != CaseSaveOutcome::Saved) {

@@ -3,6 +3,7 @@
 #include "workstation/controls/ui/CColorPicker.h"
 #include "workstation/core/AppStartup.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/TypedFolder.h"
 #include "workstation/core/ui/Choosers.h"
 #include "workstation/core/ui/DrawingUtils.h"
 
@@ -136,7 +137,9 @@ void CSettingsPagePanel::Build()
             long style = 0;
             if (item.kind == Kind::Password)
                 style |= wxTE_PASSWORD;
-            if (item.kind == Kind::ReadOnly || item.kind == Kind::Folder)
+            // A folder is typed or chosen (a read-only folder field took the
+            // focus and showed a caret, and ignored the keys); OK checks it.
+            if (item.kind == Kind::ReadOnly)
                 style |= wxTE_READONLY;
             auto* text = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1), style);
             if (item.maxLength > 0)
@@ -181,6 +184,7 @@ void CSettingsPagePanel::Build()
                     PrepareChooser(dialog, text->GetValue().utf8_string());
                     if (dialog.ShowModal() == wxID_OK) {
                         text->ChangeValue(wxString::FromUTF8(FolderFieldText(dialog.GetPath().utf8_string())));
+                        MarkShown(text);
                         if (note && note->IsShown()) {
                             note->Hide();
                             Layout();
@@ -322,6 +326,7 @@ void CSettingsPagePanel::Load(const CSettingsCopy& copy)
             const std::string stored = copy.Text(item.field);
             const std::string folder = LocalFolderOf(stored, m_programDir, replaced);
             static_cast<wxTextCtrl*>(bound.controls[0])->ChangeValue(wxString::FromUTF8(folder));
+            bound.shown = wxString::FromUTF8(folder);
             if (bound.note) {
                 if (replaced) {
                     // The stored text goes in by replacement, never as a format.
@@ -383,6 +388,10 @@ void CSettingsPagePanel::Save(CSettingsCopy& copy) const
         case Kind::Colour:
             copy.SetNumber(item.field, static_cast<int32_t>(static_cast<CColorPicker*>(bound.controls[0])->GetColor()));
             break;
+        case Kind::Folder:
+            copy.SetText(item.field,
+                         TypedFolderText(static_cast<wxTextCtrl*>(bound.controls[0])->GetValue().utf8_string()));
+            break;
         default:
             copy.SetText(item.field, static_cast<wxTextCtrl*>(bound.controls[0])->GetValue().utf8_string());
             break;
@@ -397,6 +406,32 @@ wxWindow* CSettingsPagePanel::ControlOf(const std::string& field) const
             return bound.controls[0];
     }
     return nullptr;
+}
+
+void CSettingsPagePanel::MarkShown(wxWindow* field)
+{
+    for (Bound& bound : m_bound)
+        if (!bound.controls.empty() && bound.controls[0] == field)
+            bound.shown = static_cast<wxTextCtrl*>(field)->GetValue();
+}
+
+std::string CSettingsPagePanel::TypedFolderRefusalOf(wxWindow** field) const
+{
+    for (const Bound& bound : m_bound) {
+        if (bound.item.kind != Kind::Folder || bound.controls.empty() || !bound.controls[0]->IsEnabled())
+            continue;
+        const wxString typed = static_cast<wxTextCtrl*>(bound.controls[0])->GetValue();
+        // What Load or the chooser put there is taken as it is.
+        if (typed == bound.shown)
+            continue;
+        const std::string refusal = TypedFolderRefusal(TypedFolderText(typed.utf8_string()));
+        if (refusal.empty())
+            continue;
+        if (field != nullptr)
+            *field = bound.controls[0];
+        return refusal;
+    }
+    return {};
 }
 
 std::string CSettingsPagePanel::FolderNoteOf(const std::string& field) const

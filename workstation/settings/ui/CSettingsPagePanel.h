@@ -10,7 +10,8 @@
 //
 // A folder that holds a path of another system ("C:\Backup") is shown as
 // the folder of its last name inside the program folder, with a note that
-// says so; OK stores the folder shown.
+// says so; OK stores the folder shown. A folder field takes typing; OK
+// refuses a typed folder that is not there (TypedFolderRefusalOf).
 
 #include "workstation/settings/CSettingsCopy.h"
 
@@ -71,6 +72,10 @@ public:
     std::string TextOf(const std::string& field) const;
     // Results: the note shown under a folder field ("" when none).
     std::string FolderNoteOf(const std::string& field) const;
+    // A folder field whose text was typed (not shown by Load or chosen)
+    // and names no folder that is there. Results: the message that refuses
+    // the first such ("" when none); `field` (may be null) gets its field.
+    std::string TypedFolderRefusalOf(wxWindow** field) const;
 
 protected:
     // The sizer derived pages add their own controls to.
@@ -84,9 +89,12 @@ private:
         std::vector<wxWindow*> controls; // radio: one per choice; folder/file: the text field
         wxStaticText* note = nullptr;    // folder: shown when the stored path was replaced
         wxString noteText {};            // the note before it is wrapped
+        wxString shown {};               // folder: the text Load or the chooser put there
     };
     void Build();
     void UpdateEnabled();
+    // A folder field's text as the chooser left it: taken without a check.
+    void MarkShown(wxWindow* field);
     // Wraps each shown note to the width of its field and button, so a
     // long stored path neither widens the dialog nor runs past its edge.
     // Results: whether a note changed.

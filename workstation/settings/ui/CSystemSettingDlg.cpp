@@ -152,6 +152,20 @@ bool CSystemSettingDlg::CheckPages(CSettingsCopy& copy)
                         .utf8_string());
         return false;
     }
+    for (CSettingsPagePanel* page : m_pages) {
+        wxWindow* field = nullptr;
+        const std::string refusal = page->TypedFolderRefusalOf(&field);
+        if (refusal.empty())
+            continue;
+        ShowPage(page->Page());
+        if (field != nullptr) {
+            field->SetFocus();
+            if (auto* text = dynamic_cast<wxTextCtrl*>(field))
+                text->SelectAll();
+        }
+        Message(refusal);
+        return false;
+    }
     const std::string ip = copy.Text("IP");
     if (!ip.empty() && !IsDottedIPv4(ip)) {
         ShowPage(SettingsPage::Import);

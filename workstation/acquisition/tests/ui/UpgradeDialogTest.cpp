@@ -78,6 +78,19 @@ TEST_F(UpgradeDialogTest, SendsThePackageAndShowsTheCartsAnswer)
     EXPECT_TRUE(result.finished);
 }
 
+// The package's path is chosen, never typed: the field that shows it took
+// the focus and a caret and ignored the keys. It takes no focus, by click
+// or by Tab.
+TEST_F(UpgradeDialogTest, ThePackagesPathTakesNoFocus)
+{
+    CUpgrade dialog(nullptr, host);
+    dialog.ChoosePackage(Package("FW_(206).TVX", 1024));
+    ASSERT_FALSE(dialog.m_path->GetValue().empty());
+    EXPECT_FALSE(dialog.m_path->IsEditable());
+    EXPECT_FALSE(dialog.m_path->AcceptsFocus());
+    EXPECT_FALSE(dialog.m_path->AcceptsFocusFromKeyboard());
+}
+
 TEST_F(UpgradeDialogTest, NoCartNoDialog)
 {
     MessageBoxTexts boxes;

@@ -9,7 +9,9 @@
 // Backup page's folder chooser grew to 1,760 pixels, Open and Cancel off
 // the screen; the settings pages' choosers, the Import dialog's and the
 // signature picture's opened with an empty title, the upgrade's read
-// "&Select...".
+// "&Select..."; the case archives' preview got 20x34 pixels inside its
+// chooser, and the toolkit complained of its scroll bars. The toolkit
+// complains of nothing on any of these roads.
 #include "workstation/acquisition/ui/CUpgrade.h"
 #include "workstation/app/CMainFrame.h"
 #include "workstation/app/CStartSplit.h"
@@ -18,6 +20,7 @@
 #include "workstation/app/tests/support/OwnScreen.h"
 #include "workstation/cartlink/CartLinkHost.h"
 #include "workstation/app/tests/support/RunningProgram.h"
+#include "workstation/core/tests/support/ToolkitComplaints.h"
 #include "workstation/casestore/ui/CCaseManage.h"
 #include "workstation/controls/ui/CDirectoryPicker.h"
 #include "workstation/core/CLanguage.h"
@@ -216,10 +219,11 @@ void SendMenuCommand(CQuillon2App& app, int id)
 
 // Opens each chooser by its road, measures it where the window manager
 // shows it, saves its picture and cancels it.
-void AddRoad(Steps& steps, ModalWatch& watch, const std::string& language, const std::string& screen,
-             const ChooserRoad& road)
+void AddRoad(Steps& steps, ModalWatch& watch, ToolkitComplaints& complaints, const std::string& language,
+             const std::string& screen, const ChooserRoad& road)
 {
     const std::string what = language + " " + road.name + screen;
+    steps.push_back(Do([&complaints, what] { complaints.Stage(what); }));
     if (road.openOwner) {
         steps.push_back(Do([open = road.openOwner] { wxTheApp->CallAfter(open); }));
         steps.push_back(Until(what + ": its window", [owner = road.owner] {
@@ -255,6 +259,14 @@ void AddRoad(Steps& steps, ModalWatch& watch, const std::string& language, const
         EXPECT_TRUE(GrabScreenRect(rect).SaveFile(
             wxString::FromUTF8(folder + "/chooser-" + language + "-" + road.name + screen + ".png"),
             wxBITMAP_TYPE_PNG));
+        // A control of ours inside the chooser (the archives' preview) is
+        // shown at least at the size it asks: it got 20x34 pixels.
+        if (auto* files = dynamic_cast<wxFileDialog*>(watch.chooser); files != nullptr && files->GetExtraControl()) {
+            const wxWindow* extra = files->GetExtraControl();
+            EXPECT_GE(extra->GetSize().x, extra->GetMinSize().x) << what << ": the chooser's own control";
+            EXPECT_GE(extra->GetSize().y, extra->GetMinSize().y) << what << ": the chooser's own control";
+            EXPECT_GT(extra->GetMinSize().y, 50) << what << ": the chooser's own control asks for no room";
+        }
         if (watch.chooser != nullptr)
             watch.chooser->EndModal(wxID_CANCEL);
     }));
@@ -270,6 +282,10 @@ void AddRoad(Steps& steps, ModalWatch& watch, const std::string& language, const
 
 void RunEveryChooser(const std::string& language, const std::string& screenName)
 {
+    // A chooser keeps its own settings in the desk's settings store, which
+    // a virtual screen has none of.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    ToolkitComplaints complaints;
     RunningProgram running(language);
     ASSERT_TRUE(running.started);
     CQuillon2App& app = wxGetApp();
@@ -378,8 +394,9 @@ void RunEveryChooser(const std::string& language, const std::string& screenName)
     };
     Steps steps;
     for (const ChooserRoad& road : roads)
-        AddRoad(steps, watch, language, screenName, road);
+        AddRoad(steps, watch, complaints, language, screenName, road);
     running.Run(steps);
+    EXPECT_EQ(complaints.Text(), "") << "the toolkit complained";
 }
 
 } // namespace

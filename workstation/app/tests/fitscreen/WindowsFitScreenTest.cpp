@@ -50,7 +50,7 @@
 #include "workstation/app/tests/support/OwnScreen.h"
 #include "workstation/app/tests/support/PacedSteps.h"
 #include "workstation/app/tests/support/RunningProgram.h"
-#include "workstation/app/tests/support/ToolkitComplaints.h"
+#include "workstation/core/tests/support/ToolkitComplaints.h"
 #include "workstation/app/tests/support/TrialProgramFolder.h"
 #include "workstation/app/tests/support/WindowFit.h"
 #include "workstation/cartlink/CartLinkHost.h"

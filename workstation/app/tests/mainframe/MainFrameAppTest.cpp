@@ -22,7 +22,7 @@
 #include "workstation/app/tests/support/ManagedRect.h"
 #include "workstation/app/tests/support/OwnScreen.h"
 #include "workstation/app/tests/support/RunningProgram.h"
-#include "workstation/app/tests/support/ToolkitComplaints.h"
+#include "workstation/core/tests/support/ToolkitComplaints.h"
 #include "workstation/app/tests/support/WindowFit.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
 #include "workstation/core/CLanguage.h"

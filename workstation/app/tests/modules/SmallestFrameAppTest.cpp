@@ -22,6 +22,8 @@
 #include "workstation/modules/variability/ui/CHRTDoc.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
 #include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/review/ui/CChanView.h"
+#include "workstation/review/ui/CChanWaveView.h"
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -94,6 +96,7 @@ void SetDiagnosedRate(const std::string& path, int rate)
 
 class SmallestFrame : public ::testing::Test {
 protected:
+    explicit SmallestFrame(const std::string& language = "English") : program("0000001", language) {}
     void SetUp() override
     {
         ASSERT_TRUE(EnterWorkstation(program.Dir(), program.Config()))
@@ -122,10 +125,51 @@ protected:
         ASSERT_TRUE(RunEventLoopUntil([&] { return App().m_startFrame != nullptr; }));
     }
 
-    AnalysedProgramFolder program {"0000001"};
+    AnalysedProgramFolder program;
     OkToAll answers;
     bool entered = false;
 };
+
+class SmallestFrameInChinese : public SmallestFrame {
+protected:
+    SmallestFrameInChinese() : SmallestFrame("Chinese") {}
+};
+
+// The review at the least frame size: every time label of its wave area
+// lies whole inside the wave area and inside what each window around it
+// shows. "8s" was cut at the right edge.
+void ExpectReviewTimeLabelsWhole(CQuillon2App& app, const std::string& picture)
+{
+    SendCommand(app, 40180);
+    CWaveDoc* doc = nullptr;
+    ASSERT_TRUE(RunEventLoopUntil([&] {
+        doc = OpenDocument<CWaveDoc>(app);
+        return doc != nullptr && doc->Pane() != nullptr;
+    }));
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    ASSERT_TRUE(SizeFrame(app, kLeast, wave));
+    const wxSize client = wave->GetClientSize();
+    ASSERT_GT(client.y, 100);
+    wxBitmap bitmap(client);
+    {
+        wxMemoryDC dc(bitmap);
+        wave->DrawAll(dc, client);
+    }
+    ASSERT_GE(wave->TimeLabelRects().size(), 2u);
+    for (const wxRect& label : wave->TimeLabelRects()) {
+        const wxRect onScreen(wave->ClientToScreen(label.GetPosition()), label.GetSize());
+        for (wxWindow* window = wave; window != nullptr; window = window->GetParent()) {
+            const wxRect shown(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+            EXPECT_TRUE(shown.Contains(onScreen))
+                << "a time label at " << label.x << "," << label.y << " " << label.width << "x" << label.height
+                << " of a wave area " << client.x << "x" << client.y << " lies outside what "
+                << window->GetClassInfo()->GetClassName() << " shows";
+            if (window->IsTopLevel())
+                break;
+        }
+    }
+    SaveWindowPicture(app.GetMainFrame(), picture);
+}
 
 } // namespace
 
@@ -205,4 +249,14 @@ TEST_F(SmallestFrame, ThePacemakerWindowsTimeLabelsStandClearOfTheTraces)
     }
     wave->SetGainIndex(1);
     SaveWindowPicture(App().GetMainFrame(), "pmecg-time-labels-940x630.png");
+}
+
+TEST_F(SmallestFrame, TheReviewsTimeLabelsStandWholeInEnglish)
+{
+    ExpectReviewTimeLabelsWhole(App(), "review-time-labels-940x630-english.png");
+}
+
+TEST_F(SmallestFrameInChinese, TheReviewsTimeLabelsStandWholeInChinese)
+{
+    ExpectReviewTimeLabelsWhole(App(), "review-time-labels-940x630-chinese.png");
 }

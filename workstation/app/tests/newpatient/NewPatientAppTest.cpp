@@ -24,6 +24,7 @@
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/RecentPatients.h"
 #include "workstation/casestore/ui/CCaseTabDlg.h"
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/settings/CSystemSettingStore.h"
@@ -73,7 +74,8 @@ namespace {
 
 class ProgramFolder {
 public:
-    ProgramFolder()
+    // `language` is the interface's ("English", "Chinese").
+    explicit ProgramFolder(const std::string& language = "English")
     {
         for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
             const std::string name = entry.path().filename().string();
@@ -82,7 +84,7 @@ public:
                 fs::copy(entry.path(), fs::path(Dir()) / name, fs::copy_options::recursive);
         }
         TempFolder::WriteFile(m_folder / "Settings.ini",
-                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=English\n");
+                              "[INTERFACE_SET]\nDefaultLanguage=English\nLanguage=" + language + "\n");
         CADODatabase db;
         EXPECT_TRUE(OpenCaseDatabase(db, Dir() + "/")) << db.GetLastError();
         CRegistryStore registry(Config());
@@ -486,6 +488,86 @@ TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
     });
     RunScript(app, script);
     EndApplication(app, script, nullptr);
+}
+
+// Without a cart the wave area says so: the message ran past the wave area
+// of the smallest window ("No cart is connected. Connect the cart a...").
+// It is wrapped inside it, whole, in either language.
+void ExpectNoCartMessageWhole(const std::string& language)
+{
+    ProgramFolder program(language);
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    DialogAnswers answers;
+    answers.fill = [](CCaseTabDlg& dialog) {
+        dialog.m_pInfoPage->m_name->SetValue("No Cart");
+        dialog.m_pInfoPage->m_type->SetSelection(0);
+    };
+    const wxSize least(CMainFrame::kMinWidth_px, CMainFrame::kMinHeight_px);
+    CCollectFrm* window = nullptr;
+    Script script({
+        {[&app] { return app.m_cartLink && app.m_cartLink->WaitForPortSearch(0); }, 40000},
+        NewPatient(app),
+        {[&] {
+            window = CurrentAcquisitionWindow();
+            return window != nullptr && window->m_pForm->m_view->m_startFailed;
+        }},
+        {[&] {
+            app.GetMainFrame()->Maximize(false);
+            app.GetMainFrame()->SetSize(wxRect(wxPoint(0, 0), least));
+            return true;
+        }},
+        {[&] { return app.GetMainFrame()->GetSize() == least; }},
+        {[&] {
+            CCollectView* view = window->m_pForm->m_view;
+            const wxSize size = view->GetClientSize();
+            wxBitmap bitmap(size);
+            {
+                wxMemoryDC dc(bitmap);
+                view->DrawWaitingText(dc, size);
+            }
+            const std::string message = g_language.GetString("IDS_TXT_NOCART");
+            EXPECT_FALSE(message.empty());
+            std::string shown;
+            for (const DrawnText& line : view->DrawnTexts()) {
+                EXPECT_TRUE(wxRect(size).Contains(line.rect))
+                    << "\"" << line.text.utf8_string() << "\" at " << line.rect.x << "," << line.rect.y << " "
+                    << line.rect.width << "x" << line.rect.height << " in a wave area of " << size.x << "x" << size.y;
+                shown += line.text.utf8_string();
+            }
+            // Whole: every character of the message, the spaces it broke at aside.
+            std::string words = message;
+            std::erase(words, ' ');
+            std::erase(shown, ' ');
+            EXPECT_EQ(shown, words);
+            // The wave area lies inside what the window shows.
+            const wxRect area(view->ClientToScreen(wxPoint(0, 0)), size);
+            const wxRect frame(app.GetMainFrame()->ClientToScreen(wxPoint(0, 0)), app.GetMainFrame()->GetClientSize());
+            EXPECT_TRUE(frame.Contains(area)) << "the wave area " << size.x << "x" << size.y << " at " << area.x << ","
+                                              << area.y << " reaches past the window's " << frame.width << "x"
+                                              << frame.height << " at " << frame.x << "," << frame.y;
+            view->Refresh();
+            return true;
+        }},
+        {[&] {
+            SaveScreenshot(app.GetMainFrame(), "acquisition-no-cart-940x630-" + language + ".png");
+            window->m_pForm->OnExit();
+            return true;
+        }},
+        BackOnStartPage(app, 20000),
+    });
+    RunScript(app, script);
+    EndApplication(app, script, nullptr);
+}
+
+TEST(NewPatient, WithoutACartTheMessageStaysWholeInTheWaveAreaInEnglish)
+{
+    ExpectNoCartMessageWhole("English");
+}
+
+TEST(NewPatient, WithoutACartTheMessageStaysWholeInTheWaveAreaInChinese)
+{
+    ExpectNoCartMessageWhole("Chinese");
 }
 
 // The outside input program: started by argument vector with the path of

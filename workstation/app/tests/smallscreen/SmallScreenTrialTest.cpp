@@ -23,7 +23,7 @@
 #include "workstation/app/CorvellaProgram.h"
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/tests/support/PacedSteps.h"
-#include "workstation/app/tests/support/ToolkitComplaints.h"
+#include "workstation/core/tests/support/ToolkitComplaints.h"
 #include "workstation/app/tests/support/TrialProgramFolder.h"
 #include "workstation/app/tests/support/VirtualScreen.h"
 #include "workstation/app/tests/support/WorkstationStart.h"

@@ -1,12 +1,19 @@
+#include "workstation/core/tests/support/ToolkitComplaints.h"
 #include "workstation/interchange/ArchivePreview.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 #include "workstation/interchange/tests/ui/UiTestSupport.h"
 #include "workstation/interchange/ui/CImportDlg.h"
 
+#include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/sizer.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -73,3 +80,72 @@ TEST(ArchivePreviewPanel, ShowsTheSelectedArchive)
 }
 
 } // namespace
+
+namespace {
+const bool kMemorySettings = setenv("GSETTINGS_BACKEND", "memory", 1) == 0;
+} // namespace
+
+// The case archives' chooser, its preview pointed at and clicked as a user
+// does, draws no complaint from the toolkit (the preview, made at the
+// default size, got 20x34 pixels and its list none: the toolkit complained
+// of its scroll bars).
+TEST(ArchivePreviewPanel, TheChooserWithItsPreviewDrawsNoToolkitComplaint)
+{
+    ASSERT_TRUE(StartWindows()) << "no display (run under xvfb-run)";
+    ASSERT_TRUE(kMemorySettings);
+    ToolkitComplaints complaints;
+    struct ChooserWatch : wxModalDialogHook {
+        wxFileDialog* chooser = nullptr;
+        ChooserWatch() { Register(); }
+        ~ChooserWatch() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            chooser = dynamic_cast<wxFileDialog*>(dialog);
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override { chooser = nullptr; }
+    } watch;
+    wxUIActionSimulator input;
+    int waited = 0;
+    int next = 0;
+    const std::vector<std::function<bool()>> steps = {
+        [&] { return watch.chooser != nullptr && watch.chooser->IsShown() && ++waited > 5; },
+        [&] {
+            wxWindow* extra = watch.chooser->GetExtraControl();
+            EXPECT_NE(extra, nullptr);
+            if (extra != nullptr) {
+                input.MouseMove(extra->GetScreenRect().GetPosition() + extra->GetSize() / 2);
+                input.MouseClick();
+            }
+            return true;
+        },
+        [&] { return ++waited > 10; },
+        [&] {
+            watch.chooser->EndModal(wxID_CANCEL);
+            return true;
+        },
+    };
+    wxTimer pace;
+    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (next < static_cast<int>(steps.size()) && steps[static_cast<size_t>(next)]())
+            ++next;
+    });
+    wxTimer rescue;
+    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (watch.chooser != nullptr)
+            watch.chooser->EndModal(wxID_CANCEL);
+    });
+    pace.Start(200);
+    rescue.StartOnce(60000);
+    // Owned by a window, as the program's choosers are.
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    owner->Show();
+    {
+        CImportDlg chooser(owner);
+        chooser.ShowModal();
+    }
+    delete owner;
+    pace.Stop();
+    EXPECT_EQ(next, static_cast<int>(steps.size())) << "step " << next << " never came true";
+    EXPECT_EQ(complaints.Text(), "") << "the toolkit complained";
+}

@@ -2,6 +2,8 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgExport.h"
+#include "platform/IniFile.h"
+#include "workstation/core/tests/support/ToolkitComplaints.h"
 #include "platform/ProgramFolder.h"
 #include "workstation/interchange/AutoImportWorker.h"
 #include "workstation/interchange/CaseImport.h"
@@ -864,4 +866,221 @@ TEST_F(ImporterDialog, TheFolderChooserSaysWhatItChooses)
         EXPECT_EQ(watch.messages[0], g_language.GetString("IDS_TXT_IMPORTSOURCEFOLDER"));
         EXPECT_FALSE(watch.messages[0].empty());
     }
+}
+
+namespace {
+
+// Answers each message box with OK at once and keeps its text and title.
+struct BoxTexts : wxModalDialogHook {
+    std::vector<std::string> texts;
+    std::vector<std::string> titles;
+    BoxTexts() { Register(); }
+    ~BoxTexts() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box == nullptr)
+            return wxID_NONE;
+        texts.push_back(box->GetMessage().utf8_string());
+        titles.push_back(box->GetTitle().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+std::string StoredLocalFolder(const std::string& programDir)
+{
+    return CIniFile(programDir + "Settings.ini").GetString("FTP", "LOCALPATH", "");
+}
+
+} // namespace
+
+// The case path took the focus and showed a caret but ignored the keys. A
+// folder typed there, as a user types it, is taken with Enter: stored and
+// listed; one that is not there is refused by a box that names it, and the
+// folder in use stays.
+TEST_F(ImporterDialog, TheCasePathTakesATypedFolderAndRefusesOneThatIsNotThere)
+{
+    const std::string other = temp.Path() + "/other ward";
+    fs::create_directories(other);
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename().string().rfind("Case2", 0) == 0)
+            fs::copy(entry.path(), other + "/" + entry.path().filename().string());
+    const std::string missing = temp.Path() + "/no such ward";
+    CDlgDownloadCase modal(nullptr, programDir, settings);
+    auto* path = dynamic_cast<wxTextCtrl*>(modal.FindWindow(CDlgDownloadCase::kIdPath));
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->IsEditable());
+    EXPECT_TRUE(path->AcceptsFocus());
+    BoxTexts boxes;
+    wxUIActionSimulator input;
+    const auto type = [&](const std::string& text) {
+        input.MouseMove(path->GetScreenRect().GetPosition() + path->GetSize() / 2);
+        input.MouseClick();
+        input.Char('A', wxMOD_CONTROL); // all the field holds, replaced
+        input.Text(text.c_str());
+        input.Char(WXK_RETURN);
+    };
+    const std::vector<std::function<bool()>> steps = {
+        [&] { return modal.IsShown() && modal.Header()->GetColumns().size() == 7; },
+        [&] {
+            type(other);
+            return true;
+        },
+        [&] { return !modal.IsListing() && modal.CaseFiles().size() == 1; },
+        [&] {
+            EXPECT_EQ(modal.CaseFiles()[0].strFileName, "Case2.aECG");
+            EXPECT_EQ(StoredLocalFolder(programDir), other);
+            EXPECT_EQ(path->GetValue().utf8_string(), other);
+            EXPECT_TRUE(boxes.texts.empty());
+            type(missing);
+            return true;
+        },
+        [&] { return boxes.texts.size() == 1; },
+        [&] {
+            EXPECT_NE(boxes.texts[0].find(missing), std::string::npos) << boxes.texts[0];
+            EXPECT_FALSE(boxes.titles[0].empty());
+            EXPECT_EQ(StoredLocalFolder(programDir), other) << "a folder that is not there was stored";
+            // Refresh lists the folder in use, not the one refused.
+            wxCommandEvent refresh(wxEVT_BUTTON, CDlgDownloadCase::kIdRefresh);
+            modal.OnRefresh(refresh);
+            return true;
+        },
+        [&] { return boxes.texts.size() == 2 && !modal.IsListing(); },
+        [&] {
+            EXPECT_EQ(modal.CaseFiles().size(), 1u);
+            if (modal.CaseFiles().size() == 1)
+                EXPECT_EQ(modal.CaseFiles()[0].strFileName, "Case2.aECG");
+            modal.EndModal(wxID_CANCEL);
+            return true;
+        },
+    };
+    size_t next = 0;
+    wxTimer pace;
+    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (next < steps.size() && steps[next]())
+            ++next;
+    });
+    wxTimer rescue;
+    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { modal.EndModal(wxID_OK); });
+    modal.CallAfter([&] {
+        pace.Start(200);
+        rescue.StartOnce(60000);
+    });
+    modal.ShowModal();
+    EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
+}
+
+// From an FTP server the path shows the server's folder, set on the
+// settings' import page: the field takes neither the keys nor the focus.
+TEST_F(ImporterDialog, TheServersFolderIsShownWithoutTakingTheFocus)
+{
+    settings.importSource = 0;
+    settings.ftpPath = "/export/ecg";
+    CDlgDownloadCase modal(nullptr, programDir, settings);
+    auto* path = dynamic_cast<wxTextCtrl*>(modal.FindWindow(CDlgDownloadCase::kIdPath));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->GetValue().utf8_string(), "/export/ecg");
+    EXPECT_FALSE(path->IsEditable());
+    EXPECT_FALSE(path->AcceptsFocus());
+    wxUIActionSimulator input;
+    bool clicked = false;
+    wxWindow* focused = nullptr;
+    wxTimer pace;
+    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!modal.IsShown())
+            return;
+        if (!clicked) {
+            input.MouseMove(path->GetScreenRect().GetPosition() + path->GetSize() / 2);
+            input.MouseClick();
+            clicked = true;
+            return;
+        }
+        focused = wxWindow::FindFocus();
+        modal.EndModal(wxID_CANCEL);
+    });
+    modal.CallAfter([&] { pace.Start(300); });
+    modal.ShowModal();
+    EXPECT_TRUE(clicked);
+    EXPECT_NE(focused, path) << "a click gave the field the focus";
+}
+
+namespace {
+// A chooser keeps its settings in the desk's store, which a virtual screen
+// has none of; chosen before the toolkit starts, for every test here.
+const bool kMemorySettings = setenv("GSETTINGS_BACKEND", "memory", 1) == 0;
+} // namespace
+
+// The folder chooser of the Browse button, pressed with the mouse as a
+// user presses it and shown for real, draws no complaint from the toolkit
+// (it printed a critical of a widget given an event before it was realized).
+TEST_F(ImporterDialog, TheFolderChooserOpensAndClosesWithoutToolkitComplaints)
+{
+    ToolkitComplaints complaints;
+    struct ChooserWatch : wxModalDialogHook {
+        wxDirDialog* chooser = nullptr;
+        int shown = 0;
+        ChooserWatch() { Register(); }
+        ~ChooserWatch() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* dir = dynamic_cast<wxDirDialog*>(dialog)) {
+                chooser = dir;
+                ++shown;
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog* dialog) override
+        {
+            if (dialog == chooser)
+                chooser = nullptr;
+        }
+    } watch;
+    CDlgDownloadCase modal(nullptr, programDir, settings);
+    wxWindow* browse = modal.FindWindow(CDlgDownloadCase::kIdBrowse);
+    ASSERT_NE(browse, nullptr);
+    wxUIActionSimulator input;
+    int waited = 0;
+    const std::vector<std::function<bool()>> steps = {
+        [&] { return modal.IsShown() && modal.Header()->GetColumns().size() == 7 && !modal.IsListing(); },
+        [&] {
+            complaints.Stage("the Browse button pressed");
+            input.MouseMove(browse->GetScreenRect().GetPosition() + browse->GetSize() / 2);
+            input.MouseClick();
+            return true;
+        },
+        // Shown a while, the toolkit's own work on it done.
+        [&] { return watch.chooser != nullptr && ++waited > 5; },
+        [&] {
+            complaints.Stage("the chooser closed");
+            input.Char(WXK_ESCAPE);
+            return true;
+        },
+        [&] { return watch.chooser == nullptr && ++waited > 10; },
+        [&] {
+            modal.EndModal(wxID_CANCEL);
+            return true;
+        },
+    };
+    size_t next = 0;
+    wxTimer pace;
+    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (next < steps.size() && steps[next]())
+            ++next;
+    });
+    wxTimer rescue;
+    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (watch.chooser != nullptr)
+            watch.chooser->EndModal(wxID_CANCEL);
+        modal.EndModal(wxID_CANCEL);
+    });
+    modal.CallAfter([&] {
+        pace.Start(200);
+        rescue.StartOnce(60000);
+    });
+    modal.ShowModal();
+    EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
+    EXPECT_EQ(watch.shown, 1);
+    ASSERT_TRUE(kMemorySettings);
+    EXPECT_EQ(complaints.Text(), "") << "the toolkit complained";
 }

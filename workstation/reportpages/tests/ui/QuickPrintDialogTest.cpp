@@ -277,6 +277,53 @@ TEST(QuickPrintDialog, FilesGoWhereTheUserSees)
     dialog->Destroy();
 }
 
+// The folder field took the focus and a caret and ignored the keys. A
+// folder typed there is where the files go; one that is not there is
+// refused by name and nothing is written.
+TEST(QuickPrintDialog, ATypedFolderIsWhereTheFilesGoAndOneThatIsNotThereIsRefused)
+{
+    TempFolder folder("quickprinttyped");
+    const std::string caseFolder = folder.File("0000009");
+    WriteTwelveLeadCase(caseFolder);
+    const std::string typed = folder.File("typed");
+    fs::create_directories(typed);
+    const std::string missing = folder.File("no such folder");
+    CQuickPrintDlg::Context context;
+    context.qcase.caseFolder = caseFolder;
+    context.qcase.info.CaseID = "0000009";
+    context.qcase.info.SampleFasion = "10";
+    context.settings.saveFolder = folder.File("reports");
+    auto* dialog = new CQuickPrintDlg(nullptr, context);
+    int asked = 0;
+    dialog->m_chooseFolder = [&](const std::string&) {
+        ++asked;
+        return std::string();
+    };
+    dialog->SetPrintMode(1); // PDF
+    wxTextCtrl* field = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child);
+            text != nullptr && text->GetValue() == context.settings.saveFolder)
+            field = text;
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->IsEditable());
+
+    field->ChangeValue(wxString::FromUTF8(missing));
+    const std::string refused = dialog->Run(dialog->PrintMode() + 1);
+    EXPECT_NE(refused.find(missing), std::string::npos) << refused;
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(context.settings.saveFolder));
+    EXPECT_EQ(dialog->SaveFolder(), context.settings.saveFolder);
+
+    field->ChangeValue(wxString::FromUTF8(" " + typed + "\n"));
+    const std::string status = dialog->Run(dialog->PrintMode() + 1);
+    EXPECT_EQ(dialog->SaveFolder(), typed);
+    EXPECT_NE(status.find(typed), std::string::npos) << status;
+    EXPECT_EQ(std::distance(fs::directory_iterator(typed), fs::directory_iterator()), 1);
+    EXPECT_EQ(asked, 0);
+    dialog->Destroy();
+}
+
 // "Printer Create PDF" with a report printer that cannot make the PDF: the
 // dialog gives the driver's reason, never a file that could not be written
 // (which sent the user to look at the disk).

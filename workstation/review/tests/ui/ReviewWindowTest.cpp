@@ -715,6 +715,65 @@ TEST_F(ReviewWindow, ClosingWritesTheEditsOnlyIntoTheAnalysisTheyWereMadeOn)
     }
 }
 
+// After a restore from a case archive, the review's close said the case
+// "was analysed again". What replaced the files the review opened is told
+// for what it was, on a beat edit and on the close, in a box with the
+// program's title (the beat edit's box had none).
+TEST_F(ReviewWindow, ARestoreWhileOpenIsToldAsARestore)
+{
+    const struct {
+        const char* replacedBy;
+        const char* editKey;
+        const char* closeKey;
+    } cases[] = {
+        {kReplacedByRestore, "IDS_TXT_RESTORED", "IDS_TXT_RESTOREDCLOSE"},
+        {kReplacedByDownload, "IDS_TXT_DOWNLOADED", "IDS_TXT_DOWNLOADEDCLOSE"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacedBy);
+        const std::string caseFolder = MakeAnalysedCase(folder, "000008" + std::to_string(n++), 12);
+        ASSERT_FALSE(caseFolder.empty());
+        const CasePaths paths = MakeCasePaths(caseFolder);
+        CWaveDoc* doc = Open(caseFolder, 12);
+        ASSERT_NE(doc, nullptr);
+        CChanWaveView* wave = doc->Pane()->GetWavePane();
+        ASSERT_GT(wave->GetBeatWindow().x.size(), 1u);
+
+        // The case's folder as a restore puts it in place: made whole
+        // elsewhere, another conclusion in it.
+        const std::string made = folder.Path() + "/made";
+        const std::string aside = folder.Path() + "/aside";
+        std::filesystem::copy(caseFolder, made, std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(WriteFileAtomically(made + "/" + CReviewModel::kAdviceFileName, "restored conclusion"));
+        ASSERT_TRUE(PutCaseFolderInPlace(made, caseFolder, aside, c.replacedBy));
+        std::filesystem::remove_all(aside);
+        std::string beats;
+        ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beats), FileReadResult::Ok);
+        {
+            MessageBoxTexts messages;
+            wave->ToggleEdit();
+            EXPECT_FALSE(wave->EditBeatAt('V', wave->GetBeatWindow().x[1]));
+            wave->ToggleEdit();
+            EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString(c.editKey)});
+            EXPECT_EQ(messages.titles, std::vector<std::string> {"Corvella"});
+        }
+        std::string beatsNow;
+        ASSERT_EQ(ReadWholeFile(paths.beats[kWilsonLeads], beatsNow), FileReadResult::Ok);
+        EXPECT_TRUE(beatsNow == beats) << "the restored beats were edited";
+
+        doc->Pane()->GetAdviceView()->SetAdviceText("Edited before the restore");
+        MessageBoxTexts messages;
+        manager->CloseDocument(doc);
+        Settle();
+        EXPECT_EQ(messages.texts, std::vector<std::string> {g_language.GetString(c.closeKey)});
+        EXPECT_EQ(messages.titles, std::vector<std::string> {"Corvella"});
+        std::string advice;
+        ASSERT_EQ(ReadWholeFile(caseFolder + "/" + CReviewModel::kAdviceFileName, advice), FileReadResult::Ok);
+        EXPECT_EQ(advice, "restored conclusion");
+    }
+}
+
 TEST_F(ReviewWindow, SingleLeadFromTheLeadMenuPreviewsThatLeadUpright)
 {
     const std::string caseFolder = MakeAnalysedCase(folder, "single12", 12);
@@ -806,4 +865,37 @@ TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
     pane->RequestReport(ReviewOutput::Preview);
     ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
+}
+
+// "8s" stood centred on its second at the right edge of a narrow window,
+// half of it cut off. Widths across more than a second of the recording
+// bring a second's mark to every distance from the edge: every label lies
+// whole inside the leads' area at each.
+TEST_F(ReviewWindow, TimeLabelsStandWholeInsideTheWaveAreaAtEveryWidth)
+{
+    const std::string caseFolder = MakeAnalysedCase(folder, "0000075", 12);
+    ASSERT_FALSE(caseFolder.empty());
+    CWaveDoc* doc = Open(caseFolder, 12);
+    ASSERT_NE(doc, nullptr);
+    CChanWaveView* wave = doc->Pane()->GetWavePane();
+    const int height = wave->GetClientSize().y;
+    ASSERT_GT(height, 100);
+    // 25 mm/s on a screen of a few pixels a millimetre: a second is far
+    // less than 400 pixels.
+    for (int width = 500; width < 900; ++width) {
+        wxBitmap bitmap(width, height);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            wave->DrawAll(dc, wxSize(width, height));
+        }
+        ASSERT_GE(wave->TimeLabelRects().size(), 2u) << "at width " << width;
+        for (const wxRect& label : wave->TimeLabelRects())
+            ASSERT_TRUE(wxRect(0, 0, width, height).Contains(label))
+                << "a label at " << label.x << "," << label.y << " " << label.width << "x" << label.height
+                << " in leads " << width << " wide";
+    }
+    manager->CloseDocument(doc);
+    Settle();
 }

@@ -25,6 +25,7 @@
 #include <wx/timer.h>
 #include <wx/textctrl.h>
 #include <wx/treebook.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -617,3 +618,76 @@ TEST_F(SettingsDialogTest, EveryPageLabelFollowsTheLanguage)
 }
 
 } // namespace
+
+// The folder fields took the focus and showed a caret but ignored the keys.
+// Each takes a typed folder (blanks around a pasted path dropped); OK
+// refuses one that is not there, naming it, saves nothing and stays open.
+TEST_F(SettingsDialogTest, AFolderFieldTakesATypedFolderAndOkRefusesOneThatIsNotThere)
+{
+    const std::string existing = m_temp.Path() + "/ward 7";
+    ASSERT_TRUE(MakeDirectoryPath(existing));
+    const std::string missing = m_temp.Path() + "/ward 9";
+    const struct {
+        SettingsPage page;
+        const char* field;
+        std::string* stored;
+    } fields[] = {
+        {SettingsPage::Import, "LOCALPATH", &Store::LOCALPATH},
+        {SettingsPage::Backup, "SavePath", &Store::SavePath},
+        {SettingsPage::Others, "PrintSavePath", &Store::PrintSavePath},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        *f.stored = m_temp.Path();
+        m_messages.clear();
+        CSystemSettingDlg dialog(nullptr, m_host);
+        wxTextCtrl* text = TextOf(dialog.PageOf(f.page), f.field);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->IsEditable());
+        text->ChangeValue(wxString::FromUTF8(missing));
+        EXPECT_FALSE(dialog.OnOk());
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(missing), std::string::npos) << m_messages[0];
+        EXPECT_EQ(*f.stored, m_temp.Path());
+        EXPECT_FALSE(PathExists(m_dir + "Settings.ini"));
+        // Nothing typed at all is refused too.
+        text->ChangeValue("  ");
+        EXPECT_FALSE(dialog.OnOk());
+        EXPECT_EQ(m_messages.size(), 2u);
+        text->ChangeValue(wxString::FromUTF8("  " + existing + "\n"));
+        EXPECT_TRUE(dialog.OnOk());
+        EXPECT_EQ(*f.stored, existing);
+        std::filesystem::remove(m_dir + "Settings.ini");
+    }
+}
+
+// Keys typed into the import page's local folder, as a user types them,
+// reach the field.
+TEST_F(SettingsDialogTest, TheLocalFolderTakesTheKeys)
+{
+    CSystemSettingDlg dialog(nullptr, m_host);
+    dialog.ShowPage(SettingsPage::Import);
+    wxTextCtrl* text = TextOf(dialog.PageOf(SettingsPage::Import), "LOCALPATH");
+    ASSERT_NE(text, nullptr);
+    wxUIActionSimulator input;
+    std::string shown;
+    int step = 0;
+    wxTimer pace;
+    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!dialog.IsShown())
+            return;
+        if (step++ == 0) {
+            input.MouseMove(text->GetScreenRect().GetPosition() + text->GetSize() / 2);
+            input.MouseClick();
+            input.Char('A', wxMOD_CONTROL);
+            input.Text("/srv/ecg");
+            return;
+        }
+        shown = text->GetValue().utf8_string();
+        if (shown == "/srv/ecg" || step > 50)
+            dialog.EndModal(wxID_CANCEL);
+    });
+    dialog.CallAfter([&] { pace.Start(200); });
+    dialog.ShowModal();
+    EXPECT_EQ(shown, "/srv/ecg");
+}

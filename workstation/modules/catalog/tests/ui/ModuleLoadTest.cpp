@@ -224,7 +224,7 @@ TEST_F(ModuleLoad, EveryWindowsCloseWritesNothingOntoACaseChangedUnderItAndSaysW
          [](const std::string& folder) {
              const std::string made = folder + "-restored";
              std::filesystem::copy(folder, made);
-             ASSERT_TRUE(PutCaseFolderInPlace(made, folder, made + "-old"));
+             ASSERT_TRUE(PutCaseFolderInPlace(made, folder, made + "-old", kReplacedByRestore));
              std::filesystem::remove_all(made + "-old");
          },
          "IDS_TXT_CASEREPLACEDCLOSE"},

@@ -473,7 +473,7 @@ TEST_F(HrtModuleWindow, TheCloseOfACaseRemovedOrRestoredUnderTheWindowSaysSo)
          [&] {
              const std::string made = caseFolder + "-restored";
              std::filesystem::copy(caseFolder, made);
-             ASSERT_TRUE(PutCaseFolderInPlace(made, caseFolder, made + "-old"));
+             ASSERT_TRUE(PutCaseFolderInPlace(made, caseFolder, made + "-old", kReplacedByRestore));
              std::filesystem::remove_all(made + "-old");
          },
          "IDS_TXT_CASEREPLACEDCLOSE"},
