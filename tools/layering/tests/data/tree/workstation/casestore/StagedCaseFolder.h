@@ -1,5 +1,4 @@
 // The hold that gives a case's paths.
 #pragma once
 
-class CCaseFolderRead {
-};
+class CCaseFolderRead {};
