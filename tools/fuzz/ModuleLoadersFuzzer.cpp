@@ -2,8 +2,10 @@
 // folder (FuzzFiles.h) is opened as a window opens it, through one read
 // state (CaseReadState.h), and every loader a window calls on that state
 // runs, with the steps a user takes (next and previous event, pages, beat
-// choice). The first byte chooses the Wilson lead count (12, 15, 18) and
-// whether the case counts as paced; the rest are the member files. None may
+// choice). The first byte chooses the Wilson lead count (12, 15, 18),
+// whether the case counts as paced and which SAECG changes the user makes
+// (each averages and transforms the beats again, the bulk of an input's
+// time); the rest are the member files. None may
 // crash, read outside a buffer or size memory by a count the files do not
 // hold.
 #include "tools/fuzz/CaseFuzzNames.h"
@@ -56,7 +58,7 @@ std::vector<int> WalkedBeats(int count)
     return beats;
 }
 
-void Saecg(const std::shared_ptr<CCaseReadState>& state)
+void Saecg(const std::shared_ptr<CCaseReadState>& state, int changes)
 {
     CSaecgRecording recording;
     recording.Open(*state);
@@ -72,12 +74,15 @@ void Saecg(const std::shared_ptr<CCaseReadState>& state)
         recording.BeatAtColumn(column);
     }
     recording.BeatAtColumn(recording.ColumnCount());
-    analysis.SetBeatFlags(recording.AutoSelect(10, 10));
+    if (changes & 1)
+        analysis.SetBeatFlags(recording.AutoSelect(10, 10));
     int stats[5] = {};
     CVlpAnalysis::GetBeatRrStats(recording.Beats(), analysis.m_beatFlags.data(), &stats[0], &stats[1], &stats[2],
                                  &stats[3], &stats[4], static_cast<int>(analysis.m_beatFlags.size()));
-    analysis.SetFilter(CVlpAnalysis::kFilter25Hz);
-    analysis.SetGain(CVlpAnalysis::kGain5uV);
+    if (changes & 2) {
+        analysis.SetFilter(CVlpAnalysis::kFilter25Hz);
+        analysis.SetGain(CVlpAnalysis::kGain5uV);
+    }
     analysis.PageData();
     analysis.Spectra();
 }
@@ -202,12 +207,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int leads = 12 + 3 * (data[0] % 3);
     const bool paced = (data[0] / 3) % 2 != 0;
+    const int saecgChanges = (data[0] / 6) % 4;
     const std::string caseFolder = folder.Fill("0000001", fuzz::SplitInput(data + 1, size - 1, names));
     auto state = std::make_shared<CCaseReadState>();
     if (!state->Open(caseFolder))
         return 0;
 
-    Saecg(state);
+    Saecg(state, saecgChanges);
     Hrt(leads, *state);
     HrvDisplay hrv;
     LoadHrvDisplay(leads, *state, hrv);

@@ -269,8 +269,10 @@ int main(int argc, char** argv)
 
         // What the windows save beside the analysis.
         ok = SaveWindowFiles(caseFolder.string(), seed.leads, seed.paced) && ok;
+        // With the Frank leads the first byte also asks for both SAECG changes.
+        const char loaders = static_cast<char>(first + (seed.frank ? 18 : 0));
         ok = WriteFile(out / "module_loaders" / (std::string("seed-") + seed.name + "-saved"),
-                       std::string(1, first) + Pack(caseFolder, members, {raw, rawFrank})) &&
+                       std::string(1, loaders) + Pack(caseFolder, members, {raw, rawFrank})) &&
              ok;
     }
     const fs::path caseFolder = work.Path() + "/" + cases.front().name;
