@@ -15,8 +15,9 @@
 //                   for more than 16.4 s, the pacemaker's for the paced case
 //   module_loaders  the same analysed members with what each module window
 //                   saves through its read state (SAECG choice, HRT events,
-//                   HRV, pacing classes, FCG view, ST box, QT marks, TVCG choice, HFE
-//                   marks, the VCG record); the first byte also says paced
+//                   HRV, pacing classes, FCG view, ST box, QT marks, TVCG
+//                   choice, HFE marks, the VCG record); the first byte also
+//                   says paced; each again without the filtered samples
 //   restore_archive a case archive of the 8-s recording, as a backup writes it
 //   settings        Settings.ini and the registry store of the initial values
 //
@@ -273,6 +274,13 @@ int main(int argc, char** argv)
         const char loaders = static_cast<char>(first + (seed.frank ? 18 : 0));
         ok = WriteFile(out / "module_loaders" / (std::string("seed-") + seed.name + "-saved"),
                        std::string(1, loaders) + Pack(caseFolder, members, {raw, rawFrank})) &&
+             ok;
+        // The same without the samples: mutations then fall on the beat
+        // tables and the saved files, not on megabytes of waves.
+        ok = WriteFile(out / "module_loaders" / (std::string("seed-") + seed.name + "-saved-no-samples"),
+                       std::string(1, loaders) + Pack(caseFolder, members,
+                                                      {raw, rawFrank, CaseMember::kFiltered[kWilsonLeads],
+                                                       CaseMember::kFiltered[kFrankLeads]})) &&
              ok;
     }
     const fs::path caseFolder = work.Path() + "/" + cases.front().name;
