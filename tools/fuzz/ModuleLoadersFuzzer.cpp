@@ -5,9 +5,8 @@
 // choice). The first byte chooses the Wilson lead count (12, 15, 18),
 // whether the case counts as paced and which SAECG changes the user makes
 // (each averages and transforms the beats again, the bulk of an input's
-// time); the rest are the member files. None may
-// crash, read outside a buffer or size memory by a count the files do not
-// hold.
+// time); the rest are the member files. None may crash, read outside a
+// buffer or size memory by a count the files do not hold.
 #include "tools/fuzz/CaseFuzzNames.h"
 #include "tools/fuzz/FuzzFiles.h"
 
