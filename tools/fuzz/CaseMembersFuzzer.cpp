@@ -12,12 +12,9 @@
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/catalog/ModuleCatalog.h"
 #include "workstation/modules/common/ModuleRegistry.h"
-#include "workstation/modules/latepotential/SaecgCaseResults.h"
 #include "workstation/modules/latepotential/VlpResultFile.h"
 #include "workstation/modules/repolarisation/QtCaseData.h"
-#include "workstation/modules/repolarisation/QtPage.h"
 #include "workstation/modules/repolarisation/StLevels.h"
-#include "workstation/modules/spectral/FcgPages.h"
 #include "workstation/modules/spectral/HfeResult.h"
 #include "workstation/modules/variability/HrvDisplay.h"
 #include "workstation/modules/vector/CTvcgBeatSelection.h"
@@ -81,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CaseSummary summary;
     ReadCaseSummary(paths.summary[kWilsonLeads], summary);
 
-    // The module windows' loaders.
+    // The loaders of the folder's paths that no page below calls: the pages
+    // compute the SAECG, FCG, QT and HFECG pages themselves, and the windows'
+    // reads through a read state are module_loaders'.
     {
         CQtCaseData qt(leads, paths);
         std::string why;
         qt.Open(&why);
     }
-    LoadQtPage(paths, leads);
-    LoadHfcgPage(paths, leads);
     {
         CHfeResult hfe(leads, paths);
         hfe.LoadStored();
@@ -98,10 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StleResult stle;
     const int beats = ReadCaseStleResult(paths, stle);
     ReadStLevels(paths.beats[kWilsonLeads], leads, 0, beats);
-    ComputeFcgPage(paths, leads, false);
-    ComputeFcgPage(paths, leads, true);
     LoadVlpPageSelection(paths, false);
-    ComputeSaecgPage(paths, false);
     {
         CTvcgBeatSelection selection;
         selection.Load(paths.tvcg, CountBeatRecords(paths.beats[kFrankLeads]));

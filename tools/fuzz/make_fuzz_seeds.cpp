@@ -13,6 +13,11 @@
 //                   every module's results the analysis writes: the Frank
 //                   modules', HRT's for the premature beat, FCG's spectra
 //                   for more than 16.4 s, the pacemaker's for the paced case
+//   module_loaders  the same analysed members with what each module window
+//                   saves through its read state (SAECG choice, HRT events,
+//                   HRV, pacing classes, FCG view, ST box, QT marks, TVCG
+//                   choice, HFE marks, the VCG record); the first byte also
+//                   says paced; each again without the filtered samples
 //   restore_archive a case archive of the 8-s recording, as a backup writes it
 //   settings        Settings.ini and the registry store of the initial values
 //
@@ -28,6 +33,21 @@
 #include "workstation/analysis/InterpretationSettings.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/casestore/CaseArchive.h"
+#include "workstation/casestore/CaseReadState.h"
+#include "workstation/modules/latepotential/CVlpAnalysis.h"
+#include "workstation/modules/repolarisation/CCalcPMEcg.h"
+#include "workstation/modules/repolarisation/QtCaseData.h"
+#include "workstation/modules/repolarisation/StLevels.h"
+#include "workstation/modules/spectral/CCalcFcg.h"
+#include "workstation/modules/spectral/HfeResult.h"
+#include "workstation/modules/variability/CCalcHRT.h"
+#include "workstation/modules/variability/CCalcHRV.h"
+#include "workstation/modules/variability/HrtResultFile.h"
+#include "workstation/modules/variability/HrvDisplay.h"
+#include "workstation/modules/variability/HrvResultFile.h"
+#include "workstation/modules/vector/CTvcgBeatSelection.h"
+#include "workstation/modules/vector/CVcgBoundaryEditor.h"
+#include "workstation/modules/vector/TvcgClose.h"
 #include "workstation/core/ArchiveUtils.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/review/CaliperSession.h"
@@ -106,6 +126,86 @@ std::vector<synth::Beat> BeatsWithPremature(int duration_ms, int rr_ms, int prem
     return beats;
 }
 
+// What the module windows save of a case, each through a read state of its
+// own as the window does. Results: false when a save failed.
+bool SaveWindowFiles(const std::string& caseFolder, int leads, bool paced)
+{
+    bool ok = true;
+    const auto saved = [&ok](const char* what, bool done) {
+        if (!done)
+            std::fprintf(stderr, "the %s window's save failed\n", what);
+        ok = done && ok;
+    };
+    const auto open = [&caseFolder] {
+        auto state = std::make_shared<CCaseReadState>();
+        return state->Open(caseFolder) ? state : nullptr;
+    };
+    std::string why;
+    saved("HFECG", PrepareHfeResult(leads, caseFolder, &why) == 1);
+    if (auto state = open()) {
+        CHfeResult hfe(leads, state);
+        saved("HFECG", hfe.LoadStored() == 1 && hfe.ToggleMark(1, 0, 1) == 1 && hfe.Save("HFE seed") == 1);
+    }
+    if (auto state = open()) {
+        CVlpAnalysis analysis(3);
+        analysis.UseCase(state);
+        analysis.LoadSelection();
+        analysis.RunAnalysis();
+        analysis.m_strDiagnosis = "SAECG seed";
+        saved("SAECG", analysis.SaveConclusionAndChoice(true));
+    }
+    if (auto state = open()) {
+        CCalcHRT calc;
+        calc.Init(leads, *state);
+        HrtFileContents contents;
+        const HrtFileOutcome found = FindHrtFile(calc, *state, contents);
+        saved("HRT", StoreHrtFile(*state, found, contents) == CaseSaveOutcome::Saved);
+    }
+    if (auto state = open()) {
+        HrvDisplay display;
+        std::unique_ptr<CCalcHRV> calc;
+        if (LoadHrvDisplay(leads, *state, display, &calc) && calc != nullptr)
+            saved("HRV", SaveHrvFile(*calc, *state, "HRV seed") == CaseSaveOutcome::Saved);
+    }
+    if (auto state = open()) {
+        if (paced) {
+            CCalcPMEcg calc(leads, state);
+            saved("PMECG", calc.AnalyseAndSave());
+        } else {
+            saved("PMECG", SavePaceMakerParams(*state, PaceMakerParams::Defaults()) == CaseSaveOutcome::Saved);
+        }
+    }
+    if (auto state = open()) {
+        CCalcFcg fcg(leads, state);
+        fcg.Init(leads);
+        fcg.Analyse();
+        saved("FCG", fcg.SaveViewAndConclusion("FCG seed") == CaseSaveOutcome::Saved);
+    }
+    if (auto state = open())
+        saved("STLE", SaveStleResult(*state, StleResult {1, "ST seed"}) == CaseSaveOutcome::Saved);
+    if (auto state = open()) {
+        CQtCaseData qt(leads, state);
+        const std::string conclusion = "QT seed";
+        saved("QT", qt.Open() && qt.Save(&conclusion));
+    }
+    if (auto state = open()) {
+        CTvcgBeatSelection selection;
+        const int beats = CountBeatRecords(MakeCasePaths(caseFolder).beats[kFrankLeads]);
+        if (beats > 0 && LoadTvcgSelection(selection, *state, beats)) {
+            selection.SetAll(true);
+            selection.SetBeat(0, false);
+            saved("TVCG", SaveTvcgSelection(*state, selection) == CaseSaveOutcome::Saved);
+        }
+    }
+    if (auto state = open()) {
+        CVcgBoundaryEditor editor;
+        editor.UseCase(state);
+        if (editor.Load())
+            saved("VCG", editor.Save("VCG seed"));
+    }
+    return ok;
+}
+
 struct SeedCase {
     const char* name;
     int leads; // Wilson: 12, 15 or 18
@@ -166,6 +266,21 @@ int main(int argc, char** argv)
         }
         ok = WriteFile(out / "case_members" / (std::string("seed-") + seed.name + "-analysed"),
                        std::string(1, static_cast<char>(leadChoice)) + Pack(caseFolder, members, {raw, rawFrank})) &&
+             ok;
+
+        // What the windows save beside the analysis.
+        ok = SaveWindowFiles(caseFolder.string(), seed.leads, seed.paced) && ok;
+        // With the Frank leads the first byte also asks for both SAECG changes.
+        const char loaders = static_cast<char>(first + (seed.frank ? 18 : 0));
+        ok = WriteFile(out / "module_loaders" / (std::string("seed-") + seed.name + "-saved"),
+                       std::string(1, loaders) + Pack(caseFolder, members, {raw, rawFrank})) &&
+             ok;
+        // The same without the samples: mutations then fall on the beat
+        // tables and the saved files, not on megabytes of waves.
+        ok = WriteFile(out / "module_loaders" / (std::string("seed-") + seed.name + "-saved-no-samples"),
+                       std::string(1, loaders) + Pack(caseFolder, members,
+                                                      {raw, rawFrank, CaseMember::kFiltered[kWilsonLeads],
+                                                       CaseMember::kFiltered[kFrankLeads]})) &&
              ok;
     }
     const fs::path caseFolder = work.Path() + "/" + cases.front().name;

@@ -3,6 +3,7 @@
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/analysis/CCalcCom.h"
+#include "workstation/analysis/CWaveAnalyze.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "workstation/modules/variability/HrvSpectrum.h"
 
@@ -32,6 +33,12 @@ constexpr double kBinWidth_Hz = 1.0 / CCalcHRV::kSpectrumBinsPerHz;
 // The spectrum is estimated over 2048 s of zero-padded samples, which puts
 // its bins exactly at k / 2048 Hz.
 constexpr int kFftPoints = CCalcHRV::kResampleRate_Hz * CCalcHRV::kSpectrumBinsPerHz;
+
+// Beat positions are milliseconds of the analysis copy, which holds at
+// least 12 leads of 2 bytes and is addressed by 32-bit offsets: a tachogram
+// that spans more comes from a damaged beat table, and resampling it would
+// take up to 17 million points and minutes of transforms.
+constexpr int64_t kLongestTachogram_ms = kMaxRecordingBytes / (2 * 12);
 
 // First bin at or above a band edge: 7, 82, 308 and 820 for the four edges.
 int FirstBinFrom(double hz)
@@ -242,7 +249,7 @@ void CCalcHRV::CalcSpectrum(const std::vector<int32_t>& kinds, const std::vector
         times_s.push_back(t);
         nn.push_back(static_cast<double>(static_cast<int64_t>(positions[i]) - positions[i - 1]));
     }
-    if (nn.size() < 3)
+    if (nn.size() < 3 || times_s.back() * 1000.0 > static_cast<double>(kLongestTachogram_ms))
         return;
     // NN intervals without any variation have no power: their spectrum
     // would hold only the resampling's round-off, and a ratio of it.

@@ -412,6 +412,26 @@ TEST(HrvCalculation, DamagedBeatFilesGiveTheZeroStateOrWholeRecordsOnly)
     }
 }
 
+TEST(HrvCalculation, ATachogramLongerThanAnyRecordingHasNoSpectrum)
+{
+    // Five minutes of a 0.1 Hz modulation, then one normal beat 20 days on:
+    // no analysis copy reaches that far (32-bit offsets of 12 leads), so the
+    // beat table is damaged and its spectrum is refused, not resampled over
+    // the days.
+    std::vector<Beat> beats = beatfiles::ModulatedBeats(800, 40, 0.1, 300);
+    const int32_t last = beats.back().position;
+    beats.push_back({1, last + 20 * 24 * 3600 * 1000, 1000});
+    const Result r = RunBeats(beats);
+    EXPECT_EQ(r.beats, static_cast<int>(beats.size()));
+    EXPECT_TRUE(std::all_of(r.spectrum.begin(), r.spectrum.end(), [](float v) { return v == 0.0F; }));
+    EXPECT_EQ(r.params[kHrvTotalPower], 0.0);
+    EXPECT_EQ(r.params[kHrvLF], 0.0);
+
+    // The same five minutes without the far beat keep their power.
+    beats.pop_back();
+    EXPECT_GT(RunBeats(beats).params[kHrvLF], 400.0);
+}
+
 TEST(HrvCalculation, RecordingsLongerThanTheOldSpectralBufferAreWhole)
 {
     // 108,001 beat records once filled a fixed spectral buffer; a case with
