@@ -26,6 +26,8 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -1053,10 +1055,19 @@ TEST_F(ImporterDialog, TheFolderChooserOpensAndClosesWithoutToolkitComplaints)
         [&] { return watch.chooser != nullptr && ++waited > 5; },
         [&] {
             complaints.Stage("the chooser closed");
-            input.Char(WXK_ESCAPE);
+            waited = 0;
             return true;
         },
-        [&] { return watch.chooser == nullptr && ++waited > 10; },
+        // Escape again while a loaded machine has not given the chooser
+        // the keys yet.
+        [&] {
+            if (watch.chooser == nullptr)
+                return true;
+            if (waited++ % 10 == 0)
+                input.Char(WXK_ESCAPE);
+            return false;
+        },
+        [&] { return ++waited > 10; },
         [&] {
             modal.EndModal(wxID_CANCEL);
             return true;
@@ -1070,8 +1081,12 @@ TEST_F(ImporterDialog, TheFolderChooserOpensAndClosesWithoutToolkitComplaints)
     });
     wxTimer rescue;
     rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (watch.chooser != nullptr)
-            watch.chooser->EndModal(wxID_CANCEL);
+        // The native chooser cannot be ended from here: a chooser that
+        // never closed fails the test at once rather than at its time limit.
+        if (watch.chooser != nullptr) {
+            std::fprintf(stderr, "the folder chooser never closed (step %zu)\n", next);
+            std::_Exit(1);
+        }
         modal.EndModal(wxID_CANCEL);
     });
     modal.CallAfter([&] {
