@@ -1,5 +1,5 @@
-// Ways a window reached a case's files past a check of words alone; each
-// must show. A window reads the state its load read, never a path.
+// clang-format off
+// Evasions kept as written: ways past a word check to a case file.
 #include "workstation/modules/vector/Engine.h"
 #include "tools/fuzz/CaseFuzzNames.h"
 
