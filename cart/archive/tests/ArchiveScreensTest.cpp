@@ -69,6 +69,27 @@ protected:
         return count;
     }
 
+    // Print pressed on the review screen, then Return once the printer is
+    // free again (or after `waits` x 50 ms).
+    static void PrintFromTheReviewScreen(int waits)
+    {
+        printerfree = 1;
+        std::thread driver([waits] {
+            if (WaitActive("Review")) {
+                PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
+                for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                for (int i = 0; i < waits && printerfree == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
+            } else {
+                ADD_FAILURE() << "no review screen";
+            }
+        });
+        EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
+        driver.join();
+    }
+
     static bool WaitActive(const std::string& caption)
     {
         for (int i = 0; i < 500; ++i) {
@@ -683,21 +704,7 @@ TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
     std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
     std::vector<uint8_t> paper;
     SetPaperCapture(&paper); // the recorder's paper, without a recorder
-    printerfree = 1;
-    std::thread driver([] {
-        if (WaitActive("Review")) {
-            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
-            for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
-                std::this_thread::sleep_for(50ms);
-            for (int i = 0; i < 200 && printerfree == 0; ++i)
-                std::this_thread::sleep_for(50ms);
-            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
-        } else {
-            ADD_FAILURE() << "no review screen";
-        }
-    });
-    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
-    driver.join();
+    PrintFromTheReviewScreen(200);
     SetPaperCapture(nullptr);
     EXPECT_GT(paper.size() / 104, 2000u) << "the waves of the stored case";
 }
@@ -734,21 +741,7 @@ TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
         return 0;
     };
     SetResultPagePrinters(pages);
-    printerfree = 1;
-    std::thread driver([&] {
-        if (WaitActive("Review")) {
-            PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
-            for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
-                std::this_thread::sleep_for(50ms);
-            for (int i = 0; i < 400 && printerfree == 0; ++i)
-                std::this_thread::sleep_for(50ms);
-            PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
-        } else {
-            ADD_FAILURE() << "no review screen";
-        }
-    });
-    EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
-    driver.join();
+    PrintFromTheReviewScreen(400);
     SetResultPagePrinters(DefaultResultPagePrinters());
     SetPaperCapture(nullptr);
     std::lock_guard<std::mutex> guard(lock);
@@ -801,21 +794,7 @@ TEST_F(ArchiveScreensTest, ReprintOfARecordingWithPaceMarksIsPaced)
             return 0;
         };
         SetResultPagePrinters(pages);
-        printerfree = 1;
-        std::thread driver([&] {
-            if (WaitActive("Review")) {
-                PostMessage(GetActiveWindow(), MSG_COMMAND, 0xF00C, 0); // Print
-                for (int i = 0; i < 40 && (printerfree == 1 && !GetPrintTask()->printing); ++i)
-                    std::this_thread::sleep_for(50ms);
-                for (int i = 0; i < 400 && printerfree == 0; ++i)
-                    std::this_thread::sleep_for(50ms);
-                PostMessage(GetActiveWindow(), MSG_COMMAND, 1, 0);
-            } else {
-                ADD_FAILURE() << "no review screen";
-            }
-        });
-        EXPECT_EQ(ReviewDialog(HWND_DESKTOP), 1);
-        driver.join();
+        PrintFromTheReviewScreen(400);
         SetResultPagePrinters(DefaultResultPagePrinters());
         SetPaperCapture(nullptr);
         std::lock_guard<std::mutex> guard(lock);

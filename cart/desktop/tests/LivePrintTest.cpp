@@ -60,6 +60,50 @@ protected:
         SetPrinterStateSink(nullptr);
     }
 
+    // Frames from `n` up to `last` at the board's pace (400 a second, four
+    // every 10 ms) until the job holds all it prints. Results: the next frame.
+    int64_t FeedAtTheBoardsPace(SyntheticEcg& ecg, int64_t n, int64_t last, const PrintTask& task)
+    {
+        auto next = std::chrono::steady_clock::now();
+        for (; n < last && GetPrintTask()->nBufDots < task.nDots; ++n) {
+            if (n % 4 == 0) {
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
+            int leads[8];
+            bool pace = false;
+            ecg.Frame(n, leads, pace);
+            sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
+        }
+        return n;
+    }
+
+    // The job's end: the case kept, then ready.
+    bool WaitForTheJobsEnd(std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, limit, [&] {
+            const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
+            return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
+        });
+    }
+
+    // How many of `count` lines from `first` carry ink within 40 dots of
+    // `centre` (dots from the paper's edge).
+    static size_t TracedLines(const CThermalRecorderSimulator::Printed& printed, size_t first, size_t count, int centre)
+    {
+        size_t traced = 0;
+        for (size_t line = first; line < first + count; ++line) {
+            bool ink = false;
+            for (int dot = centre - 40; dot <= centre + 40 && !ink; ++dot) {
+                const int p = 832 - dot;
+                ink = printed.lines[line * 104 + static_cast<size_t>(p / 8)] & (0x80 >> (p % 8));
+            }
+            traced += ink;
+        }
+        return traced;
+    }
+
     CartFolder folder;
     CPtyDevice command;
     CPtyDevice head;
@@ -157,27 +201,9 @@ TEST_F(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(GetPrintTask()->buffering);
 
-    // The board's pace: 400 frames a second, four every 10 ms.
-    auto next = std::chrono::steady_clock::now();
-    for (const int64_t last = n + 4000; n < last && GetPrintTask()->nBufDots < task.nDots; ++n) {
-        if (n % 4 == 0) {
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
-        int leads[8];
-        bool pace = false;
-        ecg.Frame(n, leads, pace);
-        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
-    }
+    FeedAtTheBoardsPace(ecg, n, n + 4000, task);
     EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
-    {
-        // The job's end: the case kept, then ready.
-        std::unique_lock<std::mutex> guard(lock);
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] {
-            const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
-            return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
-        }));
-    }
+    EXPECT_TRUE(WaitForTheJobsEnd(std::chrono::seconds(30)));
     const long long pause = recorder->LongestPauseMs();
     const CThermalRecorderSimulator::Printed printed = recorder->TakePaper();
     std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
@@ -211,25 +237,9 @@ TEST_F(LivePrintTest, AnAutoPrintAsTheRecordingScreenComesUpPrintsItsWaves)
     // The board's pace from the screen's first frame: 400 frames a second,
     // four every 10 ms.
     SyntheticEcg ecg;
-    auto next = std::chrono::steady_clock::now();
-    for (int64_t n = 0; n < 8000 && GetPrintTask()->nBufDots < task.nDots; ++n) {
-        if (n % 4 == 0) {
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
-        int leads[8];
-        bool pace = false;
-        ecg.Frame(n, leads, pace);
-        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
-    }
+    FeedAtTheBoardsPace(ecg, 0, 8000, task);
     EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] {
-            const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
-            return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
-        }));
-    }
+    EXPECT_TRUE(WaitForTheJobsEnd(std::chrono::seconds(60)));
     for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     SetResultPagePrinters(DefaultResultPagePrinters());
@@ -246,16 +256,7 @@ TEST_F(LivePrintTest, AnAutoPrintAsTheRecordingScreenComesUpPrintsItsWaves)
     const size_t lines = printed.lines.size() / 104;
     const size_t waves = static_cast<size_t>(task.nDots) * 4 / 5 - 8;
     ASSERT_GT(lines, 324u + waves);
-    size_t traced = 0;
-    for (size_t line = 324; line < 324 + waves; ++line) {
-        bool ink = false;
-        for (int dot = 749 - 40; dot <= 749 + 40 && !ink; ++dot) {
-            const int p = 832 - dot;
-            ink = printed.lines[line * 104 + static_cast<size_t>(p / 8)] & (0x80 >> (p % 8));
-        }
-        traced += ink;
-    }
-    EXPECT_GT(traced, waves * 95 / 100) << "the rhythm strip runs along the page";
+    EXPECT_GT(TracedLines(printed, 324, waves, 749), waves * 95 / 100) << "the rhythm strip runs along the page";
 }
 
 // "Rhythm 2" pressed as the recording screen comes up: its wait for the
@@ -276,25 +277,9 @@ TEST_F(LivePrintTest, ARhythmPrintAsTheRecordingScreenComesUpPrintsItsLines)
     ASSERT_EQ(PrintBegin(&task), 1);
 
     SyntheticEcg ecg;
-    auto next = std::chrono::steady_clock::now();
-    for (int64_t n = 0; n < 8000 && GetPrintTask()->nBufDots < task.nDots; ++n) {
-        if (n % 4 == 0) {
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
-        int leads[8];
-        bool pace = false;
-        ecg.Frame(n, leads, pace);
-        sampler->ProcessRaw(LegacyRecordOf(leads, pace), 0, 0);
-    }
+    FeedAtTheBoardsPace(ecg, 0, 8000, task);
     EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] {
-            const auto kept = std::find(states.begin(), states.end(), kPrinterCaseKept);
-            return kept != states.end() && std::find(kept, states.end(), kPrinterReady) != states.end();
-        }));
-    }
+    EXPECT_TRUE(WaitForTheJobsEnd(std::chrono::seconds(60)));
     for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     SetResultPagePrinters(DefaultResultPagePrinters());
@@ -307,16 +292,7 @@ TEST_F(LivePrintTest, ARhythmPrintAsTheRecordingScreenComesUpPrintsItsLines)
     const size_t lines = printed.lines.size() / 104;
     const size_t waves = kLineFrames * 4 / 5 - 8;
     ASSERT_GT(lines, 324u + waves);
-    size_t traced = 0;
-    for (size_t line = 324; line < 324 + waves; ++line) {
-        bool ink = false;
-        for (int dot = 200 - 40; dot <= 200 + 40 && !ink; ++dot) {
-            const int p = 832 - dot;
-            ink = printed.lines[line * 104 + static_cast<size_t>(p / 8)] & (0x80 >> (p % 8));
-        }
-        traced += ink;
-    }
-    EXPECT_GT(traced, waves * 95 / 100) << "the older line runs along the page";
+    EXPECT_GT(TracedLines(printed, 324, waves, 200), waves * 95 / 100) << "the older line runs along the page";
 }
 
 } // namespace
