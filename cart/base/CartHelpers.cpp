@@ -4,10 +4,13 @@
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <mutex>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -20,6 +23,8 @@ namespace {
 
 std::atomic<uint8_t> g_PaceLatch {0};
 std::atomic<int> g_delayPercent {100};
+std::mutex g_storageMeasureLock;
+StorageMeasure g_storageMeasure;
 
 // Stored drift-filter values by list position, for each switch setting.
 struct DftList {
@@ -141,18 +146,45 @@ void FormatCaseTimeTexts(char* caseId, char* dateTime)
     std::snprintf(dateTime, 20, "%.19s", text);
 }
 
+void SetStorageMeasure(StorageMeasure measure)
+{
+    std::lock_guard<std::mutex> lock(g_storageMeasureLock);
+    g_storageMeasure = std::move(measure);
+}
+
 int GetArchiveFsUsage(unsigned& totalKiB, unsigned& freeKiB)
 {
     totalKiB = 0;
     freeKiB = 0;
     const std::string& path =
         CartPath(g_Settings.storagedevice == 1 ? CartPathId::UsbMountPoint : CartPathId::InternalStorage);
-    struct statfs info {};
-    if (statfs(path.c_str(), &info) != 0)
-        return 0;
-    const unsigned long long block = static_cast<unsigned long long>(info.f_bsize);
-    totalKiB = static_cast<unsigned>(static_cast<unsigned long long>(info.f_blocks) * block / 1024);
-    freeKiB = static_cast<unsigned>(static_cast<unsigned long long>(info.f_bavail) * block / 1024);
+    StorageMeasure measure;
+    {
+        std::lock_guard<std::mutex> lock(g_storageMeasureLock);
+        measure = g_storageMeasure;
+    }
+    unsigned long long total = 0, free = 0;
+    if (measure) {
+        if (!measure(path, total, free))
+            return 0;
+    } else {
+        struct statfs info {};
+        if (statfs(path.c_str(), &info) != 0)
+            return 0;
+        const unsigned long long block = static_cast<unsigned long long>(info.f_bsize);
+        total = static_cast<unsigned long long>(info.f_blocks) * block;
+        free = static_cast<unsigned long long>(info.f_bavail) * block;
+    }
+    total /= 1024;
+    free = std::min(free / 1024, total);
+    // Cut to 32 bits a disk's numbers would read as nearly full and the
+    // space check would delete cases.
+    while (total > std::numeric_limits<unsigned>::max()) {
+        total >>= 1;
+        free >>= 1;
+    }
+    totalKiB = static_cast<unsigned>(total);
+    freeKiB = static_cast<unsigned>(free);
     return 1;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <termios.h>
 
 // Size of a file in bytes; 0 when it cannot be examined.
@@ -38,7 +40,19 @@ void FormatCaseTimes(Patient& patient)
 // Size and free space in KiB of the archive's file system (the USB disk
 // when storagedevice is 1, else the internal flash). Results: 1; 0 when
 // the file system cannot be examined (both set to 0).
+// Disks beyond 4 TiB are scaled down alike, so the free share stays
+// right where KiB would not fit.
 int GetArchiveFsUsage(unsigned& totalKiB, unsigned& freeKiB);
+
+// Measures a storage's size and free space in bytes; results 1, or 0 when
+// it cannot be measured.
+using StorageMeasure =
+    std::function<int(const std::string& mountPoint, unsigned long long& totalBytes, unsigned long long& freeBytes)>;
+
+// The measure GetArchiveFsUsage takes; empty: statfs of the mount point.
+// The desktop cart's storage is a folder on the host, whose disk says
+// nothing of how full the cart's own storage would be.
+void SetStorageMeasure(StorageMeasure measure);
 
 // The idle delays in seconds for the setting values; 0 is never/off.
 int LampTimeoutSeconds(int lamp);

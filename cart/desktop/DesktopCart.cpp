@@ -11,6 +11,7 @@
 #include "cart/desktop/ScriptedTouch.h"
 #include "cart/gui/Gui.h"
 #include "cart/gui/SdlDisplayDriver.h"
+#include "cart/base/CartHelpers.h"
 #include "cart/base/CartPaths.h"
 #include "cart/shell/CommandHelperServer.h"
 #include "cart/shell/CommandRules.h"
@@ -268,6 +269,15 @@ int RunDesktopCart(const DesktopCartOptions& options, int argc, char** argv)
     SetClockSetter([](time_t t) {
         return NoteInsteadOfRunning({"settimeofday", std::to_string(static_cast<long long>(t))}) ? 0 : -1;
     });
+
+    // The storage is measured as the device root's folders (rule 7).
+    SetStorageMeasure([&root](const std::string& mountPoint, unsigned long long& total, unsigned long long& free) {
+        const bool usbDisk = mountPoint == CartPath(CartPathId::UsbMountPoint);
+        return MeasureStorageFolder(usbDisk ? mountPoint : root.Root(), total, free);
+    });
+    struct StorageMeasureReset {
+        ~StorageMeasureReset() { SetStorageMeasure({}); }
+    } storageMeasureReset;
 
     // The command helper of the cart; on a desktop its commands are only
     // noted (CommandRules.h).

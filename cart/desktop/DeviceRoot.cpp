@@ -3,8 +3,10 @@
 #include "cart/base/CartPaths.h"
 #include "cart/shell/CommandRules.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
 
@@ -138,4 +140,37 @@ bool CDeviceRoot::Prepare(const std::string& root, const std::string& programSou
     }
     SetCartPath(CartPathId::ProgramDir, program.string());
     return true;
+}
+
+int MeasureStorageFolder(const std::string& folder, unsigned long long& totalBytes, unsigned long long& freeBytes)
+{
+    totalBytes = 0;
+    freeBytes = 0;
+    struct statvfs host {};
+    if (statvfs(folder.c_str(), &host) != 0)
+        return 0;
+    const fs::path usbDisk = CartPath(CartPathId::UsbMountPoint);
+    std::error_code ec;
+    const bool internal = !fs::equivalent(folder, usbDisk, ec);
+    unsigned long long used = 0;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec)
+        return 0;
+    for (const fs::recursive_directory_iterator end; walk != end; walk.increment(ec)) {
+        if (ec)
+            return 0;
+        const fs::file_status status = walk->symlink_status(ec);
+        if (internal && status.type() == fs::file_type::directory && fs::equivalent(walk->path(), usbDisk, ec)) {
+            walk.disable_recursion_pending();
+            continue;
+        }
+        if (status.type() == fs::file_type::regular) {
+            const std::uintmax_t size = walk->file_size(ec);
+            if (!ec)
+                used += size;
+        }
+    }
+    freeBytes = static_cast<unsigned long long>(host.f_bavail) * host.f_frsize;
+    totalBytes = used + freeBytes;
+    return 1;
 }

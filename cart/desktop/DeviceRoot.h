@@ -21,6 +21,9 @@
 //    cart joins the two, PtyBridge.h). The sync port serves both the
 //    cart's fixed sync device and its USB bridge's tty. The link goes
 //    when the run ends, so no workstation opens a dead pseudo-terminal.
+// 7. The cart's storage is a folder of this machine: its size is what it
+//    holds plus what this machine has left, so a nearly full disk here
+//    reads as a nearly full cart only when the cart could not write.
 #pragma once
 
 #include "cart/desktop/KeyBoardSimulator.h"
@@ -66,3 +69,8 @@ private:
     CPtyDevice m_workstationPort;
     CPtyDevice m_thermalHead;
 };
+
+// Rule 7: the size of the storage folder (the files under it, the USB
+// disk's folder left out of the internal storage) and this machine's space
+// left for it. Results: 1; 0 when the folder cannot be measured.
+int MeasureStorageFolder(const std::string& folder, unsigned long long& totalBytes, unsigned long long& freeBytes);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <linux/input-event-codes.h>
 #include <poll.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -376,3 +377,29 @@ TEST(DeviceRootFailureTest, ARootThatIsAFileIsRefused)
 }
 
 } // namespace
+
+TEST_F(DeviceRootTest, TheStorageIsWhatItsFolderHoldsAndWhatThisMachineHasLeft)
+{
+    std::filesystem::create_directories(folder.File("store/program/archive"));
+    std::filesystem::create_directories(folder.File("store/mnt/tavroa_archive"));
+    folder.Write("store/program/archive/1.ecg", std::string(3000, 'a'));
+    folder.Write("store/program/archive/patients.db", std::string(5000, 'b'));
+    folder.Write("store/mnt/tavroa_archive/2.ecg", std::string(7000, 'c'));
+    // A linked resource folder is the program's, not the storage's.
+    std::filesystem::create_directory_symlink(folder.File("program"), folder.File("store/program/language"));
+    SetCartPath(CartPathId::UsbMountPoint, folder.File("store/mnt"));
+
+    unsigned long long total = 0, free = 0;
+    ASSERT_EQ(MeasureStorageFolder(folder.File("store"), total, free), 1);
+    EXPECT_EQ(total - free, 8000u) << "the USB disk's folder is not the internal storage's";
+    ASSERT_EQ(MeasureStorageFolder(folder.File("store/mnt"), total, free), 1);
+    EXPECT_EQ(total - free, 7000u);
+    struct statvfs host {};
+    ASSERT_EQ(statvfs(folder.File("store").c_str(), &host), 0);
+    // Other programs write meanwhile: the free space is this machine's
+    // within a little.
+    const double hostFree = static_cast<double>(host.f_bavail) * host.f_frsize;
+    EXPECT_NEAR(static_cast<double>(free), hostFree, 64.0 * 1024 * 1024);
+
+    EXPECT_EQ(MeasureStorageFolder(folder.File("no-such-folder"), total, free), 0);
+}

@@ -10,6 +10,7 @@
 
 #include "cart/acquisition/BoardLink.h"
 #include "cart/base/tests/CartFolder.h"
+#include "cart/desktop/DeviceRoot.h"
 #include "cart/desktop/KeyBoardSimulator.h"
 #include "cart/desktop/ScriptedTouch.h"
 
@@ -77,6 +78,9 @@ protected:
         SetCartPath(CartPathId::UsbMountPoint, folder.File("mnt"));
         SetCartPath(CartPathId::UsbArchiveDir, folder.File("mnt/tavroa_archive") + "/");
         SetCartPath(CartPathId::InternalStorage, folder.Path());
+        // This machine's disk fill is not the cart's: a nearly full one
+        // would have start-up delete the stored cases.
+        SetStorageMeasure(MeasureStorageFolder);
 
         // Commands the cart may run end up here, never on this machine.
         std::filesystem::create_directories(folder.File("bin"));
@@ -124,6 +128,7 @@ protected:
             setenv("PATH", m_oldPath->c_str(), 1);
         SetShellDelayPercent(100);
         SetBatteryAlarmStarter({});
+        SetStorageMeasure({});
         ResetSettings();
         ResetBoardDetection(); // start-up identified the board
         ClearUiTexts();

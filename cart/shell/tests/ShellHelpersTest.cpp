@@ -134,6 +134,35 @@ TEST(ShellHelpersTest, ArchiveSpaceOfTheChosenStorage)
     EXPECT_EQ(GetFileSize(folder.File("no-disk").c_str()), 0);
 }
 
+TEST(ShellHelpersTest, ADiskBeyondWhatKiBHoldsKeepsItsFreeShare)
+{
+    constexpr unsigned long long kTiB = 1ull << 40;
+    struct Case {
+        unsigned long long total, free;
+    };
+    // 10 TiB with 4.1 TiB free cut to 32 bits of KiB would read 5 % free
+    // and have the space check delete cases.
+    for (const Case c : {Case {10 * kTiB, 4 * kTiB + kTiB / 10}, Case {4 * kTiB, kTiB}, Case {kTiB, kTiB / 20},
+                         Case {(1ull << 62), (1ull << 61)}}) {
+        SetStorageMeasure([c](const std::string&, unsigned long long& total, unsigned long long& free) {
+            total = c.total;
+            free = c.free;
+            return 1;
+        });
+        unsigned total = 0, free = 0;
+        EXPECT_EQ(GetArchiveFsUsage(total, free), 1);
+        ASSERT_GT(total, 0u);
+        EXPECT_NEAR(static_cast<double>(free) / total, static_cast<double>(c.free) / static_cast<double>(c.total), 1e-6)
+            << c.total << " bytes";
+    }
+    SetStorageMeasure([](const std::string&, unsigned long long&, unsigned long long&) { return 0; });
+    unsigned total = 1, free = 1;
+    EXPECT_EQ(GetArchiveFsUsage(total, free), 0);
+    EXPECT_EQ(total, 0u);
+    EXPECT_EQ(free, 0u);
+    SetStorageMeasure({});
+}
+
 TEST(BatteryAlarmTest, AlarmRepeatsAtMostOncePerMinuteOrOnlyOnce)
 {
     int alarms = 0;
