@@ -7,6 +7,7 @@
 // Fixtures with a beat at the page's start, real waves and waves three
 // times as tall, at every speed and at the gains whose traces reach the
 // labels; the rows at their fixed places.
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/PaperRender.h"
@@ -106,7 +107,8 @@ bool ClearAt(const std::vector<uint8_t>& paper, const Label& label, long x, int 
 {
     const int bottom = kDots - p0; // dot of q = 0
     const int margin = 8 * label.colstep;
-    const long from = x + label.cFirst * label.colstep - 2 * label.colstep;
+    // Nothing is before the paper's first line.
+    const long from = std::max(0L, x + label.cFirst * label.colstep - 2 * label.colstep);
     const long to = x + label.cLast * label.colstep + std::max(4, label.colstep) - 1 + margin;
     if (from < 0 || to >= static_cast<long>(paper.size() / kLine))
         return false;
@@ -130,7 +132,8 @@ bool FoundClear(const std::vector<uint8_t>& paper, const Label& label, int top, 
         if (kDots - p0 - label.qHigh < top || kDots - p0 - label.qLow > bottom)
             continue;
         // Its first inked column first, then the whole box.
-        for (long x = 0; x + label.Lines() <= lines; ++x) {
+        // A label may begin before the paper with columns it does not ink.
+        for (long x = -static_cast<long>(label.cFirst) * label.colstep; x + label.Lines() <= lines; ++x) {
             const long at = x + label.cFirst * label.colstep;
             if ((Bits32(paper, at, p0) & rows) == want && ClearAt(paper, label, x, p0))
                 return true;
@@ -184,6 +187,8 @@ protected:
         g_Settings = DeviceSettings();
         g_BkSettings = BkSettings();
         g_Settings.printarrange = 1;
+        // The labels in the text the cart prints (start-up sets it).
+        textbold = PrintTextBold(LanguageCharset());
         synthetic::WriteCase(base, 30);
     }
     void TearDown() override
@@ -191,6 +196,7 @@ protected:
         g_Settings = DeviceSettings();
         g_BkSettings = BkSettings();
         g_nPrintStart = 0;
+        textbold = 2;
     }
 
     std::vector<uint8_t> Render(const Page& page, int speed, int gain, bool labels, int frames)

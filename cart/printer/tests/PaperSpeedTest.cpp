@@ -4,9 +4,12 @@
 // at the paper's proportions (8 pixels a millimetre) is read back, the R
 // peaks of every row found in its pixels, and each interval between two
 // beats must be 60 / 72 s x the speed x 8 pixels, within one pixel.
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/PaperRender.h"
+#include "cart/printer/PrintBitmap.h"
+#include "cart/printer/PrintText.h"
 #include "cart/printer/StoredCaseBuffers.h"
 #include "cart/printer/tests/PaperMarkers.h"
 #include "cart/printer/tests/SyntheticCase.h"
@@ -192,6 +195,8 @@ protected:
         g_BkSettings = BkSettings();
         g_Settings.printarrange = 1;
         g_Settings.printsyncmode = 0;
+        // The texts as the cart prints them (start-up sets it).
+        textbold = PrintTextBold(LanguageCharset());
         synthetic::WriteSpikeCase(base, kCaseFrames, kBpm, kFirstBeat, kPeakMv);
     }
     void TearDown() override
@@ -199,6 +204,7 @@ protected:
         g_Settings = DeviceSettings();
         g_BkSettings = BkSettings();
         g_nPrintStart = 0;
+        textbold = 2;
     }
 
     void Check(const Page& page, int speed)
