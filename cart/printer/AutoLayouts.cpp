@@ -138,21 +138,9 @@ void FillCentres(int rows, int slots, int nameOffset, int16_t* centres, int16_t*
 void AddGroupTraces(const PrintTask* task, const LeadGroup& group, const int16_t* centres, int gain,
                     const int16_t* amplitudes, int traceStart, Surroundings* around)
 {
-    for (int p = group.firstLead; p < group.firstLead + group.rows && p < kPrintLeads; ++p) {
-        TraceAhead trace;
-        trace.firstLine = traceStart;
-        trace.linesPerFrame = TraceLinesPerFrame(task->speed);
-        trace.frames = task->frames;
-        trace.firstFrame = group.firstFrame;
-        trace.endFrame = group.firstFrame + group.frames;
-        trace.knownFrames = task->nBufDots;
-        trace.bandHigh = amplitudes[2 * p];
-        trace.bandLow = amplitudes[2 * p + 1];
-        trace.position = p;
-        trace.baseline = centres[p];
-        trace.gain = gain;
-        around->traces.push_back(trace);
-    }
+    for (int p = group.firstLead; p < group.firstLead + group.rows && p < kPrintLeads; ++p)
+        around->traces.push_back(TaskTraceAhead(*task, traceStart, group.firstFrame, group.firstFrame + group.frames,
+                                                amplitudes, p, centres[p], gain));
 }
 
 // Each row's name where no trace or pulse is (PlaceRowLabel), the last

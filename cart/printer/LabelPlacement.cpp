@@ -123,6 +123,24 @@ int LabelBoxLines(const std::string& text)
     return (kBeforeColumns + ink.cLast - ink.cFirst + kAfterColumns) * step + std::max(4, step);
 }
 
+TraceAhead TaskTraceAhead(const PrintTask& task, int firstLine, int firstFrame, int endFrame, const int16_t* amplitudes,
+                          int position, int baseline, int gain)
+{
+    TraceAhead trace;
+    trace.firstLine = firstLine;
+    trace.linesPerFrame = TraceLinesPerFrame(task.speed);
+    trace.frames = task.frames;
+    trace.firstFrame = firstFrame;
+    trace.endFrame = endFrame;
+    trace.knownFrames = task.nBufDots;
+    trace.bandHigh = amplitudes[2 * position];
+    trace.bandLow = amplitudes[2 * position + 1];
+    trace.position = position;
+    trace.baseline = baseline;
+    trace.gain = gain;
+    return trace;
+}
+
 double TraceLinesPerFrame(int speedIndex)
 {
     const double printed = speedIndex == 0 || speedIndex == 2 ? 0.64 : 0.8;

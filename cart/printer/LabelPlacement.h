@@ -40,6 +40,12 @@ struct TraceAhead {
     int clampBottom = 831;
 };
 
+// A job's trace from line firstLine: its frames [firstFrame, endFrame) at
+// a page position, those not recorded yet within the position's pair of
+// the page's amplitudes (high, low).
+TraceAhead TaskTraceAhead(const PrintTask& task, int firstLine, int firstFrame, int endFrame, const int16_t* amplitudes,
+                          int position, int baseline, int gain);
+
 // Ink still to be drawn that is not a trace (the average-beat page's
 // dotted marks): lines and dots, inclusive.
 struct InkAhead {

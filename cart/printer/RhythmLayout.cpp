@@ -169,21 +169,9 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     // Each line's time in the lead-in beside the pulses or over its trace,
     // before the lead-in goes out.
     Surroundings around;
-    for (int k = 0; k < n; ++k) {
-        TraceAhead trace;
-        trace.firstLine = g_nX + SIGNAL_LEN;
-        trace.linesPerFrame = TraceLinesPerFrame(task->speed);
-        trace.frames = task->frames;
-        trace.firstFrame = k * lineFrames;
-        trace.endFrame = (k + 1) * lineFrames;
-        trace.knownFrames = task->nBufDots;
-        trace.bandHigh = all[2 * position];
-        trace.bandLow = all[2 * position + 1];
-        trace.position = position;
-        trace.baseline = centres[k];
-        trace.gain = gain;
-        around.traces.push_back(trace);
-    }
+    for (int k = 0; k < n; ++k)
+        around.traces.push_back(TaskTraceAhead(*task, g_nX + SIGNAL_LEN, k * lineFrames, (k + 1) * lineFrames, all,
+                                               position, centres[k], gain));
     for (int k = 0; k < n; ++k) {
         const long start = static_cast<long>(k) * lineFrames;
         char text[16];

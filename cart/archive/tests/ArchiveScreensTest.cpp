@@ -69,6 +69,24 @@ protected:
         return count;
     }
 
+    // Regular beats stored as the case 20240101100000 with the lead-off,
+    // overload and pace files a recording keeps beside its samples (none
+    // marked). Results: false when the samples cannot be written.
+    bool StoreRecording(int durationMs)
+    {
+        cartsynth::Options options;
+        options.duration_ms = durationMs;
+        options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
+        const std::string base = folder.Program("archive/20240101100000");
+        if (!cartsynth::WriteEcg(cartsynth::Generate(options), base))
+            return false;
+        const size_t frames = static_cast<size_t>(durationMs);
+        for (const auto& [extension, bytes] :
+             {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}, {".pace", frames}})
+            std::ofstream(base + extension, std::ios::binary) << std::string(bytes, '\0');
+        return true;
+    }
+
     // Print pressed on the review screen, then Return once the printer is
     // free again (or after `waits` x 50 ms).
     static void PrintFromTheReviewScreen(int waits)
@@ -691,16 +709,7 @@ TEST_F(ArchiveScreensTest, ReviewKeepsEveryControlDrawnAndNothingOlder)
 
 TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
 {
-    cartsynth::Options options;
-    options.duration_ms = 6000;
-    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
-    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), folder.Program("archive/20240101100000")));
-    // A recording keeps its lead-off, overload and pace files beside the samples.
-    const size_t frames = options.duration_ms;
-    for (const auto& [extension, bytes] :
-         {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}, {".pace", frames}})
-        std::ofstream(folder.Program(std::string("archive/20240101100000") + extension), std::ios::binary)
-            << std::string(bytes, '\0');
+    ASSERT_TRUE(StoreRecording(6000));
     std::snprintf(g_Patient.szID, sizeof g_Patient.szID, "20240101100000");
     std::vector<uint8_t> paper;
     SetPaperCapture(&paper); // the recorder's paper, without a recorder
@@ -715,14 +724,7 @@ TEST_F(ArchiveScreensTest, PrintOnTheReviewScreenPrintsTheStoredCase)
 // for every patient).
 TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
 {
-    const std::string base = folder.Program("archive/20240101100000");
-    cartsynth::Options options;
-    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
-    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), base));
-    const size_t frames = options.duration_ms;
-    for (const auto& [extension, bytes] :
-         {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}, {".pace", frames}})
-        std::ofstream(base + extension, std::ios::binary) << std::string(bytes, '\0');
+    ASSERT_TRUE(StoreRecording(cartsynth::Options().duration_ms));
     folder.WriteProgram("conclusion.en", "str11=Sinus rhythm;\r\nstr22=Normal QRS axis;\r\n");
     folder.WriteProgram("conclusionarrhy.en", "\r\n");
     g_Patient = PatientInfo {};
@@ -757,12 +759,8 @@ TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
 TEST_F(ArchiveScreensTest, ReprintOfARecordingWithPaceMarksIsPaced)
 {
     const std::string base = folder.Program("archive/20240101100000");
-    cartsynth::Options options;
-    options.beats = cartsynth::RegularBeats(400, 800, options.duration_ms);
-    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(options), base));
-    const size_t frames = options.duration_ms;
-    for (const auto& [extension, bytes] : {std::pair<const char*, size_t> {".lost", frames * 2}, {".over", frames * 2}})
-        std::ofstream(base + extension, std::ios::binary) << std::string(bytes, '\0');
+    const size_t frames = cartsynth::Options().duration_ms;
+    ASSERT_TRUE(StoreRecording(static_cast<int>(frames)));
     struct Row {
         const char* name;
         uint8_t patientPaced;

@@ -88,6 +88,43 @@ protected:
         });
     }
 
+    // A job of the recording screen for the case 20260101120000 at 25 mm/s
+    // and 10 mm/mV.
+    static PrintTask RecordingScreenJob(int kind, int style, int subDots, int dots)
+    {
+        PrintTask task;
+        task.kind = kind;
+        task.nStyle = style;
+        task.speed = 4;
+        task.gain = 2;
+        task.nSubDots = subDots;
+        task.nDots = dots;
+        std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
+        return task;
+    }
+
+    // The job begun as the recording screen comes up, fed the board's
+    // frames from its first one, to its end. Results: the paper, also
+    // written to the artifact; none when the job could not begin.
+    CThermalRecorderSimulator::Printed PrintFromTheFirstFrame(PrintTask& task, const std::string& artifact)
+    {
+        if (PrintBegin(&task) != 1) {
+            ADD_FAILURE() << "the job did not begin";
+            return {};
+        }
+        SyntheticEcg ecg;
+        FeedAtTheBoardsPace(ecg, 0, 8000, task);
+        EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
+        EXPECT_TRUE(WaitForTheJobsEnd(std::chrono::seconds(60)));
+        for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        CThermalRecorderSimulator::Printed printed = recorder->TakePaper();
+        std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
+        EXPECT_TRUE(
+            WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/" + artifact, printed.lines, printed.linesPerMm));
+        return printed;
+    }
+
     // How many of `count` lines from `first` carry ink within 40 dots of
     // `centre` (dots from the paper's edge).
     static size_t TracedLines(const CThermalRecorderSimulator::Printed& printed, size_t first, size_t count, int centre)
@@ -116,14 +153,7 @@ protected:
 
 TEST_F(LivePrintTest, PrintDuringARecordingComesOutOfTheRecorderAndKeepsTheCase)
 {
-    PrintTask task;
-    task.kind = kPrintAuto;
-    task.nStyle = 1; // "Auto 6x2"
-    task.speed = 4;
-    task.gain = 2;
-    task.nSubDots = 3000;
-    task.nDots = 3000;
-    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
+    PrintTask task = RecordingScreenJob(kPrintAuto, 1 /* "Auto 6x2" */, 3000, 3000);
     ASSERT_EQ(PrintBegin(&task), 1);
     for (int wait = 0; wait < 200 && !GetPrintTask()->buffering; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -188,14 +218,7 @@ TEST_F(LivePrintTest, RhythmPageFromTheRecordingScreenIsOneStrip)
     }
 
     constexpr int kLineFrames = 2000;
-    PrintTask task;
-    task.kind = kPrintRhythm;
-    task.nStyle = 13; // "Rhythm 3"
-    task.speed = 4;
-    task.gain = 2;
-    task.nSubDots = kLineFrames;
-    task.nDots = 3 * kLineFrames;
-    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
+    PrintTask task = RecordingScreenJob(kPrintRhythm, 13 /* "Rhythm 3" */, kLineFrames, 3 * kLineFrames);
     ASSERT_EQ(PrintBegin(&task), 1);
     for (int wait = 0; wait < 200 && !GetPrintTask()->buffering; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -224,29 +247,11 @@ TEST_F(LivePrintTest, AnAutoPrintAsTheRecordingScreenComesUpPrintsItsWaves)
     g_Settings.printarrange = 1;
     SetResultPagePrinters(ResultPagePrinters());
     constexpr int kGroupFrames = 1000;
-    PrintTask task;
-    task.kind = kPrintAuto;
-    task.nStyle = 2; // "Auto 4x3+1"
-    task.speed = 4;
-    task.gain = 2;
-    task.nSubDots = kGroupFrames;
-    task.nDots = 3 * kGroupFrames + 2 * 324;
-    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
-    ASSERT_EQ(PrintBegin(&task), 1);
-
+    PrintTask task = RecordingScreenJob(kPrintAuto, 2 /* "Auto 4x3+1" */, kGroupFrames, 3 * kGroupFrames + 2 * 324);
     // The board's pace from the screen's first frame: 400 frames a second,
     // four every 10 ms.
-    SyntheticEcg ecg;
-    FeedAtTheBoardsPace(ecg, 0, 8000, task);
-    EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
-    EXPECT_TRUE(WaitForTheJobsEnd(std::chrono::seconds(60)));
-    for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const CThermalRecorderSimulator::Printed printed = PrintFromTheFirstFrame(task, "cart-print-live-early.png");
     SetResultPagePrinters(DefaultResultPagePrinters());
-    const CThermalRecorderSimulator::Printed printed = recorder->TakePaper();
-    std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
-    EXPECT_TRUE(WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-early.png", printed.lines,
-                                     printed.linesPerMm));
     std::error_code missing;
     EXPECT_EQ(std::filesystem::file_size(folder.Program("archive/20260101120000.ecg"), missing),
               size_t(task.nDots) * 24u);
@@ -266,27 +271,9 @@ TEST_F(LivePrintTest, ARhythmPrintAsTheRecordingScreenComesUpPrintsItsLines)
     g_Settings.printarrange = 1;
     SetResultPagePrinters(ResultPagePrinters());
     constexpr int kLineFrames = 1500;
-    PrintTask task;
-    task.kind = kPrintRhythm;
-    task.nStyle = 14; // "Rhythm 2"
-    task.speed = 4;
-    task.gain = 2;
-    task.nSubDots = kLineFrames;
-    task.nDots = 2 * kLineFrames;
-    std::snprintf(task.szID, sizeof task.szID, "%s", "20260101120000");
-    ASSERT_EQ(PrintBegin(&task), 1);
-
-    SyntheticEcg ecg;
-    FeedAtTheBoardsPace(ecg, 0, 8000, task);
-    EXPECT_EQ(GetPrintTask()->nBufDots.load(), task.nDots);
-    EXPECT_TRUE(WaitForTheJobsEnd(std::chrono::seconds(60)));
-    for (int wait = 0; wait < 3000 && printerfree == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PrintTask task = RecordingScreenJob(kPrintRhythm, 14 /* "Rhythm 2" */, kLineFrames, 2 * kLineFrames);
+    const CThermalRecorderSimulator::Printed printed = PrintFromTheFirstFrame(task, "cart-print-live-rhythm-early.png");
     SetResultPagePrinters(DefaultResultPagePrinters());
-    const CThermalRecorderSimulator::Printed printed = recorder->TakePaper();
-    std::filesystem::create_directories(TEST_ARTIFACTS_DIR);
-    EXPECT_TRUE(WritePaperPngToScale(std::string(TEST_ARTIFACTS_DIR) + "/cart-print-live-rhythm-early.png",
-                                     printed.lines, printed.linesPerMm));
     // The lead-in, then both lines side by side over the newer line's
     // frames, the older one's trace near its centre line (800 / 4 = 200).
     const size_t lines = printed.lines.size() / 104;

@@ -114,10 +114,10 @@ TEST(StoredCaseThread, NoUsbPrinterEndsTheJob)
     EXPECT_EQ(printerfree.load(), 1);
 }
 
-TEST(LiveRecordingOnUsbPrinter, TheSavedCaseGoesToTheUsbPage)
+// The program folder with its archive, and a PCL5 USB printer that keeps
+// its job in lp0, all in folder.
+void UseUsbPrinterIn(const TempFolder& folder)
 {
-    TempFolder folder;
-    const DeviceSettings saved = g_Settings;
     std::filesystem::create_directories(folder.File("archive"));
     SetCartPath(CartPathId::ProgramDir, folder.Path() + "/");
     SetCartPath(CartPathId::RuntimeDir, folder.File("run"));
@@ -125,6 +125,13 @@ TEST(LiveRecordingOnUsbPrinter, TheSavedCaseGoesToTheUsbPage)
     SetCartPath(CartPathId::UsbPrinterDeviceId, folder.File("ieee1284_id"));
     std::ofstream(folder.File("lp0")).flush();
     std::ofstream(folder.File("ieee1284_id")) << "MFG:HP;CMD:PJL,PCL;MDL:HP LaserJet Professional M203d;CLS:PRINTER;\n";
+}
+
+TEST(LiveRecordingOnUsbPrinter, TheSavedCaseGoesToTheUsbPage)
+{
+    TempFolder folder;
+    const DeviceSettings saved = g_Settings;
+    UseUsbPrinterIn(folder);
     g_Settings.printdevice = 1;
     g_Settings.storagedevice = 0;
     std::vector<int> states;
@@ -179,13 +186,7 @@ TEST(LiveRecordingOnUsbPrinter, TheUsersSaveSettingOutlivesTheUsbPrint)
 {
     TempFolder folder;
     const DeviceSettings saved = g_Settings;
-    std::filesystem::create_directories(folder.File("archive"));
-    SetCartPath(CartPathId::ProgramDir, folder.Path() + "/");
-    SetCartPath(CartPathId::RuntimeDir, folder.File("run"));
-    SetCartPath(CartPathId::UsbPrinter, folder.File("lp0"));
-    SetCartPath(CartPathId::UsbPrinterDeviceId, folder.File("ieee1284_id"));
-    std::ofstream(folder.File("lp0")).flush();
-    std::ofstream(folder.File("ieee1284_id")) << "MFG:HP;CMD:PJL,PCL;MDL:HP LaserJet Professional M203d;CLS:PRINTER;\n";
+    UseUsbPrinterIn(folder);
     g_Settings.storagedevice = 0;
     g_Settings.saveprint = 0;
     g_Settings.printqrs = 6;
