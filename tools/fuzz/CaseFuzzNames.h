@@ -2,6 +2,7 @@
 // entry's first byte picks one of them, in this order (FuzzFiles.h).
 #pragma once
 
+#include "tools/fuzz/FuzzFiles.h"
 #include "workstation/core/CaseMemberFiles.h"
 
 #include <string>
@@ -31,6 +32,19 @@ inline std::vector<std::string> RecordingNames()
 {
     return {CaseMember::kRaw[kWilsonLeads],      CaseMember::kPace[kWilsonLeads], CaseMember::kLeadOff[kWilsonLeads],
             CaseMember::kOverload[kWilsonLeads], CaseMember::kRaw[kFrankLeads],   CaseMember::kPace[kFrankLeads]};
+}
+
+// The case folder "0000001" written from an input: its first byte is the
+// target's own, the rest the members' entries (FuzzFiles.h); one folder
+// serves the whole run. Results: the case folder; empty for an input
+// without its first byte or when no folder could be made.
+inline std::string FillCaseFolder(const uint8_t* data, size_t size)
+{
+    static const Folder folder;
+    static const std::vector<std::string> names = CaseMemberNames();
+    if (size < 1 || folder.Path().empty())
+        return {};
+    return folder.Fill("0000001", SplitInput(data + 1, size - 1, names));
 }
 
 } // namespace fuzz

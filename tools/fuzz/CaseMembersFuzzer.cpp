@@ -65,12 +65,10 @@ void DrawOn(const std::function<void(CReportDC&, const ReportRect&)>& draw)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const fuzz::Folder folder;
-    static const std::vector<std::string> names = fuzz::CaseMemberNames();
-    if (size < 1 || folder.Path().empty())
+    const std::string caseFolder = fuzz::FillCaseFolder(data, size);
+    if (caseFolder.empty())
         return 0;
     const int leads = 12 + 3 * (data[0] % 3);
-    const std::string caseFolder = folder.Fill("0000001", fuzz::SplitInput(data + 1, size - 1, names));
     const CasePaths paths = MakeCasePaths(caseFolder);
 
     CutAnalysisFile(paths, kWilsonLeads, leads);

@@ -200,14 +200,12 @@ void Vcg(const std::shared_ptr<CCaseReadState>& state)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const fuzz::Folder folder;
-    static const std::vector<std::string> names = fuzz::CaseMemberNames();
-    if (size < 1 || folder.Path().empty())
+    const std::string caseFolder = fuzz::FillCaseFolder(data, size);
+    if (caseFolder.empty())
         return 0;
     const int leads = 12 + 3 * (data[0] % 3);
     const bool paced = (data[0] / 3) % 2 != 0;
     const int saecgChanges = (data[0] / 6) % 4;
-    const std::string caseFolder = folder.Fill("0000001", fuzz::SplitInput(data + 1, size - 1, names));
     auto state = std::make_shared<CCaseReadState>();
     if (!state->Open(caseFolder))
         return 0;

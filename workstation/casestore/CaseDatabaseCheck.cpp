@@ -119,21 +119,6 @@ std::string KeepDamagedCopy(const std::string& path, const SYSTEMTIME& now, std:
     return copy;
 }
 
-// The text of a language key with each "%s" replaced by the next value.
-std::string FillIn(const char* key, std::initializer_list<std::string> values)
-{
-    std::string text = g_language.GetString(key);
-    size_t from = 0;
-    for (const std::string& value : values) {
-        const size_t at = text.find("%s", from);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 // The key of a text about `count` folders: its "_ONE" form for one, where
 // the language table words that apart ("1 case folder", not "folders").
 std::string CountedKey(const char* key, size_t count)
@@ -1094,7 +1079,8 @@ std::string TellCasesWithoutFolders(const std::vector<std::string>& missing, con
     WriteLog("Case database: " + std::to_string(missing.size()) +
              " cases it lists have no folder in Archive and are left out of the case list: " +
              CaseIdList(missing, kCaseIdsLogged));
-    return Paragraphs({lead, FillIn(CountedKey("IDS_TXT_DB_NO_FOLDERS", missing.size()).c_str(),
+    return Paragraphs(
+        {lead, g_language.GetString(CountedKey("IDS_TXT_DB_NO_FOLDERS", missing.size()).c_str(),
                                     {std::to_string(missing.size()), CaseIdList(missing, kCaseIdsShown)})});
 }
 
@@ -1109,8 +1095,8 @@ CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveD
     if (!unlisted.empty()) {
         const std::string count = std::to_string(unlisted.size());
         WriteLog("Case database: Archive holds " + count + " case folders that it does not list");
-        const Answer answer =
-            user.Ask(Paragraphs({lead, FillIn(CountedKey("IDS_TXT_DB_ASK_RELIST", unlisted.size()).c_str(), {count})}));
+        const Answer answer = user.Ask(Paragraphs(
+            {lead, g_language.GetString(CountedKey("IDS_TXT_DB_ASK_RELIST", unlisted.size()).c_str(), {count})}));
         lead.clear();
         if (answer == Answer::Ended)
             return CaseDatabaseOutcome::Ended;
@@ -1118,8 +1104,9 @@ CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveD
             const int listed = RelistCaseFolders(db, archiveDir, unlisted);
             WriteLog("Case database: " + std::to_string(listed) + " of the " + count +
                      " case folders are listed again as cases, their patient fields empty");
-            lead = FillIn(CountedKey("IDS_TXT_DB_RELISTED", unlisted.size() == 1 && listed == 1 ? 1 : 2).c_str(),
-                          {std::to_string(listed), count});
+            lead = g_language.GetString(
+                CountedKey("IDS_TXT_DB_RELISTED", unlisted.size() == 1 && listed == 1 ? 1 : 2).c_str(),
+                {std::to_string(listed), count});
         } else {
             WriteLog("Case database: listing the case folders again was declined; they stay in Archive, unlisted");
         }
@@ -1139,8 +1126,8 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
     std::string lead;
     if (setAside) {
         WriteLog(std::string("Case database: ") + kCaseDatabaseFile + " is damaged: " + finding.reason);
-        lead = Paragraphs({FillIn("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)}),
-                           FillIn("IDS_TXT_DB_SET_ASIDE", {finding.keptCopy})});
+        lead = Paragraphs({g_language.GetString("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)}),
+                           g_language.GetString("IDS_TXT_DB_SET_ASIDE", {finding.keptCopy})});
     } else {
         if (unlisted.empty())
             return CaseDatabaseOutcome::Whole; // a first start
@@ -1148,9 +1135,9 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
         WriteLog(std::string("Case database: ") + kCaseDatabaseFile +
                  (missing ? " was missing" : " was empty (0 bytes)") +
                  " and has been made anew; no automatic backup at this start");
-        lead =
-            FillIn(CountedKey(missing ? "IDS_TXT_DB_MISSING_ANEW" : "IDS_TXT_DB_EMPTY_ANEW", unlisted.size()).c_str(),
-                   {std::to_string(unlisted.size())});
+        lead = g_language.GetString(
+            CountedKey(missing ? "IDS_TXT_DB_MISSING_ANEW" : "IDS_TXT_DB_EMPTY_ANEW", unlisted.size()).c_str(),
+            {std::to_string(unlisted.size())});
     }
 
     // Only a backup that holds the unlisted folders' cases is offered for
@@ -1166,9 +1153,10 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
         const std::string date = BackupDateText(set.index.date);
         const std::string question =
             unlisted.empty()
-                ? FillIn("IDS_TXT_DB_ASK_RESTORE_NEWEST", {date, std::to_string(set.index.caseCount)})
-                : FillIn("IDS_TXT_DB_ASK_RESTORE_HOLDING", {date, std::to_string(held), std::to_string(unlisted.size()),
-                                                            std::to_string(set.index.caseCount)});
+                ? g_language.GetString("IDS_TXT_DB_ASK_RESTORE_NEWEST", {date, std::to_string(set.index.caseCount)})
+                : g_language.GetString("IDS_TXT_DB_ASK_RESTORE_HOLDING",
+                                       {date, std::to_string(held), std::to_string(unlisted.size()),
+                                        std::to_string(set.index.caseCount)});
         const Answer answer = user.Ask(Paragraphs({lead, question}));
         lead.clear();
         if (answer == Answer::Ended)
@@ -1180,7 +1168,7 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
                 LogCountsRepair(db, archiveDir);
                 const int64_t rows = CountRows(db);
                 WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
-                lead = FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)});
+                lead = g_language.GetString("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)});
                 outcome = CaseDatabaseOutcome::Whole;
                 census = TakeFolderCensus(db, archiveDir);
             } else {
@@ -1208,8 +1196,9 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         const std::string path = programDir + kCaseDatabaseFile;
         WriteLog("Case database: " + path + " cannot be written: " + why + "; no automatic backup at this start");
         return Told(user.Tell(Paragraphs(
-                        {finding.damaged ? FillIn("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)}) : std::string(),
-                         FillIn("IDS_TXT_DB_READ_ONLY", {path, why})})),
+                        {finding.damaged ? g_language.GetString("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)})
+                                         : std::string(),
+                         g_language.GetString("IDS_TXT_DB_READ_ONLY", {path, why})})),
                     CaseDatabaseOutcome::Untrusted);
     }
     if (finding.file != CaseDatabaseFile::Present)
@@ -1222,16 +1211,17 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     }
 
     WriteLog(std::string("Case database: ") + kCaseDatabaseFile + " is damaged: " + finding.reason);
-    const std::string damaged = FillIn("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)});
+    const std::string damaged = g_language.GetString("IDS_TXT_DB_DAMAGED", {ShownReason(finding.reason)});
     const std::string goesOn = g_language.GetString("IDS_TXT_DB_GOES_ON");
     if (finding.keptCopy.empty()) {
         WriteLog("Case database: no copy of the damaged file could be made (" + finding.copyError +
                  "); it is left as it is, no automatic backup at this start");
-        return Told(user.Tell(Paragraphs({damaged, FillIn("IDS_TXT_DB_NOT_KEPT", {finding.copyError}), goesOn})),
-                    CaseDatabaseOutcome::Untrusted);
+        return Told(
+            user.Tell(Paragraphs({damaged, g_language.GetString("IDS_TXT_DB_NOT_KEPT", {finding.copyError}), goesOn})),
+            CaseDatabaseOutcome::Untrusted);
     }
     WriteLog("Case database: the damaged file is kept as " + finding.keptCopy);
-    const std::string kept = FillIn("IDS_TXT_DB_KEPT", {finding.keptCopy});
+    const std::string kept = g_language.GetString("IDS_TXT_DB_KEPT", {finding.keptCopy});
 
     // Rules 2 and 3: only indexes and what is made from the rows damaged.
     std::string what;
@@ -1249,12 +1239,13 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
                 WriteLog("Case database: the case table is whole; the database was rebuilt from its " +
                          std::to_string(rows) + " rows");
                 LogCountsRepair(db, archiveDir);
-                return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir),
-                                      Paragraphs({damaged, FillIn("IDS_TXT_DB_REBUILT", {std::to_string(rows)}), kept}),
-                                      CaseDatabaseOutcome::Whole, user);
+                return OfferRelisting(
+                    db, archiveDir, TakeFolderCensus(db, archiveDir),
+                    Paragraphs({damaged, g_language.GetString("IDS_TXT_DB_REBUILT", {std::to_string(rows)}), kept}),
+                    CaseDatabaseOutcome::Whole, user);
             }
             WriteLog("Case database: the case table is whole but the database could not be rebuilt: " + error);
-            what = FillIn("IDS_TXT_DB_NOT_REBUILT", {error});
+            what = g_language.GetString("IDS_TXT_DB_NOT_REBUILT", {error});
         } else {
             WriteLog("Case database: the case table itself is damaged: " + tableFinding);
             what = g_language.GetString("IDS_TXT_DB_TABLE_DAMAGED");
@@ -1293,8 +1284,9 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         return Told(user.Tell(told), CaseDatabaseOutcome::Untrusted);
     }
     const std::string date = BackupDateText(set.index.date);
-    const Answer answer = user.Ask(Paragraphs(
-        {damaged, what, kept, FillIn("IDS_TXT_DB_ASK_RESTORE", {date, std::to_string(set.index.caseCount)})}));
+    const Answer answer = user.Ask(
+        Paragraphs({damaged, what, kept,
+                    g_language.GetString("IDS_TXT_DB_ASK_RESTORE", {date, std::to_string(set.index.caseCount)})}));
     if (answer == Answer::Ended)
         return CaseDatabaseOutcome::Ended;
     if (answer != Answer::Yes) {
@@ -1315,8 +1307,8 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     // Cases recorded after the backup keep their folders: they can be
     // listed again.
     return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir),
-                          FillIn("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)}), CaseDatabaseOutcome::Whole,
-                          user);
+                          g_language.GetString("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)}),
+                          CaseDatabaseOutcome::Whole, user);
 }
 
 CStartupQuestions::Answer TellSetAsideRecordings(const std::vector<SetAsideRecording>& recordings,
@@ -1324,7 +1316,8 @@ CStartupQuestions::Answer TellSetAsideRecordings(const std::vector<SetAsideRecor
 {
     std::string text;
     for (const SetAsideRecording& recording : recordings)
-        text = Paragraphs({text, FillIn(recording.part ? "IDS_TXT_UNSAVED_PART" : "IDS_TXT_UNSAVED_RECORDING",
+        text = Paragraphs(
+            {text, g_language.GetString(recording.part ? "IDS_TXT_UNSAVED_PART" : "IDS_TXT_UNSAVED_RECORDING",
                                         {recording.caseId, recording.path})});
     return text.empty() ? Answer::Yes : user.Tell(text);
 }

@@ -48,21 +48,6 @@ bool CopyTreeInto(const fs::path& from, const fs::path& to)
     return !ec;
 }
 
-// A language text with its "%s" filled in order.
-std::string Filled(const char* key, std::initializer_list<std::string> values)
-{
-    std::string text = g_language.GetString(key);
-    size_t from = 0;
-    for (const std::string& value : values) {
-        const size_t at = text.find("%s", from);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 std::string Numbers(const std::vector<std::string>& ids)
 {
     // A box names this many; the log has them all.
@@ -80,13 +65,13 @@ std::string DescribeMergeReport(const CaseMergeReport& report, const std::string
     std::string text;
     const auto add = [&text](const std::string& paragraph) { text += (text.empty() ? "" : "\n\n") + paragraph; };
     if (!report.present.empty())
-        add(Filled("IDS_TXT_IMPORT_SKIPPED", {Numbers(report.present)}));
+        add(g_language.GetString("IDS_TXT_IMPORT_SKIPPED", {Numbers(report.present)}));
     if (!report.nameTaken.empty())
-        add(Filled("IDS_TXT_IMPORT_NAME_TAKEN", {Numbers(report.nameTaken)}));
+        add(g_language.GetString("IDS_TXT_IMPORT_NAME_TAKEN", {Numbers(report.nameTaken)}));
     if (report.withoutNumber > 0)
-        add(Filled("IDS_TXT_IMPORT_NO_NUMBER", {std::to_string(report.withoutNumber)}));
+        add(g_language.GetString("IDS_TXT_IMPORT_NO_NUMBER", {std::to_string(report.withoutNumber)}));
     if (!report.notMoved.empty())
-        add(Filled("IDS_TXT_IMPORT_NOT_MOVED", {otherArchiveFolder, Numbers(report.notMoved)}));
+        add(g_language.GetString("IDS_TXT_IMPORT_NOT_MOVED", {otherArchiveFolder, Numbers(report.notMoved)}));
     return text;
 }
 

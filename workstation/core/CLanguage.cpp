@@ -186,6 +186,20 @@ std::string CLanguage::GetString(const std::string& key) const
     return text;
 }
 
+std::string CLanguage::GetString(const std::string& key, std::initializer_list<std::string> values) const
+{
+    std::string text = GetString(key);
+    size_t from = 0;
+    for (const std::string& value : values) {
+        const size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 std::string CLanguage::ControlKey(int index)
 {
     return "IDC" + std::to_string(index);

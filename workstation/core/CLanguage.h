@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,9 @@ public:
 
     // Results: the value of `key` in section STRING; "" when missing.
     std::string GetString(const std::string& key) const;
+    // The same with each "%s" in turn replaced by the next value (a value
+    // is never searched again); extra values are dropped.
+    std::string GetString(const std::string& key, std::initializer_list<std::string> values) const;
 
     // Results: the key of a dialog's child window n (Z order from 0): "IDC<n>".
     static std::string ControlKey(int index);
