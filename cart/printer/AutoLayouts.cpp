@@ -564,19 +564,8 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     }
     // The strip's trace from frame t on, its sample of frame t at line.
     auto stripAhead = [&](int t, int line) {
-        TraceAhead strip;
-        strip.firstLine = line;
-        strip.linesPerFrame = TraceLinesPerFrame(task->speed);
-        strip.frames = task->frames;
-        strip.firstFrame = t;
-        strip.endFrame = review ? plan.frames : task->nDots;
-        strip.knownFrames = task->nBufDots;
-        strip.bandHigh = amplitudes[2 * rhythmPosition];
-        strip.bandLow = amplitudes[2 * rhythmPosition + 1];
-        strip.position = rhythmPosition;
-        strip.baseline = rhythmCentre;
-        strip.gain = pageGain;
-        return strip;
+        return TaskTraceAhead(*task, line, t, review ? plan.frames : task->nDots, amplitudes, rhythmPosition,
+                              rhythmCentre, pageGain);
     };
 
     PrintBlock block;
