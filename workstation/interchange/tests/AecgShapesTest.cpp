@@ -91,6 +91,18 @@ struct ShapeTest : ::testing::Test {
         return true;
     }
 
+    // The text imports with the result and reason given; one that imports
+    // holds the ten samples LeadSamples gives each of the twelve leads.
+    void ExpectTwelveLeads(const std::string& text, int result, const std::string& said)
+    {
+        if (!ImportsAs(text, result, said, 12))
+            return;
+        std::vector<std::vector<int>> expected;
+        for (size_t i = 0; i < 12; ++i)
+            expected.push_back(LeadSamples(i, 10));
+        EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    }
+
     // Writes the text with an empty caseinformation and stamps it.
     // Result: the stamp's reason, "" when it stamped.
     std::string Stamp(std::string text)
@@ -536,13 +548,9 @@ TEST_F(ShapeTest, TextIsReadAsXmlDefinesIt)
         {"+-5 among the digits", digitsWith([](const auto& s) { return Join(s, 0, 5) + " +-5 " + Join(s, 5, 10); }),
          kAecgBadValue, "lead MDC_ECG_LEAD_I: digit 6 (\"+-5\") is not a whole number"},
     };
-    std::vector<std::vector<int>> expected;
-    for (size_t i = 0; i < 12; ++i)
-        expected.push_back(LeadSamples(i, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (ImportsAs(c.text, c.result, c.why, 12))
-            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        ExpectTwelveLeads(c.text, c.result, c.why);
         // The stamp reads the text alike (the digits' numbers are the
         // import's to judge).
         if (c.result == kAecgNotLoaded)
@@ -915,13 +923,9 @@ TEST_F(ShapeTest, WhatXmlAndItsNamespacesForbidIsRefusedAndNamesAreReadByNamespa
                   "xsi:type=\"h:SLIST_PQ\""),
          0, "", ""},
     };
-    std::vector<std::vector<int>> expected;
-    for (size_t i = 0; i < 12; ++i)
-        expected.push_back(LeadSamples(i, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (ImportsAs(c.text, c.result, c.why, 12))
-            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        ExpectTwelveLeads(c.text, c.result, c.why);
         const std::string stamped = Stamp(c.text);
         const std::string fetched = CaseFetchStamp(doc, c.text);
         if (c.stampWhy.empty()) {
@@ -968,13 +972,9 @@ TEST_F(ShapeTest, AttributesAreReadAsXmlNormalisesThem)
         {"a scale's value undeclared", Replaced(text, scale, "<scale value=\" 1 \" unit=\"uV\"/>"), kAecgBadValue,
          "lead MDC_ECG_LEAD_I: the scale is not a finite number"},
     };
-    std::vector<std::vector<int>> expected;
-    for (size_t i = 0; i < 12; ++i)
-        expected.push_back(LeadSamples(i, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (ImportsAs(c.text, c.result, c.why, 12))
-            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        ExpectTwelveLeads(c.text, c.result, c.why);
     }
 }
 
@@ -1021,13 +1021,9 @@ TEST_F(ShapeTest, AnElementOfMoreAttributesThanAnyAecgElementIsRefusedNamingIt)
         {"65 with 2 declared defaults", withDefaults, refused(withDefaults, 65)},
         {"100,000 attributes", many, refused(many, 100000)},
     };
-    std::vector<std::vector<int>> expected;
-    for (size_t i = 0; i < 12; ++i)
-        expected.push_back(LeadSamples(i, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (ImportsAs(c.text, c.why.empty() ? 0 : kAecgNotLoaded, c.why, 12))
-            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        ExpectTwelveLeads(c.text, c.why.empty() ? 0 : kAecgNotLoaded, c.why);
         const std::string stamped = Stamp(c.text);
         const std::string fetched = CaseFetchStamp(doc, c.text);
         if (c.why.empty()) {
@@ -1081,13 +1077,9 @@ TEST_F(ShapeTest, AValueWithoutItsUnitIsRefusedNamingItsElement)
         // Given where the value stands, the outside declarations do not matter.
         {"every unit given, an external document type", WithProlog(text, external), 0, ""},
     };
-    std::vector<std::vector<int>> expected;
-    for (size_t i = 0; i < 12; ++i)
-        expected.push_back(LeadSamples(i, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (ImportsAs(c.text, c.result, c.why, 12))
-            EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+        ExpectTwelveLeads(c.text, c.result, c.why);
     }
 }
 
@@ -1108,11 +1100,7 @@ TEST_F(ShapeTest, TheDocumentWrittenWithPrefixesIsReadAndStamped)
     text = Replaced(text, "xsi:type=\"", "xsi:type=\"v3:");
     text.replace(text.find("</v3:AnnotatedECG>"), 0, "<v3:caseinformation/>\n");
     ASSERT_EQ(text.find("<id "), std::string::npos);
-    std::vector<std::vector<int>> expected;
-    for (size_t i = 0; i < 12; ++i)
-        expected.push_back(LeadSamples(i, 10));
-    if (ImportsAs(text, 0, "", 12))
-        EXPECT_EQ(ReadRaw(ecg), Frames(expected));
+    ExpectTwelveLeads(text, 0, "");
     WriteText(doc, text);
     std::string why;
     ASSERT_EQ(StampAecgFile(doc, "QVX", kMaxAecgDocumentBytes, &why), 1) << why;
