@@ -98,6 +98,31 @@ struct ImporterDialog : ::testing::Test {
         dialog = nullptr;
     }
 
+    // Shows the dialog modal and takes the steps in turn, each tried every
+    // 200 ms until it comes true. After limitMs, rescue runs: it ends a
+    // dialog the steps did not end, so the test fails instead of waiting for
+    // ever. Results: ShowModal's code; the steps taken in taken.
+    static int ShowModalTakingSteps(wxDialog& modal, const std::vector<std::function<bool()>>& steps, int limitMs,
+                                    const std::function<void()>& rescue, size_t& taken)
+    {
+        taken = 0;
+        wxTimer pace;
+        pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (taken < steps.size() && steps[taken]())
+                ++taken;
+        });
+        wxTimer limit;
+        limit.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { rescue(); });
+        modal.CallAfter([&] {
+            pace.Start(200);
+            limit.StartOnce(limitMs);
+        });
+        const int code = modal.ShowModal();
+        pace.Stop();
+        limit.Stop();
+        return code;
+    }
+
     std::vector<std::string> Column(int column) const
     {
         std::vector<std::string> texts;
@@ -805,24 +830,12 @@ TEST_F(ImporterDialog, EscEndsItAfterRefreshAndAfterStartWithoutAFolder)
                 },
             };
             size_t next = 0;
-            wxTimer pace;
-            pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-                if (next < steps.size() && steps[next]())
-                    ++next;
-            });
-            // Ends a dialog the key did not end, so the test fails instead
-            // of waiting for ever.
-            wxTimer rescue;
-            rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { modal.EndModal(wxID_OK); });
-            modal.CallAfter([&] {
-                pace.Start(200);
-                rescue.StartOnce(30000);
-            });
-            EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+            // The key should end the dialog.
+            EXPECT_EQ(ShowModalTakingSteps(
+                          modal, steps, 30000, [&] { modal.EndModal(wxID_OK); }, next),
+                      wxID_CANCEL);
             EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
             EXPECT_EQ(boxes.opened, c.withFolder ? 0 : 1);
-            pace.Stop();
-            rescue.Stop();
         }
     }
 }
@@ -958,18 +971,8 @@ TEST_F(ImporterDialog, TheCasePathTakesATypedFolderAndRefusesOneThatIsNotThere)
         },
     };
     size_t next = 0;
-    wxTimer pace;
-    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (next < steps.size() && steps[next]())
-            ++next;
-    });
-    wxTimer rescue;
-    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { modal.EndModal(wxID_OK); });
-    modal.CallAfter([&] {
-        pace.Start(200);
-        rescue.StartOnce(60000);
-    });
-    modal.ShowModal();
+    ShowModalTakingSteps(
+        modal, steps, 60000, [&] { modal.EndModal(wxID_OK); }, next);
     EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
 }
 
@@ -1074,26 +1077,18 @@ TEST_F(ImporterDialog, TheFolderChooserOpensAndClosesWithoutToolkitComplaints)
         },
     };
     size_t next = 0;
-    wxTimer pace;
-    pace.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (next < steps.size() && steps[next]())
-            ++next;
-    });
-    wxTimer rescue;
-    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        // The native chooser cannot be ended from here: a chooser that
-        // never closed fails the test at once rather than at its time limit.
-        if (watch.chooser != nullptr) {
-            std::fprintf(stderr, "the folder chooser never closed (step %zu)\n", next);
-            std::_Exit(1);
-        }
-        modal.EndModal(wxID_CANCEL);
-    });
-    modal.CallAfter([&] {
-        pace.Start(200);
-        rescue.StartOnce(60000);
-    });
-    modal.ShowModal();
+    ShowModalTakingSteps(
+        modal, steps, 60000,
+        [&] {
+            // The native chooser cannot be ended from here: a chooser that
+            // never closed fails the test at once rather than at its time limit.
+            if (watch.chooser != nullptr) {
+                std::fprintf(stderr, "the folder chooser never closed (step %zu)\n", next);
+                std::_Exit(1);
+            }
+            modal.EndModal(wxID_CANCEL);
+        },
+        next);
     EXPECT_EQ(next, steps.size()) << "step " << next << " never came true";
     EXPECT_EQ(watch.shown, 1);
     ASSERT_TRUE(kMemorySettings);
