@@ -18,14 +18,8 @@ TEST(AutoImportWorker, PassesRunOnTheWorkerUntilStopped)
     const std::string programDir = temp.Path() + "/prog/";
     fs::create_directories(source);
     fs::create_directories(programDir);
-    for (const char* name : {"a", "b"}) {
-        const std::string path = source + "/" + name + ".aECG";
-        WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
-        ASSERT_EQ(ExportAecgXml(path + ".raw", path, SyntheticCase(name), kAecgWilsonLeads, 12, 0, false), 1);
-        fs::remove(path + ".raw");
-        ASSERT_TRUE(AddCaseInformation(path));
-        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
-    }
+    for (const char* name : {"a", "b"})
+        ASSERT_NO_FATAL_FAILURE(MakeStampedAecg(source + "/" + name + ".aECG", name));
     ImportSettings settings;
     settings.localPath = source;
 
@@ -74,12 +68,7 @@ TEST(AutoImportWorker, AFileNoReaderTakesIsSetAsideAndThePassesGoOn)
     const std::string programDir = temp.Path() + "/prog/";
     fs::create_directories(source);
     fs::create_directories(programDir);
-    const std::string good = source + "/good.aECG";
-    WriteRaw(good + ".raw", SyntheticFrames(12, 1000));
-    ASSERT_EQ(ExportAecgXml(good + ".raw", good, SyntheticCase("g"), kAecgWilsonLeads, 12, 0, false), 1);
-    fs::remove(good + ".raw");
-    ASSERT_TRUE(AddCaseInformation(good));
-    ASSERT_EQ(StampAecgCode(good.c_str()), 1);
+    ASSERT_NO_FATAL_FAILURE(MakeStampedAecg(source + "/good.aECG", "g"));
     WriteText(source + "/bracket.aECG", "<a>]");
     ImportSettings settings;
     settings.localPath = source;

@@ -37,19 +37,6 @@ namespace {
 const std::string kMeasureHint = "aecg_case: case 0000001 holds its recording only: Reanalyse it (or run "
                                  "reanalyse_case on its folder) before 12-Lead ECG opens its review\n";
 
-// A stamped aECG file of `channels` Wilson leads made by our own export.
-void MakeStampedAecg(const std::string& path, const std::string& caseId, int channels = 12, bool stamp = true)
-{
-    const std::string raw = path + ".raw";
-    WriteRaw(raw, SyntheticFrames(channels, 3000));
-    ASSERT_EQ(ExportAecgXml(raw, path, SyntheticCase(caseId), kAecgWilsonLeads, channels, 0, false), 1);
-    fs::remove(raw);
-    if (stamp) {
-        ASSERT_TRUE(AddCaseInformation(path));
-        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
-    }
-}
-
 // Counts the opens of files from the moment it is made. The closes are
 // watched too: the kernel merges an event into an unread one just like it,
 // so only alternating opens and closes arrive one by one.

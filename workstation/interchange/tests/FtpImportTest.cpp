@@ -86,18 +86,6 @@ private:
     std::string m_log;
 };
 
-void MakeStamped(const std::string& path, bool stamp = true)
-{
-    const std::string raw = path + ".raw";
-    WriteRaw(raw, SyntheticFrames(12, 2000));
-    ASSERT_EQ(ExportAecgXml(raw, path, SyntheticCase("r"), kAecgWilsonLeads, 12, 0, false), 1);
-    fs::remove(raw);
-    if (stamp) {
-        ASSERT_TRUE(AddCaseInformation(path));
-        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
-    }
-}
-
 // The import settings of the loopback server's "ecg" user and folder.
 ImportSettings LoopbackSettings(const LoopbackFtpServer& server)
 {
@@ -126,11 +114,11 @@ TEST(FtpImport, EachFileIsImportedAndMovedOnce)
     const std::string root = temp.Path() + "/ftproot";
     fs::create_directories(root + "/ecg/2024.aECG");
     fs::create_directories(root + "/ecg/2024");
-    MakeStamped(root + "/ecg/1.aECG");
+    MakeStampedAecg(root + "/ecg/1.aECG", "r");
     WriteText(root + "/ecg/1.info", "<otherparam><caseName>Remote</caseName></otherparam>");
-    MakeStamped(root + "/ecg/2024.aECG/3.aECG");
-    MakeStamped(root + "/ecg/2024/4.aECG"); // a folder that does not match is not searched
-    MakeStamped(root + "/ecg/bad.aECG", false);
+    MakeStampedAecg(root + "/ecg/2024.aECG/3.aECG", "r");
+    MakeStampedAecg(root + "/ecg/2024/4.aECG", "r"); // a folder that does not match is not searched
+    MakeStampedAecg(root + "/ecg/bad.aECG", "r", 12, false);
     LoopbackFtpServer server(root, temp.Path());
     ASSERT_GT(server.Port(), 0) << "the FTP server did not start";
 
@@ -179,8 +167,8 @@ TEST(FtpImport, ServersWithoutMlsdAreListedThroughList)
     TempFolder temp;
     const std::string root = temp.Path() + "/ftproot";
     fs::create_directories(root + "/ecg/x y.aECG");
-    MakeStamped(root + "/ecg/1.aECG");
-    MakeStamped(root + "/ecg/x y.aECG/2 b.aECG");
+    MakeStampedAecg(root + "/ecg/1.aECG", "r");
+    MakeStampedAecg(root + "/ecg/x y.aECG/2 b.aECG", "r");
     LoopbackFtpServer server(root, temp.Path(), false);
     ASSERT_GT(server.Port(), 0);
     const ImportSettings settings = LoopbackSettings(server);

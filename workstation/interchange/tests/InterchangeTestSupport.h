@@ -4,7 +4,9 @@
 // files and the outside programs the tests check against.
 
 #include "platform/tests/TempFolder.h"
+#include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgCommon.h"
+#include "workstation/interchange/AecgExport.h"
 #include "workstation/casestore/CaseInfo.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,25 @@ inline CASE_INFO SyntheticCase(const std::string& id)
     record.CheckTime = SYSTEMTIME {2023, 4, 3, 5, 14, 30, 27, 0};
     record.SampleFasion = "10";
     return record;
+}
+
+// An aECG file of 3 s of synthetic frames of `channels` Wilson leads made by
+// our own export, stamped as a cart stamps it unless stamp is false.
+inline void MakeStampedAecg(const std::string& path, const CASE_INFO& record, int channels = 12, bool stamp = true)
+{
+    const std::string raw = path + ".raw";
+    WriteRaw(raw, SyntheticFrames(channels, 3000));
+    ASSERT_EQ(ExportAecgXml(raw, path, record, kAecgWilsonLeads, channels, 0, false), 1);
+    std::remove(raw.c_str());
+    if (stamp) {
+        ASSERT_TRUE(AddCaseInformation(path));
+        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
+    }
+}
+
+inline void MakeStampedAecg(const std::string& path, const std::string& caseId, int channels = 12, bool stamp = true)
+{
+    MakeStampedAecg(path, SyntheticCase(caseId), channels, stamp);
 }
 
 // Runs a shell command. Result: its exit status and its standard output.

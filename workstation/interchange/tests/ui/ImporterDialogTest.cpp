@@ -66,14 +66,9 @@ struct ImporterDialog : ::testing::Test {
     // A case file waiting in the source, examined on 2023-04-05.
     void AddCase(const std::string& name, const SYSTEMTIME& birthday)
     {
-        const std::string path = source + "/" + name + ".aECG";
         CASE_INFO record = SyntheticCase(name);
         record.CaseBirthday = birthday;
-        WriteRaw(path + ".raw", SyntheticFrames(12, 1000));
-        ASSERT_EQ(ExportAecgXml(path + ".raw", path, record, kAecgWilsonLeads, 12, 0, false), 1);
-        fs::remove(path + ".raw");
-        ASSERT_TRUE(AddCaseInformation(path));
-        ASSERT_EQ(StampAecgCode(path.c_str()), 1);
+        MakeStampedAecg(source + "/" + name + ".aECG", record);
     }
 
     // Runs the steps inside the event loop, the dialog made in the first
