@@ -6,6 +6,7 @@
 // their rules, and marks, selection and conclusion survive printing,
 // exporting, a re-analysis and closing.
 #include "platform/AtomicFile.h"
+#include "workstation/modules/common/tests/ui/FormAsks.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
@@ -359,13 +360,9 @@ TEST_F(SaecgWindow, TheRrStatisticsStayOfTheBeatsTheWindowOpened)
     form->SetFilter(filter);
     sameAverage("the filter changed and back");
 
-    std::vector<wxString> told;
-    form->onAsk = [&](const wxString& text, long) {
-        told.push_back(text);
-        return wxID_OK;
-    };
+    const auto told = KeepAsks(*form);
     Close();
-    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(*told, OneBox("IDS_TXT_REANALYSEDCLOSE"));
     EXPECT_EQ(fs::exists(paths.vlp) ? FileBytes(paths.vlp) : std::string(), vlp);
 }
 

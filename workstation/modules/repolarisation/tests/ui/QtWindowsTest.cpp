@@ -5,6 +5,7 @@
 // lead, no Send, a moved mark and a chosen set of beats kept over close and
 // reopen, the conclusion kept over a re-analysis, and the window's own
 // report page.
+#include "workstation/modules/common/tests/ui/FormAsks.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -166,13 +167,9 @@ TEST_F(QtWindows, TheColourMapStaysOfTheAnalysisTheWindowOpened)
     const QtColourMapData expected = ComputeQtColourMap(MakeCasePaths(opened), 12, first);
     ASSERT_FALSE(expected[0].empty());
     EXPECT_TRUE(form->ColourMap()->Map() == expected) << "the map was read from the analysis put in place since";
-    std::vector<wxString> told;
-    form->onAsk = [&](const wxString& text, long) {
-        told.push_back(text);
-        return wxID_OK;
-    };
+    const auto told = KeepAsks(*form);
     Close();
-    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(*told, OneBox("IDS_TXT_REANALYSEDCLOSE"));
 }
 
 namespace {
@@ -213,13 +210,9 @@ TEST_F(QtWindows, ClosingAfterAReanalysisWritesNothingOverItAndSaysWhy)
     }
     const std::string beats = Bytes(live.beats[kWilsonLeads]);
     const std::string qt = Bytes(live.qt);
-    std::vector<wxString> told;
-    form->onAsk = [&](const wxString& text, long) {
-        told.push_back(text);
-        return wxID_OK;
-    };
+    const auto told = KeepAsks(*form);
     Close();
-    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(*told, OneBox("IDS_TXT_REANALYSEDCLOSE"));
     EXPECT_EQ(Bytes(live.beats[kWilsonLeads]), beats) << "the new beat file was written over";
     EXPECT_EQ(Bytes(live.qt), qt);
     EXPECT_EQ(Bytes(live.qtDiag), "QT dispersion normal");
@@ -254,13 +247,9 @@ TEST_F(QtWindows, TheConclusionAndTheBeatsAreOfTheStateTheWindowRead)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetConclusion(), "as the window read it");
     EXPECT_GE(doc->Data()->GetBeatCount(), 6) << "the beats put in place later were read";
-    std::vector<wxString> told;
-    form->onAsk = [&](const wxString& text, long) {
-        told.push_back(text);
-        return wxID_OK;
-    };
+    const auto told = KeepAsks(*form);
     Close();
-    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(*told, OneBox("IDS_TXT_REANALYSEDCLOSE"));
     EXPECT_EQ(Bytes(live.qtDiag), "put in place later");
 }
 

@@ -7,6 +7,7 @@
 // over a re-analysis, a message said once however often the pane paints,
 // and the window's own report page.
 #include "platform/AtomicFile.h"
+#include "workstation/modules/common/tests/ui/FormAsks.h"
 #include "workstation/analysis/BeatRecord.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
@@ -267,14 +268,10 @@ TEST_F(StleWindows, ThePagesAndBoxesAreOfTheStateTheWindowRead)
     }
     EXPECT_TRUE(shown) << "the cursor beat's box shows its level";
 
-    std::vector<wxString> told;
-    form->onAsk = [&](const wxString& text, long) {
-        told.push_back(text);
-        return wxID_OK;
-    };
+    const auto told = KeepAsks(*form);
     const bool stored = fs::exists(MakeCasePaths(caseFolder).stle);
     Close();
-    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(*told, OneBox("IDS_TXT_REANALYSEDCLOSE"));
     EXPECT_EQ(fs::exists(MakeCasePaths(caseFolder).stle), stored);
 }
 

@@ -5,6 +5,7 @@
 // hrt.kdx by the Close button (and not by the frame's close box) over a
 // re-open, and a re-analysis that finds fewer events (screenshots
 // hrt-*.png, English and Chinese).
+#include "workstation/modules/common/tests/ui/FormAsks.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/tests/support/ControlRoom.h"
@@ -448,13 +449,9 @@ TEST_F(HrtModuleWindow, SteppingAfterAReanalysisShowsTheEventsReadAndItsCloseSay
         EXPECT_NEAR(graph->Contents().event.ts, 20.0, 1e-9) << "event " << graph->ShownEvent();
     }
     EXPECT_EQ(graph->ShownEvent(), 1);
-    std::vector<wxString> told;
-    view->Form()->onAsk = [&](const wxString& text, long) {
-        told.push_back(text);
-        return wxID_OK;
-    };
+    const auto told = KeepAsks(*view->Form());
     CloseWithButton(view);
-    EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString("IDS_TXT_REANALYSEDCLOSE"))});
+    EXPECT_EQ(*told, OneBox("IDS_TXT_REANALYSEDCLOSE"));
     EXPECT_EQ(Bytes(paths.hrt), hrt);
 }
 
@@ -489,13 +486,9 @@ TEST_F(HrtModuleWindow, TheCloseOfACaseRemovedOrRestoredUnderTheWindowSaysSo)
         view->Form()->OnNext();
         change.change();
         const std::string hrt = Bytes(paths.hrt);
-        std::vector<wxString> told;
-        view->Form()->onAsk = [&](const wxString& text, long) {
-            told.push_back(text);
-            return wxID_OK;
-        };
+        const auto told = KeepAsks(*view->Form());
         CloseWithButton(view);
-        EXPECT_EQ(told, std::vector<wxString> {wxString::FromUTF8(g_language.GetString(change.key))});
+        EXPECT_EQ(*told, OneBox(change.key));
         EXPECT_EQ(Bytes(paths.hrt), hrt);
         EXPECT_EQ(std::filesystem::exists(caseFolder), change.key != std::string("IDS_TXT_CASEREMOVEDCLOSE"));
     }
