@@ -87,6 +87,17 @@ protected:
         return true;
     }
 
+    // The review's print with its report page handed to report (on the
+    // print thread) instead of the paper.
+    static void PrintFromTheReviewScreenWithReport(const decltype(ResultPagePrinters::report)& report)
+    {
+        ResultPagePrinters pages;
+        pages.report = report;
+        SetResultPagePrinters(pages);
+        PrintFromTheReviewScreen(400);
+        SetResultPagePrinters(DefaultResultPagePrinters());
+    }
+
     // Print pressed on the review screen, then Return once the printer is
     // free again (or after `waits` x 50 ms).
     static void PrintFromTheReviewScreen(int waits)
@@ -734,17 +745,13 @@ TEST_F(ArchiveScreensTest, ReprintCarriesTheInterpretation)
     std::mutex lock;
     ReportPageInput report;
     bool reported = false;
-    ResultPagePrinters pages;
-    pages.report = [&](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global,
-                       int rhythm) {
-        std::lock_guard<std::mutex> guard(lock);
-        report = ReportInputOf(task, status, leads, global, rhythm);
-        reported = true;
-        return 0;
-    };
-    SetResultPagePrinters(pages);
-    PrintFromTheReviewScreen(400);
-    SetResultPagePrinters(DefaultResultPagePrinters());
+    PrintFromTheReviewScreenWithReport(
+        [&](PrintTask* task, int status, const EcgLeadMeasure* leads, const EcgGlobalMeasure* global, int rhythm) {
+            std::lock_guard<std::mutex> guard(lock);
+            report = ReportInputOf(task, status, leads, global, rhythm);
+            reported = true;
+            return 0;
+        });
     SetPaperCapture(nullptr);
     std::lock_guard<std::mutex> guard(lock);
     ASSERT_TRUE(reported);
@@ -785,15 +792,12 @@ TEST_F(ArchiveScreensTest, ReprintOfARecordingWithPaceMarksIsPaced)
         SetPaperCapture(&paper);
         std::mutex lock;
         int paceSwitch = -1;
-        ResultPagePrinters pages;
-        pages.report = [&](PrintTask* task, int, const EcgLeadMeasure*, const EcgGlobalMeasure*, int) {
-            std::lock_guard<std::mutex> guard(lock);
-            paceSwitch = task->paceSwitch;
-            return 0;
-        };
-        SetResultPagePrinters(pages);
-        PrintFromTheReviewScreen(400);
-        SetResultPagePrinters(DefaultResultPagePrinters());
+        PrintFromTheReviewScreenWithReport(
+            [&](PrintTask* task, int, const EcgLeadMeasure*, const EcgGlobalMeasure*, int) {
+                std::lock_guard<std::mutex> guard(lock);
+                paceSwitch = task->paceSwitch;
+                return 0;
+            });
         SetPaperCapture(nullptr);
         std::lock_guard<std::mutex> guard(lock);
         EXPECT_EQ(paceSwitch, row.paceSwitch) << row.name;
