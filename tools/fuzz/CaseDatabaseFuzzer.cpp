@@ -3,11 +3,11 @@
 // of a damaged file), the clean-up of the case root, and the settling that
 // rebuilds, restores from the backup or lists case folders again, every
 // question answered Yes, as the program's start runs them. An input is the
-// entries of FuzzFiles.h (CaseDatabaseNames): the database and its journal, a backup
-// set, and case folders with the digest an import keeps and the marks an
-// unfinished recording or import leaves. None may crash, hang, leak or
-// read outside a buffer, and a database the settling calls whole is one
-// the next start finds sound.
+// entries of FuzzFiles.h (CaseDatabaseNames): the database and its journal,
+// a backup set, and case folders with the digest an import keeps and the
+// marks an unfinished recording or import leaves. None may crash, hang,
+// leak or read outside a buffer, and a database the settling calls whole
+// is one the next start finds sound.
 #include "tools/fuzz/FuzzFiles.h"
 #include "tools/fuzz/StoreFuzzNames.h"
 
