@@ -1,11 +1,14 @@
-# corvella_fuzz_target(<name> SOURCE <file> [LIBS ...] CORPUS <dir>... [DICT <file>] [RUNS n] [TIMEOUT s])
+# corvella_fuzz_target(<name> SOURCE <file> [LIBS ...] CORPUS <dir>... [DICT <file>...] [DEFINES ...]
+#                      [RUNS n] [TIMEOUT s])
 #   A fuzz target: one LLVMFuzzerTestOneInput over a reader of stored or
 #   outside bytes. Every build with tests makes <name>_replay, which feeds
 #   the target each file of its corpus folders (the seeds and every input
 #   that once found a fault) and runs as the ordinary test
 #   fuzz_replay_<name>: no fuzzer is needed for it. A build configured with
 #   CORVELLA_FUZZ (clang) makes the libFuzzer program <name>_fuzzer. DICT is
-#   a libFuzzer dictionary of the tokens the reader compares against. RUNS
+#   a libFuzzer dictionary of the tokens the reader compares against (several
+#   are joined into one). DEFINES are compile definitions of both programs
+#   (the folders of the program's own files the reader needs). RUNS
 #   is how many inputs the fuzz_run_<name> test tries (default 100000), in
 #   one fixed sequence (seed 1) so that the test gives the same answer for
 #   the same build; choose it so that they take about a minute.
@@ -27,7 +30,7 @@ option(CORVELLA_FUZZ "Build the libFuzzer programs of the fuzz targets (clang on
 set(CORVELLA_FUZZ_SECONDS 120 CACHE STRING "How long each fuzz_run_* test fuzzes its target (0: no such tests)")
 
 function(corvella_fuzz_target name)
-  cmake_parse_arguments(ARG "" "SOURCE;TIMEOUT;DICT;RUNS" "LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;TIMEOUT;RUNS" "LIBS;CORPUS;DICT;DEFINES" ${ARGN})
   if(NOT ARG_RUNS)
     set(ARG_RUNS 100000)
   endif()
@@ -45,12 +48,28 @@ function(corvella_fuzz_target name)
     get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND corpus ${dir})
   endforeach()
-  set(dict "")
-  if(ARG_DICT)
-    get_filename_component(dict ${ARG_DICT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(NOT EXISTS ${dict})
-      message(FATAL_ERROR "corvella_fuzz_target(${name}): no dictionary ${dict}")
+  set(dicts "")
+  foreach(file IN LISTS ARG_DICT)
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "corvella_fuzz_target(${name}): no dictionary ${file}")
     endif()
+    list(APPEND dicts ${file})
+  endforeach()
+  set(dict "")
+  list(LENGTH dicts dict_count)
+  if(dict_count EQUAL 1)
+    set(dict ${dicts})
+  elseif(dict_count GREATER 1)
+    # libFuzzer takes one dictionary: the build's is the files joined.
+    set(dict ${CMAKE_BINARY_DIR}/fuzz-dicts/${name}.dict)
+    set(joined "")
+    foreach(file IN LISTS dicts)
+      file(READ ${file} text)
+      string(APPEND joined "${text}\n")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    endforeach()
+    file(WRITE ${dict} "${joined}")
   endif()
   get_filename_component(source ${ARG_SOURCE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY CORVELLA_FUZZ_TARGETS ${name})
@@ -62,6 +81,7 @@ function(corvella_fuzz_target name)
     add_executable(${name}_replay ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/tools/fuzz/ReplayMain.cpp)
     target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+    target_compile_definitions(${name}_replay PRIVATE ${ARG_DEFINES})
     add_test(NAME fuzz_replay_${name} COMMAND ${name}_replay ${corpus})
     set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
       ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config"
@@ -72,6 +92,7 @@ function(corvella_fuzz_target name)
     add_executable(${name}_fuzzer ${ARG_SOURCE})
     target_include_directories(${name}_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_fuzzer PRIVATE ${ARG_LIBS})
+    target_compile_definitions(${name}_fuzzer PRIVATE ${ARG_DEFINES})
     target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
     # tools/fuzz/run-fuzzer finds the program, its dictionary and its
     # corpus folders here, one "key=value" a line.

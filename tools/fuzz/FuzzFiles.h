@@ -8,11 +8,13 @@
 // whole files the writers made the same way.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <system_error>
@@ -48,6 +50,39 @@ inline std::string PackEntry(uint8_t nameIndex, const std::string& bytes)
     return entry + bytes;
 }
 
+// The bytes of a file; "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes a file, its folder made first. Results: true when written.
+inline bool WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The files of `folder` among `names` but those in `leave`, packed as an
+// input whose entries name them.
+inline std::string PackFolder(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                              const std::vector<std::string>& leave = {})
+{
+    std::string packed;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::error_code ec;
+        if (std::find(leave.begin(), leave.end(), names[i]) != leave.end() ||
+            !std::filesystem::exists(folder / names[i], ec))
+            continue;
+        packed += PackEntry(static_cast<uint8_t>(i), ReadFile(folder / names[i]));
+    }
+    return packed;
+}
+
 // A folder of this process under $TMPDIR (or /tmp), removed at exit.
 class Folder {
 public:
@@ -69,7 +104,8 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    // Empties `sub` (made when missing) and writes the files into it.
+    // Empties `sub` (made when missing) and writes the files into it; a
+    // name with slashes goes into the folders it names, made as needed.
     // Results: the sub-folder's path.
     std::string Fill(const std::string& sub, const Files& files) const
     {
@@ -78,7 +114,9 @@ public:
         std::filesystem::remove_all(dir, ec);
         std::filesystem::create_directories(dir, ec);
         for (const auto& [name, bytes] : files) {
-            std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+            const std::filesystem::path path = dir + "/" + name;
+            std::filesystem::create_directories(path.parent_path(), ec);
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
         return dir;

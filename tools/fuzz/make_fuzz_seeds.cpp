@@ -1,6 +1,6 @@
 // make_fuzz_seeds: writes the seed inputs of the fuzz targets, each made by
-// the program's own writers from synthetic recordings, into
-// <folder>/<target>/seed-*:
+// the programs' own writers from synthetic recordings and one of the shared
+// set, into <folder>/<target>/seed-*:
 //
 //   make_fuzz_seeds <folder>
 //
@@ -20,19 +20,38 @@
 //                   says paced; each again without the filtered samples
 //   restore_archive a case archive of the 8-s recording, as a backup writes it
 //   settings        Settings.ini and the registry store of the initial values
+//   aecg_import     a stamped 250-ms 12-lead aECG document of our own
+//                   export with its info companion (UTF-8, every field) and
+//                   pace file; the same with a companion in GB2312; an
+//                   18-lead one
+//   case_database   a program folder holding the 12-lead document imported
+//                   as case 0000001 and a backup set of it: as it is; with an
+//                   index page damaged; without its database; with a folder
+//                   no row lists and the marks of a recording and an import a
+//                   kill cut short; with a database file that is none
+//   cart_print      a 3-s cart case cut from a recording of the shared set
+//                   (RECORDINGS_DIR) for every road of the target; for the
+//                   average beats and the ST map also with the cart's
+//                   analysis, which they read (CartFuzzSeeds.h)
 //
 // The committed corpora under tools/fuzz/corpus were made with it; inputs
 // that once found a fault sit beside them (crash-*).
 #include "tools/fuzz/CaseFuzzNames.h"
+#include "tools/fuzz/CartFuzzSeeds.h"
 #include "tools/fuzz/FuzzFiles.h"
+#include "tools/fuzz/StoreFuzzNames.h"
 
 #include <algorithm>
 
+#include "platform/AdoDatabase.h"
+#include "platform/AdoParameter.h"
 #include "platform/RegistryStore.h"
 #include "workstation/analysis/AnalysisSettings.h"
 #include "workstation/analysis/InterpretationSettings.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/casestore/CaseArchive.h"
+#include "workstation/casestore/CaseBackup.h"
+#include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/CaseReadState.h"
 #include "workstation/modules/latepotential/CVlpAnalysis.h"
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
@@ -50,6 +69,9 @@
 #include "workstation/modules/vector/TvcgClose.h"
 #include "workstation/core/ArchiveUtils.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgExport.h"
+#include "workstation/interchange/CaseImport.h"
 #include "workstation/review/CaliperSession.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -64,32 +86,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-// The files of `folder` among `names`, packed as FuzzFiles.h reads them.
-std::string Pack(const fs::path& folder, const std::vector<std::string>& names, const std::vector<std::string>& leave)
-{
-    std::string packed;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (std::find(leave.begin(), leave.end(), names[i]) != leave.end() || !fs::exists(folder / names[i]))
-            continue;
-        packed += fuzz::PackEntry(static_cast<uint8_t>(i), ReadFile(folder / names[i]));
-    }
-    return packed;
-}
+using fuzz::ReadFile;
+using fuzz::WriteFile;
 
 // A synthetic case in `folder`: the Wilson recording and, when asked, the
 // Frank one. Results: true when they were written.
@@ -206,6 +204,126 @@ bool SaveWindowFiles(const std::string& caseFolder, int leads, bool paced)
     return ok;
 }
 
+// A stamped aECG document of `channels` Wilson leads, 250 ms of a synthetic
+// recording as our own export writes it, the patient's texts from `record`:
+// short, so that the fuzzer's changes fall on the patient's data and the
+// companions as often as on the samples. Results: the document; "" when it
+// could not be made.
+std::string StampedDocument(const fuzz::Folder& work, int channels, const CASE_INFO& record)
+{
+    const fs::path folder = work.Fill("document", {});
+    synth::Options options;
+    options.channels = channels;
+    options.duration_ms = 250;
+    options.beats = synth::RegularBeats(100, 800, 250);
+    const std::string document = (folder / "case.aECG").string();
+    if (!synth::WriteCase(synth::Generate(options), folder) ||
+        ExportAecgXml(MakeCasePaths(folder.string()).raw[kWilsonLeads], document, record, kAecgWilsonLeads, channels, 0,
+                      false) != 1 ||
+        StampAecgFile(document, kDefaultAecgCodeKey, kMaxAecgDocumentBytes) != 1)
+        return {};
+    return ReadFile(document);
+}
+
+// The aECG import's seeds. Results: the 12-lead document; "" when a seed
+// could not be made.
+std::string WriteImportSeeds(const fs::path& out, const fuzz::Folder& work)
+{
+    CASE_INFO record;
+    record.CaseName = "张三";
+    record.CaseSex = "1";
+    record.CaseBirthday = SYSTEMTIME {1980, 2, 0, 29, 0, 0, 0, 0};
+    record.CheckTime = SYSTEMTIME {2023, 4, 3, 5, 14, 30, 27, 0};
+    record.SampleFasion = "10";
+    const std::string twelve = StampedDocument(work, 12, record);
+    record.SampleFasion = "30";
+    const std::string eighteen = StampedDocument(work, 18, record);
+    if (twelve.empty() || eighteen.empty())
+        return {};
+    const std::string fields = "<caseName>Li Si</caseName><sex>Female</sex><age>43</age><agemonth>2</agemonth>"
+                               "<ageday>5</ageday><height>168</height><weight>61</weight><asection>Cardiology"
+                               "</asection><hb>12</hb><yzlb>Z-88</yzlb><id>110101198002290021</id><pace>0</pace>"
+                               "<phone>555-0101</phone><caseAddr>1 Main St</caseAddr><SampleType>10</SampleType>"
+                               "<checktime>2023-04-05 14:30:27</checktime><clinical_diagnosis>chest pain"
+                               "</clinical_diagnosis><chief>palpitations</chief><casesource>2</casesource>"
+                               "<devicename>TAVROB</devicename>";
+    const std::string utf8Info =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<otherparam>" + fields + "</otherparam>\n";
+    // 李四 and 女 in GB2312.
+    const std::string gbInfo = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<otherparam><caseName>\xC0\xEE\xCB\xC4"
+                               "</caseName><sex>\xC5\xAE</sex><age>43</age></otherparam>\n";
+    const std::string pace(250, '\0');
+    bool ok = WriteFile(out / "aecg_import" / "seed-12-leads-with-companions",
+                        fuzz::PackEntry(0, twelve) + fuzz::PackEntry(1, utf8Info) + fuzz::PackEntry(2, pace));
+    ok = WriteFile(out / "aecg_import" / "seed-12-leads-gb2312-companion",
+                   fuzz::PackEntry(0, twelve) + fuzz::PackEntry(1, gbInfo)) &&
+         ok;
+    ok = WriteFile(out / "aecg_import" / "seed-18-leads", fuzz::PackEntry(0, eighteen)) && ok;
+    return ok ? twelve : std::string();
+}
+
+// The case database's seeds: `document` imported as the one case of a
+// program folder, with a backup set of that database. Results: true when
+// written.
+bool WriteDatabaseSeeds(const fs::path& out, const fuzz::Folder& work, const std::string& document)
+{
+    const fs::path program = work.Fill("program", {});
+    const fs::path source = work.Fill("import", {{"case.aECG", document}});
+    std::string caseId, reason;
+    if (!ImportSingleAecgFile((source / "case.aECG").string(), program.string() + "/", caseId, reason)) {
+        std::fprintf(stderr, "the database seed's import failed: %s\n", reason.c_str());
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(program / "backup", ec);
+    if (caseId != "0000001" ||
+        BackupCaseDatabase(program.string() + "/", (program / "backup").string(), "cmg240506", 0) != 1) {
+        std::fprintf(stderr, "the database seed's case %s could not be backed up\n", caseId.c_str());
+        return false;
+    }
+    // Of a recording the start asks only whether it is there: one frame of
+    // it leaves the fuzzer's changes to what is read.
+    const std::string frame = ReadFile(program / "Archive/0000001/ecg.kdx").substr(0, 24);
+    fuzz::WriteFile(program / "Archive/0000001/ecg.kdx", frame);
+    const std::vector<std::string> names = fuzz::CaseDatabaseNames();
+    const std::string whole = fuzz::PackFolder(program, names, {});
+    bool ok = WriteFile(out / "case_database" / "seed-one-imported-case", whole);
+
+    // The marks a kill leaves (names 6 to 11): a folder no row lists, kept
+    // by an import of the same document, a recording cut short in it, and
+    // an import's case folder whose row never came.
+    const std::string digest = ReadFile(program / "Archive/0000001/ImportedFrom.sha256");
+    ok = WriteFile(out / "case_database" / "seed-unlisted-folder-and-marks",
+                   whole + fuzz::PackEntry(6, frame) + fuzz::PackEntry(7, digest) + fuzz::PackEntry(8, "") +
+                       fuzz::PackEntry(9, "ecg.kdx\n") + fuzz::PackEntry(10, "") + fuzz::PackEntry(11, "")) &&
+         ok;
+    // No database, or a file that is none: made anew, the backup offered
+    // and the folder listed again.
+    const std::string withoutDatabase = fuzz::PackFolder(program, names, {names[0]});
+    ok = WriteFile(out / "case_database" / "seed-database-lost", withoutDatabase) && ok;
+    ok = WriteFile(out / "case_database" / "seed-database-overwritten",
+                   fuzz::PackEntry(0, std::string(4096, 'x')) + withoutDatabase) &&
+         ok;
+
+    // Random bytes over the root page of an index, as a tester damaged it:
+    // the table is whole and the database is rebuilt from its rows.
+    std::string damaged = ReadFile(program / kCaseDatabaseFile);
+    {
+        CADODatabase db;
+        CADOParameter page;
+        if (!db.Open((program / kCaseDatabaseFile).string(), CADODatabase::OpenMode::ReadOnly) ||
+            !db.ExecuteScalar("SELECT rootpage FROM sqlite_master WHERE name = ?", {kCaseIndexes[2]}, page))
+            return false;
+        const size_t at = static_cast<size_t>(page.AsInteger() - 1) * 4096;
+        uint32_t noise = 1234;
+        for (size_t i = at; i < at + 4096 && i < damaged.size(); ++i) {
+            noise = noise * 1103515245 + 12345;
+            damaged[i] = static_cast<char>(noise >> 16);
+        }
+    }
+    return WriteFile(out / "case_database" / "seed-index-damaged", fuzz::PackEntry(0, damaged) + withoutDatabase) && ok;
+}
+
 struct SeedCase {
     const char* name;
     int leads; // Wilson: 12, 15 or 18
@@ -253,7 +371,7 @@ int main(int argc, char** argv)
         const int leadChoice = (seed.leads - 12) / 3;
         const char first = static_cast<char>(leadChoice + (seed.paced ? 3 : 0));
         ok = WriteFile(out / "recording" / (std::string("seed-") + seed.name),
-                       std::string(1, first) + Pack(caseFolder, fuzz::RecordingNames(), {})) &&
+                       std::string(1, first) + fuzz::PackFolder(caseFolder, fuzz::RecordingNames(), {})) &&
              ok;
 
         // Its analysis, as the Reanalyse command leaves it.
@@ -265,7 +383,8 @@ int main(int argc, char** argv)
             ok = false;
         }
         ok = WriteFile(out / "case_members" / (std::string("seed-") + seed.name + "-analysed"),
-                       std::string(1, static_cast<char>(leadChoice)) + Pack(caseFolder, members, {raw, rawFrank})) &&
+                       std::string(1, static_cast<char>(leadChoice)) +
+                           fuzz::PackFolder(caseFolder, members, {raw, rawFrank})) &&
              ok;
 
         // What the windows save beside the analysis.
@@ -273,14 +392,14 @@ int main(int argc, char** argv)
         // With the Frank leads the first byte also asks for both SAECG changes.
         const char loaders = static_cast<char>(first + (seed.frank ? 18 : 0));
         ok = WriteFile(out / "module_loaders" / (std::string("seed-") + seed.name + "-saved"),
-                       std::string(1, loaders) + Pack(caseFolder, members, {raw, rawFrank})) &&
+                       std::string(1, loaders) + fuzz::PackFolder(caseFolder, members, {raw, rawFrank})) &&
              ok;
         // The same without the samples: mutations then fall on the beat
         // tables and the saved files, not on megabytes of waves.
         ok = WriteFile(out / "module_loaders" / (std::string("seed-") + seed.name + "-saved-no-samples"),
-                       std::string(1, loaders) + Pack(caseFolder, members,
-                                                      {raw, rawFrank, CaseMember::kFiltered[kWilsonLeads],
-                                                       CaseMember::kFiltered[kFrankLeads]})) &&
+                       std::string(1, loaders) + fuzz::PackFolder(caseFolder, members,
+                                                                  {raw, rawFrank, CaseMember::kFiltered[kWilsonLeads],
+                                                                   CaseMember::kFiltered[kFrankLeads]})) &&
              ok;
     }
     const fs::path caseFolder = work.Path() + "/" + cases.front().name;
@@ -319,6 +438,9 @@ int main(int argc, char** argv)
                                    fuzz::PackEntry(1, ReadFile(registry.GetFilePath()));
         ok = WriteFile(out / "settings" / "seed-initial-values", packed) && ok;
     }
+    const std::string document = WriteImportSeeds(out, work);
+    ok = !document.empty() && WriteDatabaseSeeds(out, work, document) && ok;
+    ok = fuzz::WriteCartSeeds(out / "cart_print", work, std::string(RECORDINGS_DIR) + "/001/ecg.kdx") && ok;
     if (!ok)
         std::fprintf(stderr, "a seed could not be made\n");
     return ok ? 0 : 2;

@@ -30,7 +30,7 @@
 namespace {
 
 constexpr const char* kDamagedCopyInfix = ".damaged-";
-constexpr const char* kScratchPrefix = "~casedb-";
+constexpr const char* kScratchPrefix = kCaseDatabaseScratchPrefix;
 constexpr const char* kRollbackCopyInfix = ".restore-"; // DatabaseRestore's, made with mkstemp
 // Lines of the check kept for the log; the box shows the first few.
 constexpr int kFindingsLogged = 20;

@@ -3,14 +3,18 @@
 #include "platform/AdoDatabase.h"
 #include "platform/AdoRecordset.h"
 #include "platform/AtomicFile.h"
+#include "platform/ScratchFolder.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/LittleEndian.h"
+#include "workstation/core/ProgramLog.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +32,29 @@ bool CopyDatabaseInto(sqlite3* from, sqlite3* to)
     const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     return rc == SQLITE_DONE;
+}
+
+// Rule 2: every page of a set can read while its text index cannot (a
+// table of it declared otherwise, a list cut short), and then every case
+// written fails until the next start rebuilds the database; it is rebuilt
+// from the rows now. Results: true when nothing was hidden or the rebuild
+// left nothing hidden.
+bool RebuildHiddenDamage(CADODatabase& db)
+{
+    const HiddenDamage damage = FindHiddenDamage(db);
+    if (!damage.Any())
+        return true;
+    const ScratchFolder scratch(kCaseDatabaseScratchPrefix, std::filesystem::path(db.GetPath()).parent_path().string());
+    int64_t rows = 0;
+    std::string error = "no scratch folder";
+    if (scratch.Path().empty() || !RebuildCaseDatabase(db, scratch.Path(), rows, error) || FindHiddenDamage(db).Any()) {
+        WriteLog("Database restore: the restored set is damaged (" + DescribeHiddenDamage(damage) +
+                 ") and could not be rebuilt: " + error);
+        return false;
+    }
+    WriteLog("Database restore: the restored set was damaged (" + DescribeHiddenDamage(damage) +
+             "); it was rebuilt from its " + std::to_string(rows) + " rows");
+    return true;
 }
 
 bool WriteIndex(const std::string& path, const BackupIndex& index)
@@ -161,6 +188,7 @@ DatabaseRestoreResult RestoreDatabaseBackup(CADODatabase& db, const std::string&
     if (restored) {
         KeepCaseCounts(db);
         KeepCaseText(db);
+        restored = RebuildHiddenDamage(db);
     }
     if (!restored) {
         CADODatabase rollback;

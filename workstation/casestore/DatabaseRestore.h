@@ -14,11 +14,17 @@ class CADODatabase;
 //    the set is copied into the open connection with SQLite's online
 //    backup, so the connection sees the restored rows at once.
 // 2. The set is checked (integrity_check, a CaseManage table) before it
-//    touches the live database, and the result is checked again after.
+//    touches the live database, and the result is checked again after;
+//    what the page check cannot see (CaseDatabaseCheck.h rule 12: a text
+//    index the engine cannot read) is rebuilt from the rows.
 // 3. A rollback copy of the live database is made first; a failure after
 //    the copy began puts it back.
 // 4. A set is named by its index file's name, not by the date inside it;
 //    backup files are never replaced by a rename.
+
+// The scratch folders of the case database's checks and rebuilds are
+// "<program folder>/~casedb-XXXXXX"; start-up removes those a kill left.
+inline constexpr const char* kCaseDatabaseScratchPrefix = "~casedb-";
 
 struct BackupSetRow {
     std::string stem; // file name without ".cmgi"

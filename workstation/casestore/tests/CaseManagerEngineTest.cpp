@@ -636,6 +636,45 @@ TEST_F(CaseManagerEngineTest, RestoreOverALiveConnectionIsSeenAndIntact)
     EXPECT_EQ(before, after);
 }
 
+// A set whose every page reads while its text index cannot be read (its
+// table declared with another module, one byte of the set changed): the
+// restore put it in place as it was, called it restored, and every case
+// written after it failed until the next start rebuilt the database.
+// Both restores, the one that keeps the database as it was and the one
+// that does not.
+TEST_F(CaseManagerEngineTest, ARestoredSetWhoseTextIndexCannotBeReadTakesNewCases)
+{
+    const std::string backupDir = folder.Path() + "/backup";
+    ASSERT_TRUE(MakeDirectoryPath(backupDir));
+    AddCases(5);
+    db.Close();
+    ASSERT_EQ(BackupCaseDatabase(folder.Path(), backupDir, "cmg240101", 1), 1);
+    std::string set = ReadFile(backupDir + "/cmg240101.cmg");
+    const size_t module = set.find("USING fts5(");
+    ASSERT_NE(module, std::string::npos);
+    set[module + 9] = '4';
+    ::chmod((backupDir + "/cmg240101.cmg").c_str(), 0600);
+    WriteFile(backupDir + "/cmg240101.cmg", set);
+    {
+        // The damage is none the restore's page check sees.
+        CADODatabase damaged;
+        ASSERT_TRUE(damaged.Open(backupDir + "/cmg240101.cmg", CADODatabase::OpenMode::ReadOnly));
+        ASSERT_TRUE(CheckDatabaseIntegrity(damaged));
+    }
+    ASSERT_TRUE(OpenCaseDatabase(db, programDir));
+    int next = 100;
+    for (const bool keepSafetyCopy : {false, true}) {
+        SCOPED_TRACE(keepSafetyCopy ? "keeping the database as it was" : "resume only");
+        ASSERT_EQ(RestoreDatabaseBackup(db, backupDir, "cmg240101", keepSafetyCopy, "cmg240305"),
+                  DatabaseRestoreResult::Restored);
+        EXPECT_EQ(CountRows(), 5);
+        EXPECT_TRUE(InsertCase(db, MakeCase(Id(next), "Wang Wu"))) << db.GetLastError();
+        EXPECT_EQ(CountRows(), 6);
+        EXPECT_EQ(CountRows("WHERE rowid IN (SELECT rowid FROM CaseText WHERE CaseText MATCH '\"Wang\"')"), 1);
+        ++next;
+    }
+}
+
 TEST_F(CaseManagerEngineTest, BrokenSetOrShortIndexChangesNothing)
 {
     const std::string backupDir = folder.Path() + "/backup";
