@@ -863,6 +863,79 @@ TEST_F(LibraryTest, AStopWhileTheCartDeletesAStoredCaseWaitsForItsAnswer)
 
 namespace {
 
+// A host that acts in its first call: it waits there until a case of the
+// download is in place, then stops the download from inside the callback.
+std::atomic<bool> g_stopOnceStored {false};
+std::atomic<bool> g_stoppedInTheCallback {false};
+fs::path g_storedIn;
+
+bool ACaseIsIn(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".xml" && it->is_regular_file(ec))
+            return true;
+    return false;
+}
+
+void StopOnceStored(int code, int value)
+{
+    Record(code, value);
+    if (!g_stopOnceStored.exchange(false))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ACaseIsIn(g_storedIn) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopDownloadCase();
+    g_stoppedInTheCallback.store(true);
+}
+
+} // namespace
+
+// A case stored on a cart that refuses to delete it stays on the cart, and
+// code 8 tells the host so. It is an outcome, never dropped: not by a stop,
+// which drops the notices queued until it returns. No test failed when it
+// was posted as a notice. The host here stops in its first call, once the
+// case is in place, so every code of the rest of the run waits behind that
+// call when the stop drops the notices.
+TEST_F(LibraryTest, ACaseLeftOnTheCartIsToldWhateverAStopDrops)
+{
+    cartsim::CaseCartConfig config;
+    config.refuseDelete = true;
+    for (const Road road : {Road::Chosen, Road::All}) {
+        SCOPED_TRACE(RoadName(road));
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        StartCart({ThreeCases().front()}, config);
+        g_storedIn = folder;
+        g_stoppedInTheCallback.store(false);
+        g_stopOnceStored.store(true);
+        SpecifiedCaseInfo one = Chosen(0, true);
+        if (road == Road::Chosen)
+            ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, StopOnceStored, 0), 1);
+        else
+            ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), StopOnceStored), 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!g_stoppedInTheCallback.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(g_stoppedInTheCallback.load());
+        StopDownloadCase(); // waits until what was queued is delivered
+        std::vector<int> codes = Codes();
+        // The stop may have come before the cart refused, or after.
+        if (!codes.empty() && codes.back() == 10)
+            codes.pop_back();
+        EXPECT_EQ(codes, (std::vector<int> {8}));
+        EXPECT_EQ(Files(".xml").size(), 1u);
+        sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 1u); });
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
+namespace {
+
 std::atomic<bool> g_stopAsked {false};
 
 // A host slow to take its calls: each waits until the host asks the stop,
