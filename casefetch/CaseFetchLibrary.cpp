@@ -71,6 +71,9 @@ void FillFromInfo(const CaseInformation& info, CaseRecord& record)
     for (const char* v : values)
         parameters += Text(v, 20) + ";";
     f[kFieldParameters] = parameters;
+    // The host's texts are in its code page, as the cart's are.
+    for (std::string& text : f)
+        text = CartTextToUtf8(text);
 }
 
 // The case data command's error for a file that cannot be moved to its
@@ -114,6 +117,20 @@ int OpenConversation(CCartPort& port, const WorkerParams& params, CCaseLog& log,
         return failed("获取设备名称失败!", 3);
     device = CleanName(device);
     return 0;
+}
+
+// What a case's texts hold that XML cannot carry is left out before any file
+// is written (XmlText), and the log names the case and the fields.
+void CleanTexts(CCaseLog& log, CaseRecord& record, int index)
+{
+    const std::vector<int> fields = CleanCaseTexts(record);
+    if (fields.empty())
+        return;
+    std::string names;
+    for (const int field : fields)
+        names += (names.empty() ? "" : "、") + CaseFieldName(field);
+    log.Write(Formatted("第%d条病例", index) + "（" + record.fields[kFieldIndexInDevice] + "）的" + names +
+              "含有XML文件不能容纳的字符，已删去!");
 }
 
 // A stored case whose delete on the cart a stop cut short, or that the cart
@@ -366,6 +383,7 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             }
             log.Write(line);
         }
+        CleanTexts(log, record, item.index);
         if (stopped())
             break;
         // A second case of one cart number in the same second gets a name
@@ -391,7 +409,8 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             break;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped);
+        why.clear();
+        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped, &why);
         if (stopped()) {
             output.Discard();
             break;
@@ -399,6 +418,8 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         if (!aecg) {
             // A file of no samples (a cart that declares size 0) ends here.
             log.Write("创建AECG病例文件失败!");
+            if (!why.empty())
+                log.Write(why);
             output.Discard();
             told.push_back(7);
             Sleep(params.intervalMs, &m_download.stop);
@@ -543,6 +564,7 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t hold)
             continue;
         }
         log.Write(line);
+        CleanTexts(log, record, next);
         const std::string id = record.fields[kFieldIndexInDevice];
         const std::string base = FreeCaseBase(CaseBaseName(folder, "", device, id, stamp));
         const std::string work = base + "/";
@@ -562,13 +584,16 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t hold)
             continue;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped);
+        why.clear();
+        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped, &why);
         if (stopped()) {
             output.Discard();
             continue;
         }
         if (!aecg) {
             log.Write("创建AECG病例文件失败!");
+            if (!why.empty())
+                log.Write(why);
             output.Discard();
             failedTry(7, id);
             log.Close();
@@ -683,8 +708,14 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
                 }
                 break;
             }
-            if (CaseInDateWindow(record.fields[kFieldTime], from, to))
+            CleanTexts(log, record, j);
+            // A case left out is named in the log with the reason.
+            const CaseDate verdict = JudgeCaseDate(record.fields[kFieldTime], from, to);
+            if (verdict == CaseDate::Kept)
                 listed.emplace_back(j, record);
+            else
+                log.Write(Formatted("第%d条病例", j) + "（" + record.fields[kFieldIndexInDevice] + "）" +
+                          DescribeCaseDate(verdict, record.fields[kFieldTime]) + "，未列出。");
             m_notifier.PostNotice(11, static_cast<int>((j + 1) / static_cast<double>(count) * 100));
         }
         if (failed)
