@@ -28,16 +28,7 @@
 #include <time.h>
 
 #include "casefetch/CaseFetch.h"
-
-static const char* const kNames[9] = {"StartDownloadCase",
-                                      "StopDownloadCase",
-                                      "CheckPort",
-                                      "DownloadCaseInformation",
-                                      "StopDownloadInformation",
-                                      "StartDownloadSpecifiedCases",
-                                      "ReadCaseInformation",
-                                      "CheckPortEx",
-                                      "StartDownloadSpecifiedCasesEx"};
+#include "casefetch/tests/HostBinding.h"
 
 typedef int (*StartAllFn)(int, int, const char*, DownloadNotifyProc);
 typedef void (*StopFn)(void);
@@ -196,18 +187,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "no function %s\n", argv[6]);
         return 2;
     }
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        fprintf(stderr, "dlopen: %s\n", dlerror());
+    void* library = BindCaseFetch(argv[1], g_slots);
+    if (!library)
         return 3;
-    }
-    for (int k = 0; k < 9; ++k) {
-        g_slots[k] = dlsym(library, kNames[k]);
-        if (!g_slots[k]) {
-            fprintf(stderr, "missing %s\n", kNames[k]);
-            return 3;
-        }
-    }
     for (int i = 0; i < 2; ++i) {
         g_chosen[i].index = i;
         g_chosen[i].deleteAfterDownload = 1;
