@@ -68,8 +68,8 @@ void WriteSubjectElement(XMLDocument& document, XMLElement* parent, const CaseRe
     Coded(document, trialSubject, "SCREENING", "2.16.840.1.113883.5.111");
     XMLElement* person = Child(document, trialSubject, "subjectDemographicPerson");
     XMLElement* name = Child(document, person, "name");
-    if (!record.fields[kFieldName].empty())
-        name->SetText(record.fields[kFieldName].c_str());
+    if (const std::string text = XmlText(record.fields[kFieldName]); !text.empty())
+        name->SetText(text.c_str());
     const std::string& sex = record.fields[kFieldSex];
     XMLElement* gender = Child(document, person, "administrativeGenderCode");
     gender->SetAttribute("code", !sex.empty() && sex[0] == '1' ? "M" : !sex.empty() && sex[0] == '2' ? "F" : "");
@@ -298,7 +298,7 @@ std::string AddMilliseconds(const std::string& time, int64_t ms)
 }
 
 bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, const CaseRecord& record,
-                   const StopCheck& stopped)
+                   const StopCheck& stopped, std::string* why)
 {
     if (aecgPath.empty() || samplePath.empty())
         return false;
@@ -308,7 +308,7 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
     std::vector<int16_t> samples;
     if (!LoadSamples(samplePath, samples))
         return false;
-    std::string start = CleanName(record.fields[kFieldTime]) + ".000";
+    std::string start = XmlText(CleanName(record.fields[kFieldTime])) + ".000";
     std::string end = AddMilliseconds(start, duration);
 
     XMLDocument document;
@@ -335,7 +335,7 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
         return false;
     const AecgCodeStamp stamp = CaseFetchStamp();
     std::string integrity;
-    if (!ComputeIntegrityCode(document, stamp.key, stamp.time, integrity))
+    if (!ComputeIntegrityCode(document, stamp.key, stamp.time, integrity, why))
         return false;
     Child(document, information, "uniquecode")->SetText(integrity.c_str());
 

@@ -24,10 +24,12 @@ namespace casefetch {
 using StopCheck = std::function<bool()>;
 
 // Results: true when the signed document was saved; false, with no file at
-// aecgPath, when it could not be or `stopped` said so. The sample file holds
-// 12 leads at 1000 Hz with mid-scale 2048, 2.5 uV per unit.
+// aecgPath, when it could not be or `stopped` said so; `why`, when given,
+// then says what in the case allowed no integrity code (a time that gives
+// no 14 digits). The sample file holds 12 leads at 1000 Hz with mid-scale
+// 2048, 2.5 uV per unit.
 bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, const CaseRecord& record,
-                   const StopCheck& stopped = {});
+                   const StopCheck& stopped = {}, std::string* why = nullptr);
 // Results: floor(samples per lead x rate x 0.001 + 0.5); 0 for an empty
 // path, leads outside 1..12 or rate 0.
 int64_t RecordDurationMs(const std::string& path, int leads, int rate_Hz);

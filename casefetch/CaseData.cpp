@@ -306,11 +306,11 @@ int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int o
 }
 
 bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record,
-                      const StopCheck& stopped)
+                      const StopCheck& stopped, std::string* why)
 {
     if (aecgPath.empty() || workFolder.empty())
         return false;
-    bool ok = WriteAecgFile(aecgPath, workFolder + "Data.ecg", record, stopped);
+    bool ok = WriteAecgFile(aecgPath, workFolder + "Data.ecg", record, stopped, why);
     if (!ok)
         std::remove(aecgPath.c_str());
     std::remove((workFolder + "Data.ecg").c_str());

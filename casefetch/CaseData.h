@@ -67,9 +67,10 @@ int ProcessCaseFile(const std::string& workFolder, int k, bool compressed, int o
 // Writes the signed aECG from the work folder's "Data.ecg" into aecgPath
 // (the case's ".xml" piece), then removes "Data.ecg"; the work folder stays
 // for CCaseOutput. A stop (`stopped`) cuts the write short (AecgWriter.h).
-// Results: true when the signed file is there; otherwise there is none.
+// Results: true when the signed file is there; otherwise there is none, and
+// `why` (when given) may say why.
 bool WriteAecgForCase(const std::string& aecgPath, const std::string& workFolder, const CaseRecord& record,
-                      const StopCheck& stopped = {});
+                      const StopCheck& stopped = {}, std::string* why = nullptr);
 
 // The file in a case's work folder that names the process downloading into
 // it (platform/WorkFileOwner.h).

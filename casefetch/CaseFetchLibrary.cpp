@@ -71,6 +71,9 @@ void FillFromInfo(const CaseInformation& info, CaseRecord& record)
     for (const char* v : values)
         parameters += Text(v, 20) + ";";
     f[kFieldParameters] = parameters;
+    // The host's texts are in its code page, as the cart's are.
+    for (std::string& text : f)
+        text = CartTextToUtf8(text);
 }
 
 // The case data command's error for a file that cannot be moved to its
@@ -116,13 +119,27 @@ int OpenConversation(CCartPort& port, const WorkerParams& params, CCaseLog& log,
     return 0;
 }
 
+// What a case's texts hold that XML cannot carry is left out before any file
+// is written (XmlText), and the log names the case and the fields.
+void CleanTexts(CCaseLog& log, CaseRecord& record, int index)
+{
+    const std::vector<int> fields = CleanCaseTexts(record);
+    if (fields.empty())
+        return;
+    std::string names;
+    for (const int field : fields)
+        names += (names.empty() ? "" : "、") + CaseFieldName(field);
+    log.Write(Formatted("第%d条病例", index) + "（" + record.fields[kFieldIndexInDevice] + "）的" + names +
+              "含有XML文件不能容纳的字符，已删去!");
+}
+
 // A stored case whose delete on the cart a stop cut short, or that the cart
 // refused: the case is in the folder and still on the cart, which code 8
-// tells the host.
-void TellKeptOnTheCart(CCaseLog& log, CNotifier& notifier, int index, bool stopped)
+// tells the host among the codes that end the run.
+void TellKeptOnTheCart(CCaseLog& log, std::vector<int>& told, int index, bool stopped)
 {
     log.Write(stopped ? Formatted("中止下载，第%d条病例已保存，未从设备删除!", index) : std::string("删除病例失败!"));
-    notifier.Post(8, 0);
+    told.push_back(8);
 }
 
 } // namespace
@@ -199,14 +216,16 @@ int CCaseFetchLibrary::StartDownloadAll(int port, int intervalMs, const char* fo
     if (params.path.empty())
         return 0;
     m_notifier.SetCallback(callback);
-    uint64_t generation = m_notifier.Start();
+    const uint64_t hold = m_notifier.Start();
+    if (hold == 0)
+        return 0;
     m_download.stop.store(false);
     m_download.finished.store(false);
     try {
-        m_download.thread = std::thread(&CCaseFetchLibrary::DownloadAllProc, this, params, generation);
+        m_download.thread = std::thread(&CCaseFetchLibrary::DownloadAllProc, this, params, hold);
     } catch (...) {
         m_download.finished.store(true);
-        m_notifier.Stop();
+        m_notifier.Release(hold);
         return 0;
     }
     return 1;
@@ -229,15 +248,16 @@ int CCaseFetchLibrary::StartSpecified(int port, int intervalMs, const char* fold
     if (params.path.empty())
         return 0;
     m_notifier.SetCallback(callback);
-    uint64_t generation = m_notifier.Start();
+    const uint64_t hold = m_notifier.Start();
+    if (hold == 0)
+        return 0;
     m_download.stop.store(false);
     m_download.finished.store(false);
     try {
-        m_download.thread =
-            std::thread(&CCaseFetchLibrary::DownloadSpecifiedProc, this, params, std::move(list), generation);
+        m_download.thread = std::thread(&CCaseFetchLibrary::DownloadSpecifiedProc, this, params, std::move(list), hold);
     } catch (...) {
         m_download.finished.store(true);
-        m_notifier.Stop();
+        m_notifier.Release(hold);
         return 0;
     }
     return 1;
@@ -261,15 +281,16 @@ int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, Download
         toBound = *to;
     WorkerParams params {port, 0, infoPath, 0};
     m_notifier.SetCallback(callback);
-    uint64_t generation = m_notifier.Start();
+    const uint64_t hold = m_notifier.Start();
+    if (hold == 0)
+        return 0;
     m_information.stop.store(false);
     m_information.finished.store(false);
     try {
-        m_information.thread =
-            std::thread(&CCaseFetchLibrary::InformationProc, this, params, fromBound, toBound, generation);
+        m_information.thread = std::thread(&CCaseFetchLibrary::InformationProc, this, params, fromBound, toBound, hold);
     } catch (...) {
         m_information.finished.store(true);
-        m_notifier.Stop();
+        m_notifier.Release(hold);
         return 0;
     }
     return 1;
@@ -277,26 +298,43 @@ int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, Download
 
 void CCaseFetchLibrary::StopDownload()
 {
-    std::lock_guard<std::mutex> lock(m_lifecycle);
-    // The notices posted before the stop are not worked off first; the
-    // outcomes are, so the host hears what became of every case.
-    m_download.stop.store(true);
-    m_notifier.DropNotices();
-    m_download.StopAndJoin();
+    {
+        std::lock_guard<std::mutex> lock(m_lifecycle);
+        // The notices posted before the stop returns are not worked off
+        // first, also those the worker posts as it ends; the outcomes are,
+        // so the host hears what became of every case.
+        m_download.stop.store(true);
+        m_notifier.DropNotices();
+        m_download.StopAndJoin();
+        m_notifier.DropNotices();
+    }
+    // Without the lock: a callback under way may call the library, and the
+    // stop waits for the callback.
     m_notifier.Stop();
 }
 
 void CCaseFetchLibrary::StopInformation()
 {
-    std::lock_guard<std::mutex> lock(m_lifecycle);
-    m_information.stop.store(true);
-    m_notifier.DropNotices();
-    m_information.StopAndJoin();
+    {
+        std::lock_guard<std::mutex> lock(m_lifecycle);
+        m_information.stop.store(true);
+        m_notifier.DropNotices();
+        m_information.StopAndJoin();
+        m_notifier.DropNotices();
+    }
     m_notifier.Stop();
 }
 
-void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<SpecifiedCaseInfo> cases,
-                                              uint64_t generation)
+void CCaseFetchLibrary::EndRun(CWorker& worker, const std::vector<int>& told, std::optional<uint64_t> hold)
+{
+    worker.finished.store(true);
+    for (const int code : told)
+        m_notifier.Post(code, 0);
+    if (hold)
+        m_notifier.Release(*hold);
+}
+
+void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<SpecifiedCaseInfo> cases, uint64_t hold)
 {
     CCaseLog log;
     log.Open("DownloadLog");
@@ -312,8 +350,9 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
     bool failed = code != 0 && code != 10;
     bool cut = code == 10; // a stop ended the run: it ends with 10
     bool ended = false;    // the list was not worked off: no 15
+    std::vector<int> told; // the codes that end the run (EndRun)
     if (failed)
-        m_notifier.Post(code, 0);
+        told.push_back(code);
     for (size_t i = 0; code == 0 && !failed && !ended && i < cases.size(); ++i) {
         SpecifiedCaseInfo& item = cases[i];
         if (stopped())
@@ -321,7 +360,7 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         CaseRecord record;
         if (!HasFreeSpace(folder)) {
             log.Write("存储空间不足!");
-            m_notifier.Post(9, 0);
+            told.push_back(9);
             ended = true;
             break;
         }
@@ -337,13 +376,14 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
                 break;
             if (error != 0) {
                 log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
-                m_notifier.Post(6, 0);
+                told.push_back(6);
                 Sleep(params.intervalMs, &m_download.stop);
                 failed = true;
                 break;
             }
             log.Write(line);
         }
+        CleanTexts(log, record, item.index);
         if (stopped())
             break;
         // A second case of one cart number in the same second gets a name
@@ -363,13 +403,14 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             if (!why.empty())
                 log.Write(why);
             output.Discard();
-            m_notifier.Post(7, 0);
+            told.push_back(7);
             Sleep(params.intervalMs, &m_download.stop);
             failed = true;
             break;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped);
+        why.clear();
+        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped, &why);
         if (stopped()) {
             output.Discard();
             break;
@@ -377,8 +418,10 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         if (!aecg) {
             // A file of no samples (a cart that declares size 0) ends here.
             log.Write("创建AECG病例文件失败!");
+            if (!why.empty())
+                log.Write(why);
             output.Discard();
-            m_notifier.Post(7, 0);
+            told.push_back(7);
             Sleep(params.intervalMs, &m_download.stop);
             failed = true;
             break;
@@ -386,7 +429,7 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         if (!output.Commit()) {
             log.Write(Formatted("获取病例数据失败!Error Code: %d", kErrorFileNotMoved));
             output.Discard();
-            m_notifier.Post(7, 0);
+            told.push_back(7);
             Sleep(params.intervalMs, &m_download.stop);
             failed = true;
             break;
@@ -395,7 +438,7 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         if (item.deleteAfterDownload) {
             const bool deleted = !stopped() && CmdDeleteCase(port, item.index);
             if (!deleted) {
-                TellKeptOnTheCart(log, m_notifier, item.index, stopped());
+                TellKeptOnTheCart(log, told, item.index, stopped());
                 if (stopped())
                     break;
                 Sleep(params.intervalMs, &m_download.stop);
@@ -419,7 +462,7 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
         cut = true;
     }
     if (cut) {
-        m_notifier.Post(10, 0);
+        told.push_back(10);
         ended = true;
     }
     port.Close();
@@ -428,16 +471,15 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
     } else {
         log.Write("关闭串口。");
         if (!ended)
-            m_notifier.Post(15, 0);
+            told.push_back(15);
     }
     log.Close();
-    m_notifier.StopGeneration(generation);
-    m_download.finished.store(true);
+    EndRun(m_download, told, hold);
 }
 
-void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation)
+void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t hold)
 {
-    (void)generation; // StopDownloadCase releases the notify thread of this mode
+    (void)hold; // this mode keeps the notify thread until StopDownloadCase
     CCaseLog log;
     log.Open("DownloadLog");
     CCartPort port;
@@ -451,13 +493,13 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
     int code = OpenConversation(port, params, log, device, stopped);
     log.Close();
     if (code != 0) {
-        m_notifier.Post(code, 0);
         log.Open("DownloadLog");
         log.Write(code == 10 ? "关闭串口。" : "下载过程异常或手动中止下载！");
         log.Close();
-        m_download.finished.store(true);
+        EndRun(m_download, {code}, std::nullopt);
         return;
     }
+    std::vector<int> told; // the codes that end the run (EndRun)
     // The cases before `next` were given up for this run and stay on the
     // cart; `failures` counts the failed tries in a row of case `next`.
     int next = 0;
@@ -478,12 +520,12 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         CaseRecord record;
         if (!HasFreeSpace(folder)) {
             log.Write("存储空间不足!");
-            m_notifier.Post(9, 0);
+            told.push_back(9);
             break;
         }
         if (stopped()) {
             log.Write("中止下载!");
-            m_notifier.Post(10, 0);
+            told.push_back(10);
             break;
         }
         int count = 0;
@@ -522,6 +564,7 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
             continue;
         }
         log.Write(line);
+        CleanTexts(log, record, next);
         const std::string id = record.fields[kFieldIndexInDevice];
         const std::string base = FreeCaseBase(CaseBaseName(folder, "", device, id, stamp));
         const std::string work = base + "/";
@@ -541,13 +584,16 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
             continue;
         }
         record.fields[kFieldTime] = CleanName(record.fields[kFieldTime]);
-        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped);
+        why.clear();
+        const bool aecg = params.option == 1 || WriteAecgForCase(CasePiece(work, ".xml"), work, record, stopped, &why);
         if (stopped()) {
             output.Discard();
             continue;
         }
         if (!aecg) {
             log.Write("创建AECG病例文件失败!");
+            if (!why.empty())
+                log.Write(why);
             output.Discard();
             failedTry(7, id);
             log.Close();
@@ -568,7 +614,7 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
         // ends instead of downloading it for ever.
         const bool deleted = !stopped() && CmdDeleteCase(port, next);
         if (!deleted) {
-            TellKeptOnTheCart(log, m_notifier, next, stopped());
+            TellKeptOnTheCart(log, told, next, stopped());
             if (stopped())
                 continue;
             break;
@@ -581,11 +627,11 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t generation
     log.Write("关闭串口。");
     log.Close();
     Sleep(100);
-    m_download.finished.store(true);
+    EndRun(m_download, told, std::nullopt);
 }
 
 void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseDateTime> from,
-                                        std::optional<CaseDateTime> to, uint64_t generation)
+                                        std::optional<CaseDateTime> to, uint64_t hold)
 {
     CCaseLog log;
     CCartPort port;
@@ -595,6 +641,7 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
     const std::string& listPath = params.path;
     bool failed = false;
     bool caseUnreadable = false;
+    std::vector<int> told; // the codes that end the run (EndRun)
     std::vector<ListedCase> listed;
     std::string device;
     do {
@@ -606,19 +653,19 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
         log.Open("InformationLog");
         int code = OpenConversation(port, params, log, device, stopped);
         if (code != 0) {
-            m_notifier.Post(code, 0);
+            told.push_back(code);
             failed = true;
             break;
         }
         if (!HasFreeSpace(host)) {
             log.Write("存储空间不足!");
-            m_notifier.Post(9, 0);
+            told.push_back(9);
             failed = true;
             break;
         }
         if (stopped()) {
             log.Write("中止下载!");
-            m_notifier.Post(10, 0);
+            told.push_back(10);
             failed = true;
             break;
         }
@@ -626,14 +673,14 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
         if (!CmdCaseCount(port, count)) {
             const bool cut = stopped();
             log.Write(cut ? "中止下载!" : "获取病例数失败。");
-            m_notifier.Post(cut ? 10 : 4, 0);
+            told.push_back(cut ? 10 : 4);
             failed = true;
             break;
         }
         if (count == 0) {
             m_notifier.PostNotice(11, 100);
             log.Write("设备中无病例。");
-            m_notifier.Post(5, 0);
+            told.push_back(5);
             break;
         }
         m_notifier.PostNotice(11, 0);
@@ -641,7 +688,7 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
             CaseRecord record;
             if (stopped()) {
                 log.Write("中止下载!");
-                m_notifier.Post(10, 0);
+                told.push_back(10);
                 failed = true;
                 break;
             }
@@ -650,26 +697,32 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
             if (error != 0) {
                 if (stopped()) {
                     log.Write("中止下载!");
-                    m_notifier.Post(10, 0);
+                    told.push_back(10);
                     failed = true;
                 } else {
                     // A cart that claims more cases than it answers for: the
                     // cases received are listed all the same.
                     log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
-                    m_notifier.Post(6, 0);
+                    told.push_back(6);
                     caseUnreadable = true;
                 }
                 break;
             }
-            if (CaseInDateWindow(record.fields[kFieldTime], from, to))
+            CleanTexts(log, record, j);
+            // A case left out is named in the log with the reason.
+            const CaseDate verdict = JudgeCaseDate(record.fields[kFieldTime], from, to);
+            if (verdict == CaseDate::Kept)
                 listed.emplace_back(j, record);
+            else
+                log.Write(Formatted("第%d条病例", j) + "（" + record.fields[kFieldIndexInDevice] + "）" +
+                          DescribeCaseDate(verdict, record.fields[kFieldTime]) + "，未列出。");
             m_notifier.PostNotice(11, static_cast<int>((j + 1) / static_cast<double>(count) * 100));
         }
         if (failed)
             break;
         if (!WriteCaseListFile(listPath, listed)) {
             log.Write("保存病例信息文件失败!");
-            m_notifier.Post(12, 0);
+            told.push_back(12);
             failed = true;
             break;
         }
@@ -684,10 +737,9 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
     log.Close();
     // The run's end is told after 6 as well, so the host stops waiting.
     if (!failed || caseUnreadable)
-        m_notifier.Post(16, 0);
+        told.push_back(16);
     Sleep(100);
-    m_notifier.StopGeneration(generation);
-    m_information.finished.store(true);
+    EndRun(m_information, told, hold);
 }
 
 } // namespace casefetch

@@ -25,6 +25,12 @@
 //    a stop ends ends with 10, whichever exchange the stop cut.
 // 7. A case whose base name is taken (a second case of one cart number in
 //    the same second) gets a name of its own (FreeCaseBase).
+// 8. The host may call every export from its callback (Notifier.h, rule 4).
+//    A worker tells the codes that end its run last, once the port is
+//    closed and the log written (EndRun): a start asked in the callback of
+//    such a code finds the worker done and the port free, and runs. A stop
+//    asked in a callback returns once the worker has ended; what the worker
+//    told as it ended is delivered after the call returns.
 
 #include <atomic>
 #include <mutex>
@@ -50,6 +56,8 @@ class CWorker {
 public:
     std::thread thread;
     std::atomic<bool> stop {false};
+    // The work is done and the port closed: what is left (telling the run's
+    // end) waits for nothing, so the worker is joined at once.
     std::atomic<bool> finished {true};
     // Results: true when no worker runs or it ended within the time.
     bool EndedWithin(int ms);
@@ -73,10 +81,14 @@ public:
     void StopInformation();
 
 private:
-    void DownloadAllProc(WorkerParams params, uint64_t generation);
-    void DownloadSpecifiedProc(WorkerParams params, std::vector<SpecifiedCaseInfo> cases, uint64_t generation);
+    void DownloadAllProc(WorkerParams params, uint64_t hold);
+    void DownloadSpecifiedProc(WorkerParams params, std::vector<SpecifiedCaseInfo> cases, uint64_t hold);
     void InformationProc(WorkerParams params, std::optional<CaseDateTime> from, std::optional<CaseDateTime> to,
-                         uint64_t generation);
+                         uint64_t hold);
+    // A worker's last step: marks it finished, posts the codes that end its
+    // run, in order, and gives up its `hold` on the notify thread when
+    // given.
+    void EndRun(CWorker& worker, const std::vector<int>& told, std::optional<uint64_t> hold);
 
     std::mutex m_lifecycle; // start and stop exports
     CNotifier m_notifier;

@@ -26,8 +26,8 @@ tinyxml2::XMLElement* AddText(tinyxml2::XMLDocument* document, tinyxml2::XMLElem
                               const std::string& text)
 {
     tinyxml2::XMLElement* element = document->NewElement(name);
-    if (!text.empty())
-        element->SetText(text.c_str());
+    if (const std::string clean = XmlText(text); !clean.empty())
+        element->SetText(clean.c_str());
     parent->InsertEndChild(element);
     return element;
 }
@@ -113,7 +113,7 @@ bool WriteCaseInformationElement(tinyxml2::XMLDocument* document, tinyxml2::XMLE
         size_t semicolon = remaining.find(';');
         if (!stopped && semicolon != std::string::npos && semicolon > 0) {
             element->SetAttribute("unit", p.unit);
-            element->SetText(remaining.substr(0, semicolon).c_str());
+            element->SetText(XmlText(remaining.substr(0, semicolon)).c_str());
             remaining.erase(0, semicolon + 1);
         } else {
             stopped = true;
@@ -194,8 +194,18 @@ int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity)
 bool CaseInDateWindow(const std::string& time, const std::optional<CaseDateTime>& from,
                       const std::optional<CaseDateTime>& to)
 {
-    if (time.empty())
-        return false;
+    return JudgeCaseDate(time, from, to) == CaseDate::Kept;
+}
+
+CaseDate JudgeCaseDate(const std::string& time, const std::optional<CaseDateTime>& from,
+                       const std::optional<CaseDateTime>& to)
+{
+    if (!from && !to)
+        return CaseDate::Kept;
+    if (from && !ValidDateTime(*from))
+        return CaseDate::BadFrom;
+    if (to && !ValidDateTime(*to))
+        return CaseDate::BadTo;
     std::string digits;
     for (char c : time) {
         if (c != '-' && c != ' ' && c != ':' && c != '.' && c != '/' && c != '\\')
@@ -208,13 +218,32 @@ bool CaseInDateWindow(const std::string& time, const std::optional<CaseDateTime>
     t.hour = Number(digits, 8, 2);
     t.minute = Number(digits, 10, 2);
     t.second = digits.size() >= 2 ? Number(digits, digits.size() - 2, 2) : 0;
-    if (!ValidDateTime(t))
-        return false;
-    if (from && (!ValidDateTime(*from) || Compare(t, *from) < 0))
-        return false;
-    if (to && (!ValidDateTime(*to) || Compare(t, *to) > 0))
-        return false;
-    return true;
+    if (time.empty() || !ValidDateTime(t))
+        return CaseDate::NoDate;
+    if (from && Compare(t, *from) < 0)
+        return CaseDate::Before;
+    if (to && Compare(t, *to) > 0)
+        return CaseDate::After;
+    return CaseDate::Kept;
+}
+
+std::string DescribeCaseDate(CaseDate verdict, const std::string& time)
+{
+    switch (verdict) {
+    case CaseDate::Kept:
+        return {};
+    case CaseDate::NoDate:
+        return "时间“" + time + "”不是有效的日期时间";
+    case CaseDate::Before:
+        return "时间" + time + "早于所选时间范围";
+    case CaseDate::After:
+        return "时间" + time + "晚于所选时间范围";
+    case CaseDate::BadFrom:
+        return "所选时间范围的起点不是有效的日期时间";
+    case CaseDate::BadTo:
+        return "所选时间范围的终点不是有效的日期时间";
+    }
+    return {};
 }
 
 } // namespace casefetch

@@ -39,9 +39,24 @@ bool WriteCaseInformationElement(tinyxml2::XMLDocument* document, tinyxml2::XMLE
 // 0 for a missing or damaged file, another root or no "information" child.
 int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity);
 
-// Results: true when the case time lies within the bounds (inclusive to the
-// second); a time or bound that is no real date drops the case.
+// Which cases a date window keeps.
+enum class CaseDate {
+    Kept,
+    NoDate,  // a window is asked and the case's time names no date
+    Before,  // earlier than the window's start
+    After,   // later than its end
+    BadFrom, // the window's start (or end) is no real date
+    BadTo,
+};
+// Without a bound every case is kept, whatever its time says: a cart's
+// case with no readable time is still on the cart. With bounds (inclusive
+// to the second) the time must be a real date within them.
+CaseDate JudgeCaseDate(const std::string& time, const std::optional<CaseDateTime>& from,
+                       const std::optional<CaseDateTime>& to);
+// Results: true when JudgeCaseDate keeps the case.
 bool CaseInDateWindow(const std::string& time, const std::optional<CaseDateTime>& from,
                       const std::optional<CaseDateTime>& to);
+// Results: why a case was left out, for the log; "" when it was kept.
+std::string DescribeCaseDate(CaseDate verdict, const std::string& time);
 
 } // namespace casefetch

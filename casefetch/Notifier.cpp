@@ -1,59 +1,95 @@
 #include "casefetch/Notifier.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace casefetch {
 
+CNotifier::~CNotifier()
+{
+    Stop();
+    // A host that ends its program in the callback unloads us on this very
+    // thread, which cannot wait for itself.
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
 uint64_t CNotifier::Start()
 {
-    std::lock_guard<std::mutex> control(m_control);
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (OnTheThread()) {
+        // A start asked in the callback: this thread goes on delivering,
+        // unless another caller's stop is waiting for it to end.
+        if (m_stopping)
+            return 0;
+        return Hold();
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this] { return !m_stopping; });
+    if (m_thread.joinable() && !m_exited) {
+        // Still delivering (maybe the end of an earlier run): it goes on.
+        return Hold();
+    }
+    if (m_thread.joinable())
+        m_thread.join(); // ended by itself: Run has returned
     m_queue.clear();
     m_notices = 0;
+    m_exited = false;
+    try {
+        m_thread = std::thread(&CNotifier::Run, this);
+    } catch (const std::system_error&) {
+        m_exited = true;
+        m_deliverer = {};
+        return 0;
+    }
+    m_deliverer = m_thread.get_id();
+    return Hold();
+}
+
+uint64_t CNotifier::Hold()
+{
     m_quit = false;
     m_running = true;
-    m_thread = std::thread(&CNotifier::Run, this);
-    return ++m_generation;
+    m_holds.insert(++m_lastHold);
+    return m_lastHold;
 }
 
 void CNotifier::Stop()
 {
-    std::lock_guard<std::mutex> control(m_control);
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        // The host stopped us from inside its callback: end after this call.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-        m_running = false;
-        m_thread.detach();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_quit = true;
+    m_running = false;
+    m_holds.clear();
+    m_changed.notify_all();
+    if (OnTheThread())
+        return; // the thread ends once the call in progress has returned
+    if (m_stopping) {
+        m_ended.wait(lock, [this] { return !m_stopping; });
         return;
     }
+    if (!m_thread.joinable())
+        return;
+    // Joined without the lock: the callback may post, stop or start meanwhile.
+    std::thread ending = std::move(m_thread);
+    m_stopping = true;
+    lock.unlock();
+    ending.join();
+    lock.lock();
+    m_stopping = false;
+    m_exited = true;
+    m_deliverer = {};
+    m_ended.notify_all();
+}
+
+void CNotifier::Release(uint64_t hold)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_holds.erase(hold) == 0 || !m_holds.empty())
+            return;
         m_quit = true;
         m_running = false;
     }
     m_changed.notify_all();
-    m_thread.join();
-}
-
-void CNotifier::StopGeneration(uint64_t generation)
-{
-    {
-        std::lock_guard<std::mutex> control(m_control);
-        if (generation != m_generation)
-            return;
-    }
-    Stop();
 }
 
 bool CNotifier::Running()
@@ -98,8 +134,10 @@ void CNotifier::Run()
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_quit || !m_queue.empty(); });
-        if (m_queue.empty())
-            return; // quit with nothing left to deliver
+        if (m_queue.empty()) {
+            m_exited = true; // quit with nothing left to deliver
+            return;
+        }
         const Queued entry = m_queue.front();
         m_queue.pop_front();
         if (entry.notice)

@@ -3,16 +3,24 @@
 // identity, case count, case information and case data commands, in that
 // order; each command reads on where the one before stopped. A reply may
 // fail any way it likes, but must never crash, hang or write outside the
-// case's work folder.
+// case's work folder. Whatever the texts of a case hold, the case list
+// written of them is XML, and no file name made of them holds a control
+// character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <tinyxml2.h>
+
+#include "aecg/XmlText.h"
 #include "cartproto/ByteStream.h"
 #include "casefetch/CartCommands.h"
+#include "casefetch/CaseList.h"
 #include "casefetch/CaseRecord.h"
 
 namespace {
@@ -82,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     casefetch::CaseRecord record;
     std::string logLine;
     (void)casefetch::CmdCaseInfo(port, 0, record, logLine);
+    const std::string list = OutputFolder() + "cases.xml";
+    if (casefetch::WriteCaseListFile(list, {{0, record}})) {
+        std::ifstream in(list, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        tinyxml2::XMLDocument document;
+        if (!ParseXmlText(bytes, document))
+            std::abort();
+    }
+    for (const char c : casefetch::CleanName(record.fields[casefetch::kFieldIndexInDevice]))
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            std::abort();
     const std::string work = OutputFolder() + "ECG100_0001_20240301090000/";
     std::string why;
     (void)casefetch::CmdCaseData(port, record.fields[casefetch::kFieldSelector], work, 0, option, {}, &why);

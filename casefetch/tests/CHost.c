@@ -11,16 +11,7 @@
 #include <time.h>
 
 #include "casefetch/CaseFetch.h"
-
-static const char* const kNames[9] = {"StartDownloadCase",
-                                      "StopDownloadCase",
-                                      "CheckPort",
-                                      "DownloadCaseInformation",
-                                      "StopDownloadInformation",
-                                      "StartDownloadSpecifiedCases",
-                                      "ReadCaseInformation",
-                                      "CheckPortEx",
-                                      "StartDownloadSpecifiedCasesEx"};
+#include "casefetch/tests/HostBinding.h"
 
 static atomic_int g_lastCode = -1;
 static atomic_int g_progressCalls = 0;
@@ -54,19 +45,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s library port folder\n", argv[0]);
         return 2;
     }
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 3;
-    }
     void* slots[9];
-    for (int k = 0; k < 9; ++k) {
-        slots[k] = dlsym(library, kNames[k]);
-        if (!slots[k]) {
-            fprintf(stderr, "missing %s\n", kNames[k]);
-            return 4;
-        }
-    }
+    void* library = BindCaseFetch(argv[1], slots);
+    if (!library)
+        return 3;
     int (*checkPortEx)(int, int) = (int (*)(int, int))slots[7];
     int (*downloadInformation)(int, const char*, DownloadNotifyProc, const CaseDateTime*, const CaseDateTime*) =
         (int (*)(int, const char*, DownloadNotifyProc, const CaseDateTime*, const CaseDateTime*))slots[3];

@@ -128,10 +128,44 @@ TEST(CaseList, DateWindowBoundsAreInclusiveToTheSecond)
     EXPECT_FALSE(CaseInDateWindow("2024-03-05 14:07:09", later, std::nullopt));
     EXPECT_TRUE(CaseInDateWindow("2024-03-05 14:07:09", std::nullopt, from));
     EXPECT_FALSE(CaseInDateWindow("2024-03-05 14:07:10", std::nullopt, from));
-    EXPECT_FALSE(CaseInDateWindow("2024-02-30 10:00:00", std::nullopt, std::nullopt));
-    EXPECT_TRUE(CaseInDateWindow("2024-02-29 10:00:00", std::nullopt, std::nullopt));
-    EXPECT_FALSE(CaseInDateWindow("", std::nullopt, std::nullopt));
+    CaseDateTime early {2000, 1, 1, 0, 0, 0};
+    EXPECT_FALSE(CaseInDateWindow("2024-02-30 10:00:00", early, std::nullopt));
+    EXPECT_TRUE(CaseInDateWindow("2024-02-29 10:00:00", early, std::nullopt));
+    EXPECT_FALSE(CaseInDateWindow("", early, std::nullopt));
     EXPECT_FALSE(CaseInDateWindow("2024-03-05 14:07:09", badBound, std::nullopt));
+}
+
+// A case whose time names no date was left out of the list when no window
+// was asked, with no word: the cart looked empty. Without a window every
+// case is kept; with one, each case left out has its reason.
+TEST(CaseList, WithoutAWindowEveryCaseIsKeptAndEachLeftOutHasItsReason)
+{
+    const CaseDateTime from {2024, 3, 1, 0, 0, 0};
+    const CaseDateTime to {2024, 3, 31, 23, 59, 59};
+    const CaseDateTime noDay {2024, 2, 30, 0, 0, 0};
+    const struct Row {
+        const char* time;
+        std::optional<CaseDateTime> from, to;
+        CaseDate verdict;
+    } rows[] = {
+        {"", std::nullopt, std::nullopt, CaseDate::Kept},
+        {"2024-13-45 99:99:99", std::nullopt, std::nullopt, CaseDate::Kept},
+        {"2024-02-30 10:00:00", std::nullopt, std::nullopt, CaseDate::Kept},
+        {"", from, to, CaseDate::NoDate},
+        {"2024-13-45 99:99:99", from, std::nullopt, CaseDate::NoDate},
+        {"2024-13-45 99:99:99", std::nullopt, to, CaseDate::NoDate},
+        {"2024-03-05 14:07:09", from, to, CaseDate::Kept},
+        {"2024-02-29 23:59:59", from, to, CaseDate::Before},
+        {"2024-04-01 00:00:00", from, to, CaseDate::After},
+        {"2024-03-05 14:07:09", noDay, std::nullopt, CaseDate::BadFrom},
+        {"2024-03-05 14:07:09", std::nullopt, noDay, CaseDate::BadTo},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("\"") + row.time + "\"" + (row.from ? " from" : "") + (row.to ? " to" : ""));
+        EXPECT_EQ(JudgeCaseDate(row.time, row.from, row.to), row.verdict);
+        EXPECT_EQ(CaseInDateWindow(row.time, row.from, row.to), row.verdict == CaseDate::Kept);
+        EXPECT_EQ(DescribeCaseDate(row.verdict, row.time).empty(), row.verdict == CaseDate::Kept);
+    }
 }
 
 TEST(CaseList, WrittenListReadsBackWithParametersAndCuts)
@@ -493,4 +527,55 @@ TEST(Downloads, AWorkFolderGoesOnlyWhenNoLiveDownloadHoldsIt)
     host.Kill();
     EXPECT_EQ(RemoveKilledDownloads(folder.path.string() + "/"), 1);
     EXPECT_FALSE(fs::exists(work));
+}
+
+// A cart's text holding a control character was written as it came: the
+// aECG and the case list were no XML (0x01 in a name), and a file name held
+// ESC or a tab. Every character XML 1.0 has no place for is left out of a
+// text; tab, line feed and carriage return stay (a file name holds none).
+TEST(CaseTexts, WhatXmlCannotHoldIsLeftOutAndNoFileNameHoldsAControlCharacter)
+{
+    for (int c = 0; c < 0x20; ++c) {
+        SCOPED_TRACE(c);
+        const std::string text = std::string("Li") + static_cast<char>(c) + "Si";
+        const bool kept = c == '\t' || c == '\n' || c == '\r';
+        EXPECT_EQ(XmlText(text), kept ? text : std::string("LiSi"));
+        EXPECT_EQ(CleanName("00" + std::string(1, static_cast<char>(c)) + "01"), "0001");
+    }
+    EXPECT_EQ(CleanName("ECG\x7F"), "ECG");
+    const struct Row {
+        const char* what;
+        std::string text, xml;
+    } rows[] = {
+        {"DEL, which XML allows", "a\x7F", "a\x7F"},
+        {"markup, which the writer escapes", "<Li> & \"Si\" ]]>", "<Li> & \"Si\" ]]>"},
+        {"U+FFFE and U+FFFF",
+         "a\xEF\xBF\xBE"
+         "b\xEF\xBF\xBF",
+         "ab"},
+        {"U+FFFD and a character past the first plane", "\xEF\xBF\xBD\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {"a byte that begins no character",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"an overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a character cut short", "a\xE6\x9D", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"Chinese", "\xE6\x9D\x8E\xE5\x9B\x9B", "\xE6\x9D\x8E\xE5\x9B\x9B"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(XmlText(row.text), row.xml);
+    }
+    CaseRecord record;
+    record.fields[kFieldName] = "Li\x01Si";
+    record.fields[kFieldBedId] = "3";
+    record.fields[kFieldParameters] = "7\x1B"
+                                      "2;";
+    EXPECT_EQ(CleanCaseTexts(record), (std::vector<int> {kFieldName, kFieldParameters}));
+    EXPECT_EQ(record.fields[kFieldName], "LiSi");
+    EXPECT_EQ(record.fields[kFieldParameters], "72;");
+    EXPECT_EQ(CaseFieldName(kFieldName), "name");
+    EXPECT_EQ(CaseFieldName(5), "field 5");
 }

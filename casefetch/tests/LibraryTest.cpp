@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -18,14 +19,21 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include "aecg/XmlText.h"
 #include "casefetch/AecgWriter.h"
 #include "casefetch/CaseData.h"
 #include "casefetch/CaseFetch.h"
 #include "casefetch/CaseRecord.h"
 #include "casefetch/tests/NamingHook.h"
+#include "platform/AdoDatabase.h"
+#include "platform/AdoParameter.h"
+#include "platform/AdoRecordset.h"
 #include "platform/WorkFileOwner.h"
 #include "platform/tests/EndedProcess.h"
 #include "workstation/cartlink/tests/sim/CaseCartSide.h"
+#include "workstation/casestore/CaseRecord.h"
+#include "workstation/casestore/CaseTable.h"
+#include "workstation/interchange/CaseImport.h"
 
 namespace fs = std::filesystem;
 using cartsim::CCaseCartSide;
@@ -863,6 +871,79 @@ TEST_F(LibraryTest, AStopWhileTheCartDeletesAStoredCaseWaitsForItsAnswer)
 
 namespace {
 
+// A host that acts in its first call: it waits there until a case of the
+// download is in place, then stops the download from inside the callback.
+std::atomic<bool> g_stopOnceStored {false};
+std::atomic<bool> g_stoppedInTheCallback {false};
+fs::path g_storedIn;
+
+bool ACaseIsIn(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".xml" && it->is_regular_file(ec))
+            return true;
+    return false;
+}
+
+void StopOnceStored(int code, int value)
+{
+    Record(code, value);
+    if (!g_stopOnceStored.exchange(false))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ACaseIsIn(g_storedIn) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopDownloadCase();
+    g_stoppedInTheCallback.store(true);
+}
+
+} // namespace
+
+// A case stored on a cart that refuses to delete it stays on the cart, and
+// code 8 tells the host so. It is an outcome, never dropped: not by a stop,
+// which drops the notices queued until it returns. No test failed when it
+// was posted as a notice. The host here stops in its first call, once the
+// case is in place, so every code of the rest of the run waits behind that
+// call when the stop drops the notices.
+TEST_F(LibraryTest, ACaseLeftOnTheCartIsToldWhateverAStopDrops)
+{
+    cartsim::CaseCartConfig config;
+    config.refuseDelete = true;
+    for (const Road road : {Road::Chosen, Road::All}) {
+        SCOPED_TRACE(RoadName(road));
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        StartCart({ThreeCases().front()}, config);
+        g_storedIn = folder;
+        g_stoppedInTheCallback.store(false);
+        g_stopOnceStored.store(true);
+        SpecifiedCaseInfo one = Chosen(0, true);
+        if (road == Road::Chosen)
+            ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, folder.c_str(), &one, 1, StopOnceStored, 0), 1);
+        else
+            ASSERT_EQ(StartDownloadCase(kPort, 0, folder.c_str(), StopOnceStored), 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!g_stoppedInTheCallback.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(g_stoppedInTheCallback.load());
+        StopDownloadCase(); // waits until what was queued is delivered
+        std::vector<int> codes = Codes();
+        // The stop may have come before the cart refused, or after.
+        if (!codes.empty() && codes.back() == 10)
+            codes.pop_back();
+        EXPECT_EQ(codes, (std::vector<int> {8}));
+        EXPECT_EQ(Files(".xml").size(), 1u);
+        sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 1u); });
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
+namespace {
+
 std::atomic<bool> g_stopAsked {false};
 
 // A host slow to take its calls: each waits until the host asks the stop,
@@ -1045,7 +1126,12 @@ TEST_F(LibraryTest, ASecondCaseOfOneNumberInTheSameSecondGetsANameOfItsOwn)
 // The download logs beside the host program, to read what a run adds.
 class CDownloadLogs {
 public:
-    CDownloadLogs() : m_folder(casefetch::HostFolder() + "CaseFetchLog") { m_sizes = Sizes(); }
+    // The logs of one kind: "DownloadLog" or "InformationLog".
+    explicit CDownloadLogs(std::string kind = "DownloadLog")
+        : m_folder(casefetch::HostFolder() + "CaseFetchLog"), m_kind(std::move(kind))
+    {
+        m_sizes = Sizes();
+    }
     // Results: what the logs gained since this was made.
     std::string Added() const
     {
@@ -1065,11 +1151,12 @@ private:
         std::map<std::string, uintmax_t> sizes;
         std::error_code ec;
         for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().filename().string().rfind("DownloadLog", 0) == 0)
+            if (it->path().filename().string().rfind(m_kind, 0) == 0)
                 sizes[it->path().string()] = it->file_size(ec);
         return sizes;
     }
     std::string m_folder;
+    std::string m_kind;
     std::map<std::string, uintmax_t> m_sizes;
 };
 
@@ -1184,4 +1271,253 @@ TEST_F(LibraryTest, AStopDuringTheAecgOfALongCaseCutsItShort)
     for (const auto& entry : fs::directory_iterator(folder))
         ADD_FAILURE() << entry.path();
     sim.With<CCaseCartSide>([](CCaseCartSide& side) { EXPECT_EQ(side.cases.size(), 1u); });
+}
+
+namespace {
+
+// A field of a case as the cart sends it, and what the case list and the
+// aECG show of it.
+struct HostileField {
+    std::string what;
+    int field;
+    std::string sent;
+    std::string shown;
+    bool cleaned;       // something was left out, which the log says
+    bool stored = true; // as an aECG; a case of no time cannot be signed
+};
+
+// The text of a listed record that holds the field (its first measurement
+// for field 21).
+std::string ListedText(const CaseInformation& r, int field)
+{
+    switch (field) {
+    case casefetch::kFieldIndexInDevice:
+        return r.index_in_device;
+    case casefetch::kFieldCaseId:
+        return r.caseid;
+    case casefetch::kFieldName:
+        return r.name;
+    case casefetch::kFieldTime:
+        return r.time;
+    case casefetch::kFieldOfficeId:
+        return r.officeid;
+    case casefetch::kFieldInHospitalId:
+        return r.inhospitalid;
+    case casefetch::kFieldSickroomId:
+        return r.sickroomid;
+    case casefetch::kFieldBedId:
+        return r.bedid;
+    case casefetch::kFieldDiagnoses:
+        return r.diagnoses;
+    case casefetch::kFieldParameters:
+        return r.HR;
+    }
+    return "?";
+}
+
+std::vector<HostileField> HostileFields()
+{
+    using namespace casefetch;
+    std::vector<HostileField> rows;
+    // Every text field the case files hold (the sex is written as a letter,
+    // the Minnesota codes from a mask), with a control character in it.
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (CaseFieldName(field).rfind("field ", 0) == 0 || field == kFieldSex || field == kFieldMinnesota)
+            continue;
+        if (field == kFieldTime)
+            rows.push_back({"time", field,
+                            "2024-03-01 09:\x01"
+                            "00:00",
+                            "2024-03-01 09:00:00", true});
+        else if (field == kFieldParameters)
+            rows.push_back({"Parameters", field,
+                            "7\x01"
+                            "2;160;100;96;180;400;420;60;45;50;1.20;0.80;",
+                            "72", true});
+        else if (field == kFieldIndexInDevice)
+            rows.push_back({"index_in_device", field,
+                            "00\x1B"
+                            "01",
+                            "0001", true});
+        else
+            rows.push_back({CaseFieldName(field), field,
+                            "AB\x01"
+                            "CD",
+                            "ABCD", true});
+    }
+    for (const char c : {'\x01', '\x0B', '\x0C', '\x1B', '\x7F'}) {
+        const bool allowed = c == '\x7F';
+        rows.push_back({"name with " + std::to_string(static_cast<int>(c)), kFieldName, std::string("Li") + c + "Si",
+                        allowed ? std::string("Li") + c + "Si" : "LiSi", !allowed});
+    }
+    rows.push_back({"number with a tab", kFieldIndexInDevice, "00\t01", "00\t01", false});
+    rows.push_back({"name with U+FFFF", kFieldName,
+                    "Li\xEF\xBF\xBF"
+                    "Si",
+                    "LiSi", true});
+    rows.push_back({"name in GBK", kFieldName, "\xC0\xEE\xCB\xC4", "\xE6\x9D\x8E\xE5\x9B\x9B", false});
+    rows.push_back({"name of markup", kFieldName, "<Li> & \"Si\" ]]>", "<Li> & \"Si\" ]]>", false});
+    rows.push_back({"a time that is no date", kFieldTime, "2024-13-45 99:99:99", "2024-13-45 99:99:99", false});
+    rows.push_back({"no time", kFieldTime, "", "", false, false});
+
+    return rows;
+}
+
+bool WellFormed(const fs::path& path, std::string& why)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    tinyxml2::XMLDocument document;
+    return ParseXmlText(bytes, document, &why);
+}
+
+} // namespace
+
+// A case whose patient name held a control character (0x01, 0x0B, 0x0C,
+// ESC), or whose number held ESC, was told stored (0, 15), but its aECG
+// held the byte and the workstation's import refused it; the case list was
+// no XML either, and the file names kept ESC or a tab. Whatever a text
+// field holds, the case list and the aECG are well-formed and list and
+// import the case, what XML has no place for is left out and the log says
+// so, and no file name holds a control character.
+TEST_F(LibraryTest, WhateverACartsTextHoldsEveryFileIsXmlAndTheWorkstationImportsIt)
+{
+    const fs::path program = folder / "program";
+    fs::create_directories(program);
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, program.string() + "/"));
+    const fs::path cases = folder / "cases";
+    for (const HostileField& row : HostileFields()) {
+        SCOPED_TRACE(row.what);
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        fs::create_directories(cases);
+        cartsim::SimCase sent = MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 0.25);
+        for (const int field : {10, 11, 12, 13, 19})
+            sent.fields[field] = "x";
+        sent.fields[row.field] = row.sent;
+        StartCart({sent});
+        const CDownloadLogs listingLog("InformationLog");
+        const CDownloadLogs downloadLog("DownloadLog");
+
+        // The list holds the case, as the cart counts it.
+        const std::string list = (cases / "info.xml").string();
+        ASSERT_EQ(DownloadCaseInformation(kPort, list.c_str(), Record, nullptr, nullptr), 1);
+        ASSERT_TRUE(WaitForCode(16));
+        StopDownloadInformation();
+        std::string why;
+        EXPECT_TRUE(WellFormed(list, why)) << why;
+        std::vector<CaseInformation> records(100);
+        ASSERT_EQ(ReadCaseInformation(list.c_str(), records.data()), 1);
+        EXPECT_EQ(ListedText(records[0], row.field), row.shown);
+        fs::remove(list);
+
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        SpecifiedCaseInfo one = Chosen(0, false);
+        ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, cases.c_str(), &one, 1, Record, 2), 1);
+        ASSERT_EQ(WaitForTheEnd(), row.stored ? 15 : 7) << ::testing::PrintToString(Codes());
+        StopDownloadCase();
+        if (!row.stored) {
+            // Told as a failure, with the reason, and no file.
+            EXPECT_EQ(Codes(), (std::vector<int> {7}));
+            EXPECT_NE(downloadLog.Added().find("创建AECG病例文件失败!"), std::string::npos) << downloadLog.Added();
+            EXPECT_NE(downloadLog.Added().find("effectiveTime/low"), std::string::npos) << downloadLog.Added();
+            for (const auto& entry : fs::directory_iterator(cases))
+                ADD_FAILURE() << entry.path();
+            fs::remove_all(cases);
+            continue;
+        }
+        EXPECT_EQ(Codes(), (std::vector<int> {0, 15}));
+        fs::path aecg;
+        for (const auto& entry : fs::directory_iterator(cases)) {
+            const std::string name = entry.path().filename().string();
+            for (const char c : name)
+                EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "a control character in " << name;
+            EXPECT_EQ(name.rfind("ECG100_0001_", 0), 0u) << name;
+            if (entry.path().extension() == ".xml")
+                aecg = entry.path();
+        }
+        ASSERT_FALSE(aecg.empty());
+        EXPECT_TRUE(WellFormed(aecg, why)) << why;
+        std::string caseId, reason;
+        ASSERT_TRUE(ImportSingleAecgFile(aecg.string(), program.string() + "/", caseId, reason)) << reason;
+        CADORecordset rs(db);
+        ASSERT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {CADOParameter(caseId)}) && !rs.IsEOF());
+        CASE_INFO imported;
+        ASSERT_TRUE(ReadCaseRecord(rs, imported));
+        EXPECT_EQ(imported.CaseName, row.field == casefetch::kFieldName ? row.shown : std::string("Li Si"));
+
+        const std::string said = "的" + casefetch::CaseFieldName(row.field) + "含有XML文件不能容纳的字符，已删去";
+        EXPECT_EQ(listingLog.Added().find(said) != std::string::npos, row.cleaned) << listingLog.Added();
+        EXPECT_EQ(downloadLog.Added().find(said) != std::string::npos, row.cleaned) << downloadLog.Added();
+        fs::remove_all(cases);
+    }
+}
+
+// A case whose time was empty or no date was left out of the list also
+// when no date window was asked, with no word in the log: a cart holding
+// one such case looked empty (count 1, list 0, then 16). Without a window
+// the list counts every case the cart holds; with one, each case left out
+// is named in the log with its reason.
+TEST_F(LibraryTest, EveryCaseOnTheCartIsListedOrNamedAsLeftOut)
+{
+    const struct Case {
+        const char* id;
+        const char* time;
+        const char* leftOutFor; // in the window below; "" when listed
+    } onTheCart[] = {
+        {"0001", "2024-03-05 14:07:09", ""},
+        {"0002", "2024-01-01 00:00:00", "早于所选时间范围"},
+        {"0003", "", "不是有效的日期时间"},
+        {"0004", "2024-13-45 99:99:99", "不是有效的日期时间"},
+        {"0005", "2024-12-31 00:00:00", "晚于所选时间范围"},
+    };
+    std::vector<cartsim::SimCase> cases;
+    for (const Case& c : onTheCart)
+        cases.push_back(MakeSimCase(c.id, "Li Si", c.time, 0.25));
+    StartCart(cases);
+    const std::string list = (folder / "info.xml").string();
+    const CaseDateTime from {2024, 3, 1, 0, 0, 0}, to {2024, 6, 30, 23, 59, 59};
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "a date window" : "no date window");
+        {
+            std::lock_guard<std::mutex> lock(g_codesMutex);
+            g_codes.clear();
+        }
+        const CDownloadLogs logs("InformationLog");
+        ASSERT_EQ(
+            DownloadCaseInformation(kPort, list.c_str(), Record, window ? &from : nullptr, window ? &to : nullptr), 1);
+        ASSERT_TRUE(WaitForCode(16));
+        StopDownloadInformation();
+        std::vector<CaseInformation> records(100);
+        const int listed = ReadCaseInformation(list.c_str(), records.data());
+        std::vector<std::string> expected;
+        for (const Case& c : onTheCart)
+            if (!window || std::string(c.leftOutFor).empty())
+                expected.push_back(c.id);
+        ASSERT_EQ(listed, static_cast<int>(expected.size()));
+        for (int i = 0; i < listed; ++i)
+            EXPECT_EQ(records[static_cast<size_t>(i)].index_in_device, expected[static_cast<size_t>(i)]);
+        // The lines that name a case left out (other tests running beside
+        // this one write to the same logs, but name none so).
+        std::map<std::string, std::string> leftOutLines;
+        std::istringstream said(logs.Added());
+        for (std::string line; std::getline(said, line);)
+            if (line.find("未列出") != std::string::npos)
+                leftOutLines[line.substr(0, line.find("）") + std::string("）").size())] = line;
+        for (size_t j = 0; j < std::size(onTheCart); ++j) {
+            const Case& c = onTheCart[j];
+            const std::string named = "第" + std::to_string(j) + "条病例（" + c.id + "）";
+            const auto line = leftOutLines.find(named);
+            const bool leftOut = window && !std::string(c.leftOutFor).empty();
+            EXPECT_EQ(line != leftOutLines.end(), leftOut) << named << "\n" << logs.Added();
+            if (leftOut && line != leftOutLines.end())
+                EXPECT_NE(line->second.find(c.leftOutFor), std::string::npos) << line->second;
+        }
+    }
 }

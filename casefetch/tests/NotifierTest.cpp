@@ -97,3 +97,27 @@ TEST_F(NotifierTest, OutcomesAreNeitherBoundedNorDroppedByAStop)
     notifier.Stop();
     EXPECT_EQ(Heard(), (std::vector<int> {16, 0, 8, 15, 10}));
 }
+
+// A listing and a download share the delivery. The download's worker,
+// ending first (a port that would not open), ended the delivery, and the
+// listing's later codes, its end among them, were never heard. The
+// delivery lasts while any worker holds it.
+TEST_F(NotifierTest, TheDeliveryLastsWhileAWorkerHoldsIt)
+{
+    g_letGo.store(true);
+    casefetch::CNotifier notifier;
+    notifier.SetCallback(Callback);
+    const uint64_t listing = notifier.Start();
+    const uint64_t download = notifier.Start();
+    ASSERT_NE(listing, 0u);
+    ASSERT_NE(download, 0u);
+    ASSERT_NE(listing, download);
+    EXPECT_TRUE(notifier.Post(1, 0));
+    notifier.Release(download);
+    notifier.Release(download); // a second release of one hold counts for nothing
+    EXPECT_TRUE(notifier.Post(16, 0));
+    notifier.Release(listing);
+    EXPECT_FALSE(notifier.Post(5, 0));
+    notifier.Stop();
+    EXPECT_EQ(Heard(), (std::vector<int> {1, 16}));
+}
