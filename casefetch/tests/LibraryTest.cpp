@@ -1115,8 +1115,9 @@ TEST_F(LibraryTest, ASecondCaseOfOneNumberInTheSameSecondGetsANameOfItsOwn)
         std::sort(first.begin(), first.end());
         EXPECT_EQ(first[0].size(), 14u) << first[0];
         sameSecond = first[1] == first[0] + "-2";
-        if (!sameSecond)
+        if (!sameSecond) {
             EXPECT_EQ(first[1].size(), 14u) << first[1];
+        }
         for (const auto& entry : fs::directory_iterator(folder))
             fs::remove_all(entry.path());
     }
@@ -1516,8 +1517,9 @@ TEST_F(LibraryTest, EveryCaseOnTheCartIsListedOrNamedAsLeftOut)
             const auto line = leftOutLines.find(named);
             const bool leftOut = window && !std::string(c.leftOutFor).empty();
             EXPECT_EQ(line != leftOutLines.end(), leftOut) << named << "\n" << logs.Added();
-            if (leftOut && line != leftOutLines.end())
+            if (leftOut && line != leftOutLines.end()) {
                 EXPECT_NE(line->second.find(c.leftOutFor), std::string::npos) << line->second;
+            }
         }
     }
 }
