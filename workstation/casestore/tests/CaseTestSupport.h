@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,12 @@ struct EmptiableObject {
     std::string type; // "index" or "table"
     std::string name;
 };
+
+// As a test names it.
+inline void PrintTo(const EmptiableObject& object, std::ostream* out)
+{
+    *out << object.type << " " << object.name;
+}
 
 // Every index and every table of the closed database `path` but the case
 // table itself and those a virtual table keeps for itself (the text index's
