@@ -210,8 +210,8 @@ bool OpenCaseDatabaseForWriting(CADODatabase& db, const std::string& programDir,
 std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir);
 
 // Rules 5 and 14 at once, as every start asks both: one read of the case
-// IDs and one walk of the case root, never a look into a listed case's
-// folder.
+// IDs from the table's rows (rule 15) and one walk of the case root, never
+// a look into a listed case's folder.
 struct FolderCensus {
     std::vector<std::string> unlisted; // as UnlistedCaseFolders
     std::vector<std::string> missing;  // as CasesWithoutFolders
@@ -227,8 +227,9 @@ std::vector<std::string> CasesWithoutFolders(CADODatabase& db, const std::string
 // Rule 5: lists each folder of `caseIds` (in `archiveDir`) as a case of
 // that number with empty patient fields, the recording's time as its check
 // time and the lead system its raw files tell; the document a folder says
-// it was imported from is recorded as its case's (ImportedFileTable.h).
-// Results: how many were listed.
+// it was imported from is recorded as its case's (ImportedFileTable.h). A
+// number the table's rows hold is not listed again (rule 15). Results: how
+// many were listed.
 int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std::vector<std::string>& caseIds);
 
 // Rule 5. Results: true with `set` and `held` when a backup set holds rows

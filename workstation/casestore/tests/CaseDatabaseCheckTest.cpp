@@ -43,6 +43,15 @@ public:
         asked.push_back(text);
         return m_reply;
     }
+    // Every box, questions first, a line each.
+    std::string All() const
+    {
+        std::string text;
+        for (const std::vector<std::string>* boxes : {&asked, &told})
+            for (const std::string& box : *boxes)
+                text += box + "\n";
+        return text;
+    }
     std::vector<std::string> told;
     std::vector<std::string> asked;
 
@@ -90,6 +99,14 @@ protected:
         SetProgramFolder(m_temp.Path());
     }
     void TearDown() override { SetProgramFolder(""); }
+
+    // Works in `program` from here on, with its backup folder.
+    void UseProgramFolder(const TempFolder& program)
+    {
+        m_programDir = program.Path() + "/";
+        m_backupDir = program / "backup";
+        fs::create_directories(m_backupDir);
+    }
 
     std::string DatabasePath() const { return m_programDir + kCaseDatabaseFile; }
     std::string Log() const { return TempFolder::ReadFile(m_temp / "log/Log.txt"); }
@@ -279,9 +296,7 @@ TEST_F(CaseDatabaseCheckTest, DamagedTableOffersTheNewestBackup)
     for (const auto reply : {CStartupQuestions::Answer::Yes, CStartupQuestions::Answer::No}) {
         SCOPED_TRACE(reply == CStartupQuestions::Answer::Yes ? "Yes" : "No");
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         MakeStore(100);
         // An old set whose name sorts last, and the newest one.
         MakeBackupSet("cmg991231", 946'000'000);
@@ -395,9 +410,7 @@ TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         // The automatic backup of the first start: no cases.
         MakeStore(0);
         MakeBackupSet("cmg240101", 1'704'100'000);
@@ -462,9 +475,7 @@ TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
 TEST_F(CaseDatabaseCheckTest, OneUnlistedCaseFolderIsToldInTheSingular)
 {
     TempFolder program;
-    m_programDir = program.Path() + "/";
-    m_backupDir = program / "backup";
-    fs::create_directories(m_backupDir);
+    UseProgramFolder(program);
     MakeStore(0);
     MakeBackupSet("cmg240101", 1'704'100'000);
     fs::remove(DatabasePath());
@@ -598,9 +609,7 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         MakeStore(3);
         for (int n = 1; n <= 3; ++n) {
             fs::create_directories(program / ("Archive/" + CaseId(n)));
@@ -620,14 +629,7 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
         EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
         EXPECT_EQ(outcome,
                   c.backup && c.reply == Answer::Yes ? CaseDatabaseOutcome::Whole : CaseDatabaseOutcome::Untrusted);
-        const std::string all = [&] {
-            std::string text;
-            for (const std::string& box : user.asked)
-                text += box + "\n";
-            for (const std::string& box : user.told)
-                text += box + "\n";
-            return text;
-        }();
+        const std::string all = user.All();
         EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
         EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
         EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
@@ -890,9 +892,7 @@ TEST_F(CaseDatabaseCheckTest, ACaseTheTableHoldsTwiceIsDamageToldWithTheCopyAndT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         MakeImportedStore(false);
         if (c.backup)
             MakeBackupSet("cmg240102", 1'704'200'000);
@@ -926,11 +926,7 @@ TEST_F(CaseDatabaseCheckTest, ACaseTheTableHoldsTwiceIsDamageToldWithTheCopyAndT
         EXPECT_TRUE(finding.damaged);
         EXPECT_TRUE(Contains(finding.reason, said)) << finding.reason;
         EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
-        std::string all;
-        for (const std::string& box : user.asked)
-            all += box + "\n";
-        for (const std::string& box : user.told)
-            all += box + "\n";
+        const std::string all = user.All();
         EXPECT_TRUE(Contains(all, "The case database is damaged (" + said)) << all;
         EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
         EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
@@ -1155,9 +1151,7 @@ TEST_F(CaseDatabaseCheckTest, FileTheEngineCannotOpenIsSetAsideAndTheStartGoesOn
                           Case {"cut short, no backup", true, false}, Case {"random bytes, no backup", false, false}}) {
         SCOPED_TRACE(c.name);
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         MakeStore(200);
         if (c.backup)
             MakeBackupSet("cmg240102", 1'704'200'000);
