@@ -375,24 +375,26 @@ std::string DescribeRepeatedKeys(const RepeatedKeys& repeated)
 }
 
 // Rows per deletion mark: the case table's, read through the index of the
-// marks, and what the case counts hold.
+// marks, and what the case counts hold; one statement, so one state of both.
 using RowsPerMark = std::map<std::string, int64_t>;
 constexpr const char* kRowsByMark =
-    "SELECT CaseBeDelete AS Mark, COUNT(*) AS Rows FROM CaseManage INDEXED BY CaseManage_Deleted GROUP BY 1";
-constexpr const char* kCountedByMark =
-    "SELECT CaseBeDelete AS Mark, SUM(Rows) AS Rows FROM CaseCounts GROUP BY 1 HAVING SUM(Rows) <> 0";
+    "SELECT 1 AS Counted, CaseBeDelete AS Mark, COUNT(*) AS Rows FROM CaseManage INDEXED BY CaseManage_Deleted "
+    "GROUP BY 2 UNION ALL SELECT 2, CaseBeDelete, SUM(Rows) FROM CaseCounts GROUP BY 2 HAVING SUM(Rows) <> 0";
 
-bool ReadRowsPerMark(CADODatabase& db, const char* sql, RowsPerMark& rows)
+bool ReadRowsPerMark(CADODatabase& db, RowsPerMark& table, RowsPerMark& counted)
 {
-    rows.clear();
+    table.clear();
+    counted.clear();
     CADORecordset rs(db);
-    if (!rs.Open(sql))
+    if (!rs.Open(kRowsByMark))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
+        int side = 0;
         CADOParameter mark, count;
+        rs.GetFieldValue("Counted", side);
         rs.GetFieldValue("Mark", mark);
         rs.GetFieldValue("Rows", count);
-        rows[mark.IsNull() ? std::string("NULL") : mark.AsText()] += count.AsInteger();
+        (side == 2 ? counted : table)[mark.IsNull() ? std::string("NULL") : mark.AsText()] += count.AsInteger();
     }
     return rs.GetLastError().empty();
 }
@@ -403,7 +405,7 @@ bool CountsFault(CADODatabase& db, std::string& fault)
 {
     fault.clear();
     RowsPerMark table, counted;
-    if (!ReadRowsPerMark(db, kRowsByMark, table) || !ReadRowsPerMark(db, kCountedByMark, counted))
+    if (!ReadRowsPerMark(db, table, counted))
         return false;
     if (table == counted)
         return true;
@@ -1122,6 +1124,17 @@ bool HiddenDamage::CaseRowsRepeated() const
 
 HiddenDamage FindHiddenDamage(CADODatabase& db)
 {
+    // Every question of one state of the file: a write another program
+    // commits between two of them would read as a disagreement.
+    struct ReadSnapshot {
+        CADODatabase& db;
+        const bool taken = db.GetTransactionDepth() == 0 && db.Execute("BEGIN");
+        ~ReadSnapshot()
+        {
+            if (taken)
+                db.Execute("ROLLBACK");
+        }
+    } snapshot {db};
     HiddenDamage damage;
     std::vector<std::string> tables;
     if (!IndexedTables(db, tables)) {

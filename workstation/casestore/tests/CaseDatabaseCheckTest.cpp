@@ -976,6 +976,39 @@ TEST_F(CaseDatabaseCheckTest, CountsThatDisagreeWithTheRowsAreNamedToWriters)
         << why;
 }
 
+// The writers' check asks several questions in turn; a case another
+// program wrote between two of them (New Patient beside a pass of the
+// automatic import) read as damage: the text index counting one case fewer
+// than the table. Every question reads one state of the file.
+TEST_F(CaseDatabaseCheckTest, TheWritersCheckReadsOneStateWhileAnotherProgramWrites)
+{
+    MakeStore(50);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        CADODatabase db;
+        bool ok = OpenCaseDatabase(db, m_programDir);
+        for (int n = 51; ok && n <= 1050; ++n)
+            ok = InsertCase(db, MakeCase(CaseId(n), "Patient " + std::to_string(n)));
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    int checks = 0;
+    std::string refused;
+    int status = 0;
+    while (::waitpid(writer, &status, WNOHANG) == 0) {
+        std::string why;
+        if (!CheckCaseDatabaseForWriting(m_programDir, false, why) && refused.empty())
+            refused = why;
+        ++checks;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(refused.empty()) << refused;
+    EXPECT_GT(checks, 5);
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), 1050);
+}
+
 // A case row whose folder went disappeared from the start page at the next
 // start without a box or a log line, while a folder without a row was told.
 // Every start names the cases the database lists whose folders are missing;
