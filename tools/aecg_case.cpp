@@ -58,9 +58,12 @@ int Usage()
 }
 
 // The case record of a case folder: the database row when there is one,
-// else a record that holds just the folder's name as case ID. A case table
-// that lost rows its indexes list can hand out another case's row under
-// this number: nothing is read from it. Results: false with `why` then.
+// else a record that holds just the folder's name as case ID. The row is
+// read from the table's own rows: an index that lacks it once made a case
+// without a record of its patient. A case table that lost rows its indexes
+// list may have lost this case's, and one that holds the case twice cannot
+// say which patient it is: nothing is read from either. Results: false with
+// `why` then.
 bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
 {
     record = CASE_INFO();
@@ -81,16 +84,25 @@ bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
         return false;
     }
     CADORecordset rs(db);
-    CASE_INFO row;
-    if (rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {CADOParameter(record.CaseID)}) && !rs.IsEOF() &&
-        ReadCaseRecord(rs, row)) {
-        // An index that names another case's row is no record of this one.
-        if (row.CaseID != record.CaseID) {
-            why = "the case database " + path + " gives the row of case " + row.CaseID + " for case " + record.CaseID +
-                  ": its indexes disagree with its table";
-            return false;
-        }
-        record = row;
+    if (!rs.Open("SELECT * FROM CaseManage NOT INDEXED WHERE CaseID = ?", {CADOParameter(record.CaseID)})) {
+        why = "the case database " + path + " cannot be read: " + rs.GetLastError();
+        return false;
+    }
+    int rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CASE_INFO row;
+        if (++rows == 1 && ReadCaseRecord(rs, row))
+            record = row;
+    }
+    if (!rs.GetLastError().empty()) {
+        why = "the case database " + path + " cannot be read: " + rs.GetLastError();
+        return false;
+    }
+    if (rows > 1) {
+        why = "the case database " + path + " is damaged (the case table holds " + std::to_string(rows) +
+              " rows of case " + record.CaseID +
+              "), so the case's patient is not known; a start of the workstation offers the way back";
+        return false;
     }
     return true;
 }

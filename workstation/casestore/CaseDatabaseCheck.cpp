@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,57 +188,262 @@ std::string RowIdPrint(CADODatabase& db, const std::string& source)
                : std::string();
 }
 
+// An index of a table and whether it allows a key once.
+struct TableIndex {
+    std::string name;
+    bool unique = false;
+};
+
 // The indexes of `table` that list every row (partial ones aside).
-std::vector<std::string> WholeIndexes(CADODatabase& db, const std::string& table)
+std::vector<TableIndex> WholeIndexes(CADODatabase& db, const std::string& table)
 {
-    std::vector<std::string> indexes;
+    std::vector<TableIndex> indexes;
     CADORecordset rs(db);
-    if (!rs.Open("SELECT name FROM pragma_index_list(?) WHERE partial = 0 ORDER BY name", {table}))
+    if (!rs.Open("SELECT name, \"unique\" AS once FROM pragma_index_list(?) WHERE partial = 0 ORDER BY name", {table}))
         return indexes;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        std::string name;
-        rs.GetFieldValue("name", name);
-        indexes.push_back(name);
+        TableIndex index;
+        int once = 0;
+        rs.GetFieldValue("name", index.name);
+        rs.GetFieldValue("once", once);
+        index.unique = once != 0;
+        indexes.push_back(std::move(index));
     }
     return indexes;
 }
 
-// Rule 12 for one table. Results: true with `lost` set when an index lists
-// rows the table lacks. An index whose print differs is looked at row by
-// row; one that cannot be read tells nothing here (the page check and the
-// counts' check find it).
-bool TableLostRows(CADODatabase& db, const std::string& table, LostRows& lost)
+// Rows `table` holds that its index `index` lacks: a look-up through the
+// index misses them. Results: the count; -1 when it cannot be read.
+int64_t RowsNotIndexed(CADODatabase& db, const std::string& table, const std::string& index)
 {
-    const std::string rows = RowIdPrint(db, Quoted(table) + " NOT INDEXED");
-    for (const std::string& index : WholeIndexes(db, table)) {
-        if (!rows.empty() && RowIdPrint(db, Quoted(table) + " INDEXED BY " + Quoted(index)) == rows)
-            continue;
-        if (const int64_t only = RowsOnlyIndexed(db, table, index); only > 0) {
-            lost = {table, index, only};
-            return true;
+    CADOParameter count;
+    if (!db.ExecuteScalar("SELECT COUNT(*) FROM (SELECT rowid FROM " + Quoted(table) + " NOT INDEXED EXCEPT SELECT " +
+                              "rowid FROM " + Quoted(table) + " INDEXED BY " + Quoted(index) + ")",
+                          {}, count))
+        return -1;
+    return count.AsInteger();
+}
+
+// Keys named in a description of keys that repeat; the count is told beside.
+constexpr size_t kRepeatedKeysNamed = 5;
+
+// Keys of the unique index `index` that `table` holds in more than one row
+// each, read from the table's rows (a key with a NULL is never one: a
+// unique index allows those again). Results: true with `repeated` when
+// there are some.
+bool FindRepeatedKeys(CADODatabase& db, const std::string& table, const std::string& index, RepeatedKeys& repeated)
+{
+    std::vector<std::string> columns;
+    {
+        CADORecordset rs(db);
+        if (!rs.Open("SELECT name FROM pragma_index_info(?) ORDER BY seqno", {index}))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            CADOParameter name;
+            rs.GetFieldValue("name", name);
+            if (name.IsNull())
+                return false; // an expression or the row id: no column to group by
+            columns.push_back(name.AsText());
         }
     }
-    return false;
+    if (columns.empty())
+        return false;
+    std::string key, group, present, named;
+    for (const std::string& column : columns) {
+        key += (key.empty() ? "" : " || ', ' || ") + Quoted(column);
+        group += (group.empty() ? "" : ", ") + Quoted(column);
+        present += (present.empty() ? "" : " AND ") + Quoted(column) + " IS NOT NULL";
+        named += (named.empty() ? "" : ", ") + column;
+    }
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT " + key + " AS RepeatedKey, COUNT(*) AS Rows FROM " + Quoted(table) + " NOT INDEXED WHERE " +
+                 present + " GROUP BY " + group + " HAVING COUNT(*) > 1 ORDER BY " + group))
+        return false;
+    RepeatedKeys found {table, index, named, {}, 0, 0};
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (found.count++ == 0) {
+            int rows = 0;
+            rs.GetFieldValue("Rows", rows);
+            found.rows = rows;
+        }
+        if (found.keys.size() < kRepeatedKeysNamed) {
+            std::string text;
+            rs.GetFieldValue("RepeatedKey", text);
+            found.keys.push_back(std::move(text));
+        }
+    }
+    if (found.count == 0 || !rs.GetLastError().empty())
+        return false;
+    repeated = std::move(found);
+    return true;
+}
+
+// One index against its table's rows.
+struct IndexComparison {
+    TableIndex index;
+    bool agrees = true;      // the prints agree: nothing more is asked
+    int64_t onlyIndexed = 0; // rows the index lists that the table lacks; -1 unreadable
+    int64_t notIndexed = 0;  // rows the table holds that the index lacks; -1 unreadable
+};
+
+// Rule 12 for one table: each of its indexes against its rows, both ways.
+// An index whose print agrees is taken as whole; one whose print differs is
+// looked at row by row.
+std::vector<IndexComparison> CompareIndexes(CADODatabase& db, const std::string& table)
+{
+    std::vector<IndexComparison> compared;
+    const std::vector<TableIndex> indexes = WholeIndexes(db, table);
+    if (indexes.empty())
+        return compared;
+    const std::string rows = RowIdPrint(db, Quoted(table) + " NOT INDEXED");
+    for (const TableIndex& index : indexes) {
+        IndexComparison comparison {index};
+        comparison.agrees =
+            !rows.empty() && RowIdPrint(db, Quoted(table) + " INDEXED BY " + Quoted(index.name)) == rows;
+        if (!comparison.agrees) {
+            comparison.onlyIndexed = RowsOnlyIndexed(db, table, index.name);
+            comparison.notIndexed = RowsNotIndexed(db, table, index.name);
+        }
+        compared.push_back(std::move(comparison));
+    }
+    return compared;
+}
+
+// Rule 12 for one table into `damage`. An index that cannot be read tells
+// nothing here (the page check finds it).
+void CompareIndexesWithTable(CADODatabase& db, const std::string& table, HiddenDamage& damage)
+{
+    bool lost = false;
+    for (const IndexComparison& compared : CompareIndexes(db, table)) {
+        // The table's loss is told once, by the first index that shows it.
+        if (compared.onlyIndexed > 0 && !lost) {
+            damage.lost.push_back({table, compared.index.name, compared.onlyIndexed});
+            lost = true;
+        }
+        if (compared.notIndexed > 0) {
+            damage.unindexed.push_back({table, compared.index.name, compared.notIndexed});
+            RepeatedKeys repeated;
+            if (compared.index.unique && FindRepeatedKeys(db, table, compared.index.name, repeated))
+                damage.repeated.push_back(std::move(repeated));
+        }
+    }
+}
+
+// A table in plain words.
+std::string TableWords(const std::string& table)
+{
+    if (table == "CaseManage")
+        return "the case table";
+    if (table == "ImportedFiles")
+        return "the table of the imported files (ImportedFiles)";
+    if (table == "CaseCounts")
+        return "the table of the case counts (CaseCounts)";
+    if (table == "CaseChanges")
+        return "the change log of the case table (CaseChanges)";
+    return "the table " + table;
+}
+
+std::string Rows(int64_t rows)
+{
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
 
 std::string DescribeLostRows(const LostRows& lost)
 {
-    const std::string which = lost.table == "CaseManage" ? std::string("the case table")
-                              : lost.table == "ImportedFiles"
-                                  ? std::string("the table of the imported files (ImportedFiles)")
-                                  : "the table " + lost.table;
-    return which + " lacks " + std::to_string(lost.rows) + (lost.rows == 1 ? " row" : " rows") + " that its index " +
-           lost.index + " lists";
+    return TableWords(lost.table) + " lacks " + Rows(lost.rows) + " that its index " + lost.index + " lists";
 }
 
-// Whether the case table lost rows that an index still lists. Results:
-// true with `finding` naming the index and how many.
-bool CaseTableLostRows(CADODatabase& db, std::string& finding)
+std::string DescribeUnindexedRows(const UnindexedRows& unindexed)
 {
-    LostRows lost;
-    if (!TableLostRows(db, "CaseManage", lost))
+    return "the index " + unindexed.index + " lacks " + Rows(unindexed.rows) + " of " + TableWords(unindexed.table);
+}
+
+std::string DescribeRepeatedKeys(const RepeatedKeys& repeated)
+{
+    // A case number is told as the case it names.
+    const bool cases = repeated.table == "CaseManage" && repeated.column == "CaseID";
+    std::string keys;
+    for (const std::string& key : repeated.keys)
+        keys += (keys.empty() ? "" : ", ") + key;
+    if (repeated.count > static_cast<int64_t>(repeated.keys.size()))
+        keys += ", …";
+    const std::string what = repeated.count == 1
+                                 ? Rows(repeated.rows) + " of " + (cases ? "case " : repeated.column + " ") + keys
+                                 : "more than one row of each of " + std::to_string(repeated.count) +
+                                       (cases ? " cases (" : " values of " + repeated.column + " (") + keys + ")";
+    return TableWords(repeated.table) + " holds " + what + ", where its index " + repeated.index + " allows one";
+}
+
+// Rows per deletion mark: the case table's, read through the index of the
+// marks, and what the case counts hold; one statement, so one state of both.
+using RowsPerMark = std::map<std::string, int64_t>;
+constexpr const char* kRowsByMark =
+    "SELECT 1 AS Counted, CaseBeDelete AS Mark, COUNT(*) AS Rows FROM CaseManage INDEXED BY CaseManage_Deleted "
+    "GROUP BY 2 UNION ALL SELECT 2, CaseBeDelete, SUM(Rows) FROM CaseCounts GROUP BY 2 HAVING SUM(Rows) <> 0";
+
+bool ReadRowsPerMark(CADODatabase& db, RowsPerMark& table, RowsPerMark& counted)
+{
+    table.clear();
+    counted.clear();
+    CADORecordset rs(db);
+    if (!rs.Open(kRowsByMark))
         return false;
-    finding = DescribeLostRows(lost);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        int side = 0;
+        CADOParameter mark, count;
+        rs.GetFieldValue("Counted", side);
+        rs.GetFieldValue("Mark", mark);
+        rs.GetFieldValue("Rows", count);
+        (side == 2 ? counted : table)[mark.IsNull() ? std::string("NULL") : mark.AsText()] += count.AsInteger();
+    }
+    return rs.GetLastError().empty();
+}
+
+// Rule 7's question of the counts. Results: true when it could be asked,
+// with `fault` "" when the counts agree with the rows, else how they differ.
+bool CountsFault(CADODatabase& db, std::string& fault)
+{
+    fault.clear();
+    RowsPerMark table, counted;
+    if (!ReadRowsPerMark(db, table, counted))
+        return false;
+    if (table == counted)
+        return true;
+    // All rows, or the deleted ones alone (a mark other than 0).
+    const auto total = [](const RowsPerMark& rows, bool deletedOnly) {
+        int64_t sum = 0;
+        for (const auto& [mark, count] : rows)
+            sum += !deletedOnly || mark != "0" ? count : 0;
+        return sum;
+    };
+    const int64_t all = total(table, false), deleted = total(table, true);
+    const int64_t countedAll = total(counted, false), countedDeleted = total(counted, true);
+    const auto cases = [](int64_t n, const char* kind) {
+        return std::to_string(n) + " " + kind + (n == 1 ? "case" : "cases");
+    };
+    const std::string counts = "the case counts (CaseCounts) count ";
+    if (all != countedAll)
+        fault = counts + cases(countedAll, "") + " where the case table holds " + std::to_string(all);
+    else if (deleted != countedDeleted)
+        fault = counts + cases(countedDeleted, "deleted ") + " where the case table holds " + std::to_string(deleted);
+    else
+        fault = counts + "the cases under other deletion marks than the case table";
+    return true;
+}
+
+// Whether the case table lost rows that an index still lists, or holds
+// rows that repeat a key a unique index of it allows once (that index
+// cannot be built again). Results: true with `finding` saying which.
+bool CaseTableLostOrRepeatedRows(CADODatabase& db, std::string& finding)
+{
+    HiddenDamage damage;
+    CompareIndexesWithTable(db, "CaseManage", damage);
+    if (!damage.lost.empty())
+        finding = DescribeLostRows(damage.lost.front());
+    else if (!damage.repeated.empty())
+        finding = DescribeRepeatedKeys(damage.repeated.front());
+    else
+        return false;
     return true;
 }
 
@@ -298,7 +504,7 @@ void LogCountsRepair(CADODatabase& db, const std::string& archiveDir)
     std::vector<std::string> remade;
     std::string error;
     if (!KeepCountsInStep(db, remade, error))
-        WriteLog("Case database: the counts beside the case table could not be checked: " + error);
+        WriteLog("Case database: the indexes and counts beside the case table could not all be kept in step: " + error);
     for (const std::string& what : remade)
         WriteLog("Case database: " + what + " disagreed with the case table and was made again from its rows");
     ImportedFilesRepair repair;
@@ -337,6 +543,27 @@ bool KeptTables(CADODatabase& db, const std::string& schema, std::vector<std::st
         rs.GetFieldValue("name", name);
         if (!IsMadeFromRows(name))
             tables.push_back(name);
+    }
+    return rs.GetLastError().empty();
+}
+
+// Rule 12: the tables whose indexes are asked, the case table first: every
+// ordinary table but the engine's own and those a virtual table keeps for
+// itself (the text index's, which its own question asks). Results: false
+// when the schema cannot be read.
+bool IndexedTables(CADODatabase& db, std::vector<std::string>& tables)
+{
+    tables.clear();
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT name FROM sqlite_master AS t WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' AND "
+                 "substr(name, 1, 7) <> 'sqlite_' AND NOT EXISTS (SELECT 1 FROM sqlite_master AS v WHERE "
+                 "v.type = 'table' AND v.sql LIKE 'CREATE VIRTUAL%' AND substr(t.name, 1, length(v.name) + 1) = "
+                 "v.name || '_') ORDER BY name <> 'CaseManage', name"))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string name;
+        rs.GetFieldValue("name", name);
+        tables.push_back(name);
     }
     return rs.GetLastError().empty();
 }
@@ -533,12 +760,21 @@ CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYS
             finding.reason = check.GetLastError();
         } else if (QuickCheckDatabase(check, finding.reason)) {
             // Rule 12: pages that are each well-formed can still have lost
-            // the table's rows (its indexes tell) or the text index. What
-            // the table of imported files lost its own rule mends.
+            // the table's rows (its indexes tell), hold a case twice (its
+            // unique index cannot be built again) or the text index. An
+            // index that lacks rows and counts that disagree are made again
+            // by rule 7; what the table of imported files lost or holds
+            // twice its own rule mends.
             HiddenDamage damage = FindHiddenDamage(check);
             damage.lost.erase(std::remove_if(damage.lost.begin(), damage.lost.end(),
                                              [](const LostRows& lost) { return lost.table != "CaseManage"; }),
                               damage.lost.end());
+            damage.repeated.erase(
+                std::remove_if(damage.repeated.begin(), damage.repeated.end(),
+                               [](const RepeatedKeys& repeated) { return repeated.table != "CaseManage"; }),
+                damage.repeated.end());
+            damage.unindexed.clear();
+            damage.counts.clear();
             if (!damage.Any())
                 return finding;
             finding.reason = DescribeHiddenDamage(damage);
@@ -563,8 +799,9 @@ bool IsCaseTableWhole(const std::string& path, const std::string& scratchFolder,
         std::vector<std::string> tables;
         // Every object but the tables the rebuild keeps is unlisted (its
         // pages stay, unread).
-        if (db.Open(copy, CADODatabase::OpenMode::ReadWrite) && CaseTableLostRows(db, finding)) {
-            // Well-formed pages that lost rows: nothing is rebuilt from them.
+        if (db.Open(copy, CADODatabase::OpenMode::ReadWrite) && CaseTableLostOrRepeatedRows(db, finding)) {
+            // Well-formed pages that lost rows, or hold a case twice: nothing
+            // is rebuilt from them.
         } else if (db.IsOpen() && KeptTables(db, "main", tables)) {
             tables.insert(tables.begin(), "CaseManage");
             std::string list;
@@ -666,60 +903,55 @@ bool RebuildCaseDatabase(CADODatabase& db, const std::string& scratchFolder, int
 bool KeepCountsInStep(CADODatabase& db, std::vector<std::string>& remade, std::string& error)
 {
     remade.clear();
-    const int64_t rows = CountRows(db);
-    if (rows < 0) {
-        error = db.GetLastError();
-        return false;
-    }
-    for (const char* index : kCaseIndexes) {
-        // A covering scan of the index itself (COUNT(*) would take the
-        // smallest index, whichever that is).
-        const std::string sql = std::string("SELECT COALESCE(SUM(1), 0) FROM CaseManage INDEXED BY ") + index;
-        CADOParameter entries;
-        if (!db.ExecuteScalar(sql, {}, entries)) {
-            error = db.GetLastError();
-            return false;
-        }
-        if (entries.AsInteger() == rows)
+    error.clear();
+    const auto failed = [&error](const std::string& why) { error += (error.empty() ? "" : "; ") + why; };
+    bool caseRowsLost = false;
+    for (const IndexComparison& compared : CompareIndexes(db, "CaseManage")) {
+        if (compared.agrees)
             continue;
+        const std::string& index = compared.index.name;
         // An index that lists rows the table lacks is not the bad one: the
         // table lost them, and only the database check's ways back (a
         // backup, the case folders) bring them again.
-        if (const int64_t lost = RowsOnlyIndexed(db, "CaseManage", index); lost != 0) {
-            error = lost < 0
-                        ? db.GetLastError()
-                        : "the case table lacks " + std::to_string(lost) + " rows that its index " + index + " lists";
-            return false;
+        if (compared.onlyIndexed != 0) {
+            if (compared.onlyIndexed < 0)
+                failed(db.GetLastError());
+            else if (!caseRowsLost)
+                failed(DescribeLostRows({"CaseManage", index, compared.onlyIndexed}));
+            caseRowsLost = caseRowsLost || compared.onlyIndexed > 0;
+            continue;
         }
-        if (!db.Execute(std::string("REINDEX ") + index) || !db.ExecuteScalar(sql, {}, entries) ||
-            entries.AsInteger() != rows) {
-            error = std::string("the index ") + index + " could not be built again: " + db.GetLastError();
-            return false;
+        // One that cannot be built again keeps none of the others from it.
+        if (!db.Execute("REINDEX " + Quoted(index))) {
+            RepeatedKeys repeated;
+            failed("the index " + index + " could not be built again: " +
+                   (compared.index.unique && FindRepeatedKeys(db, "CaseManage", index, repeated)
+                        ? DescribeRepeatedKeys(repeated)
+                        : db.GetLastError()));
+            continue;
         }
-        remade.push_back(std::string("the index ") + index);
+        remade.push_back("the index " + index);
     }
-    if (!HasCaseCounts(db))
-        return true; // the case list then counts by walking the table
-    // Rows per deletion mark, both ways: a mark missing on either side shows.
-    static const char* const kByMark = "SELECT CaseBeDelete, COUNT(*) FROM CaseManage INDEXED BY CaseManage_Deleted "
-                                       "GROUP BY 1";
-    static const char* const kCountedByMark =
-        "SELECT CaseBeDelete, SUM(Rows) FROM CaseCounts GROUP BY 1 HAVING SUM(Rows) <> 0";
-    CADOParameter differ;
-    if (!db.ExecuteScalar(std::string("SELECT (SELECT COUNT(*) FROM (") + kByMark + " EXCEPT " + kCountedByMark +
-                              ")) + (SELECT COUNT(*) FROM (" + kCountedByMark + " EXCEPT " + kByMark + "))",
-                          {}, differ)) {
-        error = db.GetLastError();
+    if (caseRowsLost || !HasCaseCounts(db))
+        return error.empty(); // without the counts the case list counts by walking the table
+    // The counts are read through their own index by the triggers: one that
+    // disagrees with them makes them as untrustworthy as wrong numbers.
+    const std::vector<IndexComparison> countIndexes = CompareIndexes(db, "CaseCounts");
+    bool remake = std::any_of(countIndexes.begin(), countIndexes.end(),
+                              [](const IndexComparison& compared) { return !compared.agrees; });
+    std::string fault;
+    if (!remake && !CountsFault(db, fault)) {
+        failed(db.GetLastError());
         return false;
     }
-    if (differ.AsInteger() == 0)
-        return true;
+    if (!remake && fault.empty())
+        return error.empty();
     if (!RebuildCaseCounts(db)) {
-        error = "the case counts could not be made again: " + db.GetLastError();
+        failed("the case counts could not be made again: " + db.GetLastError());
         return false;
     }
     remade.push_back("the case counts");
-    return true;
+    return error.empty();
 }
 
 int CountCaseFolders(const std::string& archiveDir)
@@ -828,8 +1060,10 @@ FolderCensus TakeFolderCensus(CADODatabase& db, const std::string& archiveDir)
     FolderCensus census;
     std::vector<std::string> listed, live;
     {
+        // The table's own rows (rule 15): an index that lacks some would
+        // have their folders offered again.
         CADORecordset rs(db);
-        if (!rs.Open("SELECT CaseID, CaseBeDelete FROM CaseManage"))
+        if (!rs.Open("SELECT CaseID, CaseBeDelete FROM CaseManage NOT INDEXED"))
             return census;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             std::string id;
@@ -882,20 +1116,41 @@ bool HiddenDamage::CaseRowsLost() const
     return std::any_of(lost.begin(), lost.end(), [](const LostRows& rows) { return rows.table == "CaseManage"; });
 }
 
+bool HiddenDamage::CaseRowsRepeated() const
+{
+    return std::any_of(repeated.begin(), repeated.end(),
+                       [](const RepeatedKeys& keys) { return keys.table == "CaseManage"; });
+}
+
 HiddenDamage FindHiddenDamage(CADODatabase& db)
 {
+    // Every question of one state of the file: a write another program
+    // commits between two of them would read as a disagreement.
+    struct ReadSnapshot {
+        CADODatabase& db;
+        const bool taken = db.GetTransactionDepth() == 0 && db.Execute("BEGIN");
+        ~ReadSnapshot()
+        {
+            if (taken)
+                db.Execute("ROLLBACK");
+        }
+    } snapshot {db};
     HiddenDamage damage;
     std::vector<std::string> tables;
-    if (!KeptTables(db, "main", tables)) {
+    if (!IndexedTables(db, tables)) {
         damage.error = db.GetLastError();
         return damage;
     }
-    tables.insert(tables.begin(), "CaseManage");
-    for (const std::string& table : tables) {
-        LostRows lost;
-        if (TableLostRows(db, table, lost))
-            damage.lost.push_back(lost);
-    }
+    for (const std::string& table : tables)
+        CompareIndexesWithTable(db, table, damage);
+    // The counts are read against the index of the marks: only when the
+    // case table's indexes agree with it.
+    const bool caseIndexesWhole = std::none_of(damage.lost.begin(), damage.lost.end(),
+                                               [](const LostRows& lost) { return lost.table == "CaseManage"; }) &&
+                                  std::none_of(damage.unindexed.begin(), damage.unindexed.end(),
+                                               [](const UnindexedRows& rows) { return rows.table == "CaseManage"; });
+    if (caseIndexesWhole && HasCaseCounts(db))
+        CountsFault(db, damage.counts);
     damage.textIndex = TextIndexFault(db);
     return damage;
 }
@@ -903,10 +1158,17 @@ HiddenDamage FindHiddenDamage(CADODatabase& db)
 std::string DescribeHiddenDamage(const HiddenDamage& damage)
 {
     std::string text;
+    const auto add = [&text](const std::string& what) { text += (text.empty() ? "" : "; ") + what; };
     for (const LostRows& lost : damage.lost)
-        text += (text.empty() ? "" : "; ") + DescribeLostRows(lost);
+        add(DescribeLostRows(lost));
+    for (const RepeatedKeys& repeated : damage.repeated)
+        add(DescribeRepeatedKeys(repeated));
+    for (const UnindexedRows& unindexed : damage.unindexed)
+        add(DescribeUnindexedRows(unindexed));
+    if (!damage.counts.empty())
+        add(damage.counts);
     if (!damage.textIndex.empty())
-        text += (text.empty() ? "" : "; ") + damage.textIndex;
+        add(damage.textIndex);
     return text;
 }
 
@@ -971,10 +1233,25 @@ std::vector<std::string> CasesWithoutFolders(CADODatabase& db, const std::string
 int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std::vector<std::string>& caseIds)
 {
     const std::string root = WithoutTrailingSlash(archiveDir);
+    // The numbers the table holds, read from its own rows (rule 15).
+    std::vector<std::string> held;
+    {
+        CADORecordset rs(db);
+        if (!rs.Open("SELECT CaseID FROM CaseManage NOT INDEXED"))
+            return 0;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            std::string id;
+            rs.GetFieldValue("CaseID", id);
+            held.push_back(std::move(id));
+        }
+        if (!rs.GetLastError().empty())
+            return 0;
+    }
+    std::sort(held.begin(), held.end());
     int listed = 0;
     for (const std::string& id : caseIds) {
         const std::string folder = root + "/" + id;
-        if (!IsCaseIdForm(id) || !IsFolderNotLink(folder))
+        if (!IsCaseIdForm(id) || !IsFolderNotLink(folder) || std::binary_search(held.begin(), held.end(), id))
             continue;
         CASE_INFO record;
         record.CaseID = id;
@@ -984,9 +1261,6 @@ int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std
         record.SampleFasion = LeadCodeOfFolder(folder);
         CADORecordset rs(db);
         std::string signPath;
-        if (rs.Open("SELECT 1 FROM CaseManage WHERE CaseID = ?", {id}) && !rs.IsEOF())
-            continue;
-        rs.Close();
         if (rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew() && WriteCaseRecord(rs, record, "", signPath) &&
             rs.Update()) {
             ++listed;
@@ -1225,7 +1499,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
 
     // Rules 2 and 3: only indexes and what is made from the rows damaged.
     std::string what;
-    bool lostRows = false;
+    bool rowsAmiss = false;
     {
         const ScratchFolder scratch(kScratchPrefix, WithoutTrailingSlash(programDir));
         std::string tableFinding;
@@ -1250,21 +1524,22 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
             WriteLog("Case database: the case table itself is damaged: " + tableFinding);
             what = g_language.GetString("IDS_TXT_DB_TABLE_DAMAGED");
             std::string lost;
-            lostRows = CaseTableLostRows(db, lost);
+            rowsAmiss = CaseTableLostOrRepeatedRows(db, lost);
         }
     }
-    // Rows lost from whole pages: without the backup the indexes are made
-    // from the rows that remain (the kept copy holds them as they were), so
-    // the case folders whose rows went can be listed again.
-    const auto goOnWithoutLostRows = [&](const std::string& lead) {
-        for (const char* index : kCaseIndexes)
-            if (!db.Execute(std::string("REINDEX ") + index)) {
-                WriteLog("Case database: the index " + std::string(index) +
+    // Rows lost from whole pages, or a case held twice: without the backup
+    // the indexes are made from the rows that remain (the kept copy holds
+    // them as they were), so the case folders whose rows went can be listed
+    // again; a unique index the rows repeat a key of cannot be made, and
+    // keeps none of the others from it (nor gives a number again: rule 15).
+    const auto goOnWithTheRowsThatRemain = [&](const std::string& lead) {
+        // The indexes that list lost rows; the counts' check makes the others.
+        for (const IndexComparison& compared : CompareIndexes(db, "CaseManage"))
+            if (compared.onlyIndexed != 0 && !db.Execute("REINDEX " + Quoted(compared.index.name)))
+                WriteLog("Case database: the index " + compared.index.name +
                          " could not be made from the rows that remain: " + db.GetLastError());
-                return lead.empty() ? CaseDatabaseOutcome::Untrusted
-                                    : Told(user.Tell(lead), CaseDatabaseOutcome::Untrusted);
-            }
-        WriteLog("Case database: the case table lost rows its indexes listed; the indexes are made from the " +
+        WriteLog("Case database: the case table lost rows its indexes listed or holds a case twice; the indexes are "
+                 "made from the " +
                  std::to_string(CountRows(db)) + " rows that remain");
         LogCountsRepair(db, archiveDir);
         return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir), lead, CaseDatabaseOutcome::Untrusted,
@@ -1279,8 +1554,8 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         // No backup: no road through one is named.
         const std::string told =
             Paragraphs({damaged, what, kept, g_language.GetString("IDS_TXT_DB_GOES_ON_NO_BACKUP")});
-        if (lostRows)
-            return goOnWithoutLostRows(told);
+        if (rowsAmiss)
+            return goOnWithTheRowsThatRemain(told);
         return Told(user.Tell(told), CaseDatabaseOutcome::Untrusted);
     }
     const std::string date = BackupDateText(set.index.date);
@@ -1292,7 +1567,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     if (answer != Answer::Yes) {
         WriteLog("Case database: the restore of backup " + set.stem +
                  " was declined; the program goes on with the damaged database, no automatic backup at this start");
-        return lostRows ? goOnWithoutLostRows("") : CaseDatabaseOutcome::Untrusted;
+        return rowsAmiss ? goOnWithTheRowsThatRemain("") : CaseDatabaseOutcome::Untrusted;
     }
     const DatabaseRestoreResult result = RestoreDatabaseBackup(db, backupFolder, set.stem, false, MakeBackupName());
     if (result != DatabaseRestoreResult::Restored) {

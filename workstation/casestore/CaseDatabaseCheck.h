@@ -46,10 +46,12 @@
 // 6. A damaged, lost or declined database is not backed up automatically at
 //    that start: no backup of it replaces a same-day backup of the whole one.
 // 7. What the case list counts from agrees with the table at every start:
-//    each index of CaseManage holds one entry per row and CaseCounts as many
-//    rows per deletion mark as the table; an index that misses rows is
-//    built again (REINDEX), counts that disagree are made again from the
-//    rows; an index that lists rows the table lacks is left to rule 4.
+//    each index of CaseManage holds one entry per row and CaseCounts, whose
+//    own index agrees with it, as many rows per deletion mark as the table;
+//    an index that misses rows is built again (REINDEX; one that cannot be,
+//    as a unique one over rows that repeat its key, does not keep the
+//    others from it), counts that disagree are made again from the rows; an
+//    index that lists rows the table lacks is left to rule 4.
 //    The record of imported files is checked with its index the same way
 //    (ImportedFileTable.h, rule 5).
 // 8. Scratch work lives in a folder "~casedb-XXXXXX" of the program folder;
@@ -57,15 +59,25 @@
 //    rollback copy ("CaseManage.db.restore-XXXXXX") of a killed restore.
 // 12. Damage the page check cannot see is asked after by every program
 //    before it writes the database, start-up too (FindHiddenDamage): a
-//    table the program keeps that lacks rows an index lists (its pages
-//    each well-formed; a new row would take a lost row's id, which the
-//    index still lists under the lost case), and a text index the engine
-//    cannot read (every write of a case fails then). The question is cheap:
-//    each index's entries are compared with the table's rows by count and
-//    row-id sum, and only a difference is looked at row by row. Start-up
-//    takes the way back (rules 3 and 4; ImportedFiles mends by its own
-//    rule); any other writer refuses, naming the database and the damage
-//    in plain words (CheckCaseDatabaseForWriting).
+//    table that lacks rows an index lists (its pages each well-formed; a
+//    new row would take a lost row's id, which the index still lists under
+//    the lost case), an index that lacks rows its table holds (a look-up
+//    through it misses them: a case number the table holds was given
+//    again, a unique index let a second row of one key in), the case
+//    counts that disagree with the rows, and a text index the engine
+//    cannot read (every write of a case fails then). Every table is asked,
+//    the case table, the tables kept beside it and the counts. The question
+//    is cheap: each index's entries are compared with the table's rows by
+//    count and row-id sum, and only a difference is looked at row by row,
+//    both ways. Start-up takes the way back: an index that lacks rows is
+//    built again and counts made again (rule 7), lost rows and a key a
+//    unique index allows once held by several rows (it cannot be built
+//    again) are damage (rules 1 and 4; ImportedFiles mends by its own
+//    rule); any other writer refuses, naming the database and each damaged
+//    table or index in plain words (CheckCaseDatabaseForWriting).
+// 15. What gives a new case number, and the look for folders no row lists,
+//    read the case table's own rows, never an index, so that a number the
+//    table holds is never given again nor its folder offered.
 // 13. A writer beside or without the workstation opens the database
 //    read-write, so the journal of a write a kill cut short is rolled back
 //    as at any later opening; one that cannot write the folder names the
@@ -137,21 +149,48 @@ struct LostRows {
     int64_t rows = 0;
 };
 
+// Rule 12: an index that lacks rows its table holds.
+struct UnindexedRows {
+    std::string table;
+    std::string index;
+    int64_t rows = 0;
+};
+
+// Rule 12: keys a unique index allows once that the table holds in more
+// than one row each.
+struct RepeatedKeys {
+    std::string table;
+    std::string index;
+    std::string column;            // the key's column(s), joined by ", "
+    std::vector<std::string> keys; // the first few, in key order
+    int64_t count = 0;             // how many keys repeat
+    int64_t rows = 0;              // the rows of the first key
+};
+
 // Rule 12: what the page check cannot see.
 struct HiddenDamage {
-    std::vector<LostRows> lost; // one entry per table
-    std::string textIndex;      // why the text index cannot be used; "" when it can
-    std::string error;          // the question could not be asked; "" when it was
+    std::vector<LostRows> lost;           // one entry per table
+    std::vector<UnindexedRows> unindexed; // one entry per index
+    std::vector<RepeatedKeys> repeated;   // one entry per unique index
+    std::string counts;                   // how the case counts disagree with the rows; "" when they agree
+    std::string textIndex;                // why the text index cannot be used; "" when it can
+    std::string error;                    // the question could not be asked; "" when it was
     bool CaseRowsLost() const;
-    bool Any() const { return !lost.empty() || !textIndex.empty(); }
+    // Rows of the case table that repeat a key of a unique index.
+    bool CaseRowsRepeated() const;
+    bool Any() const
+    {
+        return !lost.empty() || !unindexed.empty() || !repeated.empty() || !counts.empty() || !textIndex.empty();
+    }
 };
 
 // Rule 12 on an open database: the case table, every other table the
 // program keeps (ImportedFiles) and the text index.
 HiddenDamage FindHiddenDamage(CADODatabase& db);
 
-// Rule 12 in plain words: "the case table lacks 3 rows that its index
-// CaseManage_CaseID lists"; "" when there is nothing to say.
+// Rule 12 in plain words, each damaged table or index named: "the case
+// table lacks 3 rows that its index CaseManage_CaseID lists"; "" when there
+// is nothing to say.
 std::string DescribeHiddenDamage(const HiddenDamage& damage);
 
 // Rules 12 and 13, for a program about to write the case database of
@@ -171,8 +210,8 @@ bool OpenCaseDatabaseForWriting(CADODatabase& db, const std::string& programDir,
 std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string& archiveDir);
 
 // Rules 5 and 14 at once, as every start asks both: one read of the case
-// IDs and one walk of the case root, never a look into a listed case's
-// folder.
+// IDs from the table's rows (rule 15) and one walk of the case root, never
+// a look into a listed case's folder.
 struct FolderCensus {
     std::vector<std::string> unlisted; // as UnlistedCaseFolders
     std::vector<std::string> missing;  // as CasesWithoutFolders
@@ -188,8 +227,9 @@ std::vector<std::string> CasesWithoutFolders(CADODatabase& db, const std::string
 // Rule 5: lists each folder of `caseIds` (in `archiveDir`) as a case of
 // that number with empty patient fields, the recording's time as its check
 // time and the lead system its raw files tell; the document a folder says
-// it was imported from is recorded as its case's (ImportedFileTable.h).
-// Results: how many were listed.
+// it was imported from is recorded as its case's (ImportedFileTable.h). A
+// number the table's rows hold is not listed again (rule 15). Results: how
+// many were listed.
 int RelistCaseFolders(CADODatabase& db, const std::string& archiveDir, const std::vector<std::string>& caseIds);
 
 // Rule 5. Results: true with `set` and `held` when a backup set holds rows

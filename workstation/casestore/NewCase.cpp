@@ -74,8 +74,10 @@ bool NextCaseId(CADODatabase& db, const std::string& archiveDir, const std::stri
     char prefixText[8];
     std::snprintf(prefixText, sizeof prefixText, "%02d", prefix);
 
+    // The table's own rows: an index that lacks some would give a number
+    // the table holds again.
     CADORecordset rs(db);
-    if (!rs.Open("SELECT CaseID FROM CaseManage")) {
+    if (!rs.Open("SELECT CaseID FROM CaseManage NOT INDEXED")) {
         error = rs.GetLastError();
         return false;
     }

@@ -14,8 +14,9 @@ class CADODatabase;
 // The next case ID of the case table. With a prefix setting (`caseIdAdd`
 // not empty) the form is "%02d-%07d" of (its leading integer, n + 1), else
 // "%07d" of n + 1, where n is the larger of the numeric maximum of the rows
-// of that same form and prefix and the table's row count. Numbers whose row
-// or folder Archive/<id> already exists are skipped. `archiveDir` ends in
+// of that same form and prefix and the table's row count, both read from the
+// table's own rows (an index that lacks some hides no number). Numbers whose
+// row or folder Archive/<id> already exists are skipped. `archiveDir` ends in
 // '/'. Result: true with `caseId` set; false with `error` set and `caseId`
 // untouched when the table cannot be read or no free number is found, so a
 // failure never hands out an empty or used ID.

@@ -63,8 +63,10 @@ std::pair<int, int> CaseIdOrder(const std::string& caseId)
 
 int HighestCaseNumber(CADODatabase& db)
 {
+    // The table's own rows: an index that lacks some would give a number
+    // the table holds again.
     CADORecordset rs(db);
-    if (!rs.Open("SELECT CaseID FROM CaseManage"))
+    if (!rs.Open("SELECT CaseID FROM CaseManage NOT INDEXED"))
         return -1;
     int highest = 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {

@@ -20,8 +20,8 @@
 
 class CADODatabase;
 
-// Results: the number of the highest case ID in the table (its digits after
-// the prefix); 0 for an empty table; -1 on a database error.
+// Results: the number of the highest case ID in the table's own rows (its
+// digits after the prefix); 0 for an empty table; -1 on a database error.
 int HighestCaseNumber(CADODatabase& db);
 // Results: the case ID of `number`: "%07d", or "%02d-%07d" with the prefix
 // setting's number when the setting is not empty.

@@ -319,8 +319,10 @@ int ListCaseFolder(const std::string& folder, std::vector<case_info_dev>& list, 
 
 std::string NextFreeCaseId(CADODatabase& db, const std::string& archiveDir, long long after)
 {
+    // The table's own rows: an index that lacks some would give a number
+    // the table holds again.
     CADORecordset rs(db);
-    if (!rs.Open("SELECT CaseID FROM CaseManage"))
+    if (!rs.Open("SELECT CaseID FROM CaseManage NOT INDEXED"))
         return {};
     long long highest = after;
     for (; !rs.IsEOF(); rs.MoveNext()) {

@@ -152,8 +152,8 @@ bool FetchFtpCaseFiles(const ImportSettings& settings, const std::string& workDi
 // extension (the source itself must never become a companion).
 std::string CompanionName(const std::string& fileName, const std::string& ecgExt, const std::string& ext);
 
-// The next free case ID (rule 3) of the table and case root; "" when the
-// table cannot be read.
+// The next free case ID (rule 3) of the table's own rows and the case root;
+// "" when the table cannot be read.
 std::string NextFreeCaseId(CADODatabase& db, const std::string& archiveDir, long long after = 0);
 
 // What one import pass reports.

@@ -5,6 +5,8 @@
 #include "workstation/casestore/CaseDatabaseCheck.h"
 
 #include "workstation/casestore/CaseBackup.h"
+#include "workstation/casestore/ImportedFileTable.h"
+#include "workstation/casestore/NewCase.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/ImportedFiles.h"
@@ -40,6 +42,15 @@ public:
     {
         asked.push_back(text);
         return m_reply;
+    }
+    // Every box, questions first, a line each.
+    std::string All() const
+    {
+        std::string text;
+        for (const std::vector<std::string>* boxes : {&asked, &told})
+            for (const std::string& box : *boxes)
+                text += box + "\n";
+        return text;
     }
     std::vector<std::string> told;
     std::vector<std::string> asked;
@@ -89,6 +100,14 @@ protected:
     }
     void TearDown() override { SetProgramFolder(""); }
 
+    // Works in `program` from here on, with its backup folder.
+    void UseProgramFolder(const TempFolder& program)
+    {
+        m_programDir = program.Path() + "/";
+        m_backupDir = program / "backup";
+        fs::create_directories(m_backupDir);
+    }
+
     std::string DatabasePath() const { return m_programDir + kCaseDatabaseFile; }
     std::string Log() const { return TempFolder::ReadFile(m_temp / "log/Log.txt"); }
 
@@ -108,6 +127,36 @@ protected:
             ASSERT_TRUE(InsertCase(db, record)) << db.GetLastError();
         }
         ASSERT_TRUE(tx.Commit());
+    }
+
+    // Three cases with their recordings, each imported from a document its
+    // folder keeps, as the tester made them; without case 0000003's folder
+    // when `missing`.
+    void MakeImportedStore(bool missing)
+    {
+        MakeStore(3, true);
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        for (int n = 1; n <= 3; ++n) {
+            const std::string folder = m_programDir + kArchiveFolder + "/" + CaseId(n);
+            const std::string digest = BytesDigest("document " + std::to_string(n));
+            std::string error;
+            TempFolder::WriteFile(folder + "/ecg.kdx", std::string(64, '\0'));
+            ASSERT_TRUE(KeepImportedDigest(folder, digest, error)) << error;
+            ASSERT_TRUE(RememberImportedCase(db, digest, CaseId(n)));
+        }
+        if (missing)
+            fs::remove_all(m_programDir + kArchiveFolder + "/" + CaseId(3));
+    }
+
+    // The number New Patient would give now, read without a write.
+    std::string NextNumber()
+    {
+        CADODatabase db;
+        EXPECT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
+        std::string id, error;
+        EXPECT_TRUE(NextCaseId(db, m_programDir + kArchiveFolder + "/", "", id, error)) << error;
+        return id;
     }
 
     // A backup set of the store as it is now, its copy dated `mtime`.
@@ -247,9 +296,7 @@ TEST_F(CaseDatabaseCheckTest, DamagedTableOffersTheNewestBackup)
     for (const auto reply : {CStartupQuestions::Answer::Yes, CStartupQuestions::Answer::No}) {
         SCOPED_TRACE(reply == CStartupQuestions::Answer::Yes ? "Yes" : "No");
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         MakeStore(100);
         // An old set whose name sorts last, and the newest one.
         MakeBackupSet("cmg991231", 946'000'000);
@@ -363,9 +410,7 @@ TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         // The automatic backup of the first start: no cases.
         MakeStore(0);
         MakeBackupSet("cmg240101", 1'704'100'000);
@@ -430,9 +475,7 @@ TEST_F(CaseDatabaseCheckTest, DatabaseMadeAnewBesideCaseFoldersIsTold)
 TEST_F(CaseDatabaseCheckTest, OneUnlistedCaseFolderIsToldInTheSingular)
 {
     TempFolder program;
-    m_programDir = program.Path() + "/";
-    m_backupDir = program / "backup";
-    fs::create_directories(m_backupDir);
+    UseProgramFolder(program);
     MakeStore(0);
     MakeBackupSet("cmg240101", 1'704'100'000);
     fs::remove(DatabasePath());
@@ -566,9 +609,7 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         MakeStore(3);
         for (int n = 1; n <= 3; ++n) {
             fs::create_directories(program / ("Archive/" + CaseId(n)));
@@ -588,14 +629,7 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
         EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
         EXPECT_EQ(outcome,
                   c.backup && c.reply == Answer::Yes ? CaseDatabaseOutcome::Whole : CaseDatabaseOutcome::Untrusted);
-        const std::string all = [&] {
-            std::string text;
-            for (const std::string& box : user.asked)
-                text += box + "\n";
-            for (const std::string& box : user.told)
-                text += box + "\n";
-            return text;
-        }();
+        const std::string all = user.All();
         EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
         EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
         EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
@@ -752,6 +786,227 @@ TEST_F(CaseDatabaseCheckTest, TheCountsCheckLeavesAnIndexThatListsLostRowsAlone)
     for (const char* index : kCaseIndexes)
         EXPECT_EQ(Scalar(db, std::string("SELECT COALESCE(SUM(1), 0) FROM CaseManage INDEXED BY ") + index), 3)
             << index;
+}
+
+// An index or a table beside the case table with its root page replaced by
+// a well-formed empty leaf passes the page check. The writers' check asked
+// only whether an index lists rows its table lacks: with an index that
+// lacks the table's rows an import gave a number the table held again and a
+// second row of one case, and an emptied CaseCounts failed the import in the
+// engine's words. Each, read from the database's own list, is now named to
+// every writer exactly when the engine's full check finds the database
+// inconsistent, and a start makes it whole again without a box (the case
+// whose folder is missing aside), every case listed, no folder offered.
+TEST_F(CaseDatabaseCheckTest, AnIndexOrTableEmptiedIsNamedToWritersAndMadeWholeByAStart)
+{
+    MakeImportedStore(false);
+    const std::vector<EmptiableObject> objects = EmptiableObjects(DatabasePath());
+    // The case table's three indexes, the counts, the change log and the
+    // record of imported files with their indexes at least.
+    ASSERT_GE(objects.size(), 7u);
+    for (const EmptiableObject& object : objects) {
+        for (const bool missing : {false, true}) {
+            SCOPED_TRACE(object.type + " " + object.name + (missing ? ", case 0000003's folder missing" : ""));
+            TempFolder program;
+            m_programDir = program.Path() + "/";
+            MakeImportedStore(missing);
+            ASSERT_TRUE(EmptyObject(DatabasePath(), object));
+            {
+                CADODatabase db;
+                ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
+                std::string findings;
+                ASSERT_TRUE(QuickCheckDatabase(db, findings)) << findings;
+            }
+            const bool consistent = IntegrityVerdict(DatabasePath()) == "ok";
+            const std::string before = TempFolder::ReadFile(DatabasePath());
+            std::string why;
+            EXPECT_EQ(CheckCaseDatabaseForWriting(m_programDir, true, why), consistent) << why;
+            if (!consistent) {
+                EXPECT_TRUE(Contains(why, "the case database " + DatabasePath() + " is damaged (")) << why;
+                EXPECT_TRUE(Contains(why, object.name)) << why;
+                EXPECT_FALSE(Contains(why, "malformed")) << why;
+            }
+            EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), before);
+            EXPECT_EQ(NextNumber(), CaseId(4));
+            // No folder whose number the table holds is offered, nor listed
+            // again when asked (on a copy: the start below takes the file).
+            {
+                CADODatabase db;
+                ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
+                const FolderCensus census = TakeFolderCensus(db, m_programDir + kArchiveFolder);
+                EXPECT_TRUE(census.unlisted.empty()) << census.unlisted.front();
+                EXPECT_EQ(census.missing, missing ? std::vector<std::string> {CaseId(3)} : std::vector<std::string> {});
+            }
+            {
+                TempFolder probe;
+                fs::copy_file(DatabasePath(), probe / kCaseDatabaseFile);
+                CADODatabase db;
+                ASSERT_TRUE(db.Open(probe / kCaseDatabaseFile, CADODatabase::OpenMode::ReadWrite));
+                EXPECT_EQ(RelistCaseFolders(db, m_programDir + kArchiveFolder, {CaseId(1), CaseId(2)}), 0);
+                EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), 3);
+            }
+
+            CADODatabase db;
+            CaseDatabaseFinding finding;
+            FakeUser user;
+            EXPECT_EQ(Start(db, finding, user, m_backupDir), CaseDatabaseOutcome::Whole);
+            EXPECT_FALSE(finding.damaged) << finding.reason;
+            EXPECT_TRUE(user.asked.empty()) << user.asked[0];
+            ASSERT_EQ(user.told.size(), missing ? 1u : 0u);
+            if (missing)
+                EXPECT_TRUE(Contains(user.told[0], "The database lists 1 case whose folder is missing from Archive: "
+                                                   "0000003."))
+                    << user.told[0];
+            EXPECT_EQ(ListedIds(db), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3)}));
+            const HiddenDamage damage = FindHiddenDamage(db);
+            EXPECT_FALSE(damage.Any()) << DescribeHiddenDamage(damage);
+            db.Close();
+            EXPECT_EQ(IntegrityVerdict(DatabasePath()), "ok");
+            EXPECT_EQ(NextNumber(), CaseId(4));
+        }
+    }
+}
+
+// The tester's fault: case 0000003's folder removed and the indexes
+// CaseManage_CaseID and CaseManage_Deleted emptied. New Patient and the
+// import read the numbers through the emptied index and gave 0000003 again,
+// and the unique index, empty, let its second row in. The next start could
+// not build that index again, logged the engine's words, went on and offered
+// every listed folder as unlisted; Yes listed them again without names. No
+// number the table holds is given; a case the table holds twice is damage,
+// told with the copy kept and the backup offered; without the backup the
+// other indexes are made from the rows and no folder whose number the table
+// holds is offered.
+TEST_F(CaseDatabaseCheckTest, ACaseTheTableHoldsTwiceIsDamageToldWithTheCopyAndTheBackup)
+{
+    using Answer = CStartupQuestions::Answer;
+    const struct {
+        const char* what;
+        bool backup;
+        Answer reply;
+    } cases[] = {
+        {"backup restored", true, Answer::Yes},
+        {"backup declined", true, Answer::No},
+        {"no backup", false, Answer::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder program;
+        UseProgramFolder(program);
+        MakeImportedStore(false);
+        if (c.backup)
+            MakeBackupSet("cmg240102", 1'704'200'000);
+        fs::remove_all(program / ("Archive/" + CaseId(3)));
+        ASSERT_TRUE(EmptyIndexLeaf(DatabasePath(), "CaseManage_CaseID"));
+        ASSERT_TRUE(EmptyIndexLeaf(DatabasePath(), "CaseManage_Deleted"));
+        EXPECT_EQ(NextNumber(), CaseId(4));
+        std::string why;
+        EXPECT_FALSE(CheckCaseDatabaseForWriting(m_programDir, true, why));
+        EXPECT_TRUE(Contains(why, "the index CaseManage_CaseID lacks 3 rows of the case table")) << why;
+        EXPECT_TRUE(Contains(why, "the index CaseManage_Deleted lacks 3 rows of the case table")) << why;
+
+        // What the earlier import made of it: a second row of 0000003.
+        {
+            CADODatabase db;
+            ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadWrite));
+            ASSERT_TRUE(InsertCase(db, MakeCase(CaseId(3), "NEWCOMER")));
+        }
+        fs::create_directories(program / ("Archive/" + CaseId(3)));
+        TempFolder::WriteFile(program / ("Archive/" + CaseId(3) + "/ecg.kdx"), std::string(64, '\0'));
+        const std::string said = "the case table holds 2 rows of case 0000003, where its index CaseManage_CaseID "
+                                 "allows one";
+        EXPECT_FALSE(CheckCaseDatabaseForWriting(m_programDir, true, why));
+        EXPECT_TRUE(Contains(why, said)) << why;
+        const std::string damagedBytes = TempFolder::ReadFile(DatabasePath());
+
+        CADODatabase db;
+        CaseDatabaseFinding finding;
+        FakeUser user(c.reply);
+        const CaseDatabaseOutcome outcome = Start(db, finding, user, m_backupDir);
+        EXPECT_TRUE(finding.damaged);
+        EXPECT_TRUE(Contains(finding.reason, said)) << finding.reason;
+        EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
+        const std::string all = user.All();
+        EXPECT_TRUE(Contains(all, "The case database is damaged (" + said)) << all;
+        EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
+        EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
+        EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
+        EXPECT_FALSE(Contains(all, "the database does not list")) << all;
+        if (c.backup && c.reply == Answer::Yes) {
+            EXPECT_EQ(outcome, CaseDatabaseOutcome::Whole);
+            EXPECT_EQ(ListedIds(db), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3)}));
+        } else {
+            EXPECT_EQ(outcome, CaseDatabaseOutcome::Untrusted);
+            // Both rows stay (the kept copy holds them too); the other
+            // indexes list every row again.
+            EXPECT_EQ(ListedIds(db), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3), CaseId(3)}));
+            EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage INDEXED BY CaseManage_CheckTime"), 4);
+            EXPECT_TRUE(Contains(Log(), "the index CaseManage_CaseID could not be built again: " + said)) << Log();
+        }
+        const int64_t rows = Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED");
+        EXPECT_EQ(rows, c.backup && c.reply == Answer::Yes ? 3 : 4);
+        db.Close();
+        // Past the highest number and the row count, whichever is more.
+        EXPECT_EQ(NextNumber(), CaseId(static_cast<int>(rows) + 1));
+    }
+}
+
+// Counts that fell behind the rows are named to a writer in plain words
+// (the start makes them again).
+TEST_F(CaseDatabaseCheckTest, CountsThatDisagreeWithTheRowsAreNamedToWriters)
+{
+    MakeStore(kCases);
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        // Cases 0000001 .. 0000300 share one bucket per deletion mark: one
+        // case not deleted less, then one deleted case more.
+        ASSERT_TRUE(db.Execute("UPDATE CaseCounts SET Rows = Rows - 1 WHERE CaseBeDelete = 0 AND Rows > 0"));
+    }
+    std::string why;
+    EXPECT_FALSE(CheckCaseDatabaseForWriting(m_programDir, false, why));
+    EXPECT_TRUE(Contains(why, "(the case counts (CaseCounts) count 299 cases where the case table holds 300)")) << why;
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+        ASSERT_TRUE(db.Execute("UPDATE CaseCounts SET Rows = Rows + 1 WHERE CaseBeDelete = 1 AND Rows > 0"));
+    }
+    EXPECT_FALSE(CheckCaseDatabaseForWriting(m_programDir, false, why));
+    EXPECT_TRUE(Contains(why, "(the case counts (CaseCounts) count 31 deleted cases where the case table holds 30)"))
+        << why;
+}
+
+// The writers' check asks several questions in turn; a case another
+// program wrote between two of them (New Patient beside a pass of the
+// automatic import) read as damage: the text index counting one case fewer
+// than the table. Every question reads one state of the file.
+TEST_F(CaseDatabaseCheckTest, TheWritersCheckReadsOneStateWhileAnotherProgramWrites)
+{
+    MakeStore(50);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        CADODatabase db;
+        bool ok = OpenCaseDatabase(db, m_programDir);
+        for (int n = 51; ok && n <= 1050; ++n)
+            ok = InsertCase(db, MakeCase(CaseId(n), "Patient " + std::to_string(n)));
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    int checks = 0;
+    std::string refused;
+    int status = 0;
+    while (::waitpid(writer, &status, WNOHANG) == 0) {
+        std::string why;
+        if (!CheckCaseDatabaseForWriting(m_programDir, false, why) && refused.empty())
+            refused = why;
+        ++checks;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(refused.empty()) << refused;
+    EXPECT_GT(checks, 5);
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), 1050);
 }
 
 // A case row whose folder went disappeared from the start page at the next
@@ -929,9 +1184,7 @@ TEST_F(CaseDatabaseCheckTest, FileTheEngineCannotOpenIsSetAsideAndTheStartGoesOn
                           Case {"cut short, no backup", true, false}, Case {"random bytes, no backup", false, false}}) {
         SCOPED_TRACE(c.name);
         TempFolder program;
-        m_programDir = program.Path() + "/";
-        m_backupDir = program / "backup";
-        fs::create_directories(m_backupDir);
+        UseProgramFolder(program);
         MakeStore(200);
         if (c.backup)
             MakeBackupSet("cmg240102", 1'704'200'000);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,68 @@ inline bool EmptyIndexLeaf(const std::string& path, const std::string& name)
 inline bool EmptyTableLeaf(const std::string& path, const std::string& name)
 {
     return EmptyRootLeaf(path, "table", name, 0x0D);
+}
+
+// An index or a table of the case database that a well-formed empty root
+// leaf hides from the page check.
+struct EmptiableObject {
+    std::string type; // "index" or "table"
+    std::string name;
+};
+
+// As a test names it.
+inline void PrintTo(const EmptiableObject& object, std::ostream* out)
+{
+    *out << object.type << " " << object.name;
+}
+
+// Every index and every table of the closed database `path` but the case
+// table itself and those a virtual table keeps for itself (the text index's
+// own, which tests of their own empty), as the schema lists them: one added
+// later is listed too.
+inline std::vector<EmptiableObject> EmptiableObjects(const std::string& path)
+{
+    std::vector<EmptiableObject> objects;
+    CADODatabase db;
+    if (!db.Open(path, CADODatabase::OpenMode::ReadOnly))
+        return objects;
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT type, name FROM sqlite_master AS m WHERE rootpage > 0 AND type IN ('index', 'table') AND "
+                 "NOT (type = 'table' AND name = 'CaseManage') AND NOT EXISTS (SELECT 1 FROM sqlite_master AS v "
+                 "WHERE v.type = 'table' AND v.sql LIKE 'CREATE VIRTUAL%' AND "
+                 "substr(m.tbl_name, 1, length(v.name) + 1) = v.name || '_') ORDER BY type, name"))
+        return objects;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        EmptiableObject object;
+        rs.GetFieldValue("type", object.type);
+        rs.GetFieldValue("name", object.name);
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+inline bool EmptyObject(const std::string& path, const EmptiableObject& object)
+{
+    return object.type == "index" ? EmptyIndexLeaf(path, object.name) : EmptyTableLeaf(path, object.name);
+}
+
+// The engine's full check of the closed database `path`, which compares
+// every index with its table entry by entry: "ok" when they agree.
+inline std::string IntegrityVerdict(const std::string& path)
+{
+    CADODatabase db;
+    if (!db.Open(path, CADODatabase::OpenMode::ReadOnly))
+        return db.GetLastError();
+    CADORecordset rs(db);
+    if (!rs.Open("PRAGMA integrity_check"))
+        return rs.GetLastError();
+    std::string verdict;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string line;
+        rs.GetFieldValue(rs.GetFieldName(0), line);
+        verdict += (verdict.empty() ? "" : "; ") + line;
+    }
+    return verdict;
 }
 
 // A temporary program folder holding an open case database.

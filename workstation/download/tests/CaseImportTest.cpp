@@ -3,13 +3,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/AdoDatabase.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/casestore/NewCase.h"
+#include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/casestore/tests/support/CaseExchangeProbe.h"
 #include "workstation/download/CartDownloadLink.h"
 #include "workstation/download/CaseImport.h"
+#include "workstation/interchange/CaseImport.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +33,56 @@ TEST(CaseNumbers, ContinueFromTheNumericMaximumPastTakenFolders)
     EXPECT_EQ(NextFreeCaseId(db, temp.Path() + "/Archive", number, ""), "0000152");
     number = 122;
     EXPECT_EQ(NextFreeCaseId(db, temp.Path() + "/Archive", number, "7"), "07-0000124");
+}
+
+// Case 0000003's folder removed and the case table's indexes emptied (the
+// page check passes): the numbers were read through an index, and 0000003,
+// which the table holds, was given again. Every road that gives a new case
+// number reads the table's own rows, whatever its indexes lack.
+TEST(CaseNumbers, NoRoadGivesANumberTheTableHoldsWhateverItsIndexesLack)
+{
+    using Next = std::function<std::string(CADODatabase&, const std::string& archive)>;
+    const std::pair<const char*, Next> roads[] = {
+        {"New Patient",
+         [](CADODatabase& db, const std::string& archive) {
+             std::string id, error;
+             EXPECT_TRUE(NextCaseId(db, archive + "/", "", id, error)) << error;
+             return id;
+         }},
+        {"import", [](CADODatabase& db, const std::string& archive) { return NextFreeCaseId(db, archive + "/", 0); }},
+        {"download",
+         [](CADODatabase& db, const std::string& archive) {
+             int number = HighestCaseNumber(db);
+             return NextFreeCaseId(db, archive, number, "");
+         }},
+    };
+    TempFolder made;
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, made.Path() + "/"));
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE(InsertCase(db, MakeCase("000000" + std::to_string(n))));
+    }
+    // Each index alone, and the two the tester emptied together.
+    std::vector<std::vector<std::string>> emptied = {{"CaseManage_CaseID", "CaseManage_Deleted"}};
+    for (const EmptiableObject& object : EmptiableObjects(made / kCaseDatabaseFile))
+        if (object.type == "index")
+            emptied.push_back({object.name});
+    ASSERT_GE(emptied.size(), 4u);
+    for (const std::vector<std::string>& indexes : emptied) {
+        for (const auto& [road, next] : roads) {
+            SCOPED_TRACE(std::string(road) + ", emptied " + indexes.front() + (indexes.size() > 1 ? " and more" : ""));
+            TempFolder program;
+            fs::copy_file(made / kCaseDatabaseFile, program / kCaseDatabaseFile);
+            for (const char* id : {"0000001", "0000002"})
+                fs::create_directories(program / (std::string("Archive/") + id));
+            for (const std::string& index : indexes)
+                ASSERT_TRUE(EmptyIndexLeaf(program / kCaseDatabaseFile, index));
+            CADODatabase db;
+            ASSERT_TRUE(db.Open(program / kCaseDatabaseFile, CADODatabase::OpenMode::ReadOnly));
+            EXPECT_EQ(next(db, program / "Archive"), "0000004");
+        }
+    }
 }
 
 TEST(CaseNumbers, PrefixedIdsCompareWhole)

@@ -11,6 +11,7 @@
 #include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/casestore/InterruptedWork.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/interchange/ImportedCaseInfo.h"
 #include "workstation/interchange/ImportedFiles.h"
 #include "workstation/interchange/CaseImport.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
@@ -220,7 +221,9 @@ TEST_F(ImportTest, TheSameFileTwiceIsRefusedNamingItsCase)
 // (the page check at start-up passes it), a database made anew with the
 // case folders listed again (it had no ImportedFiles at all), and the case
 // restored from its archive into another program folder. Each refuses it,
-// naming the case.
+// naming the case; an emptied index is named as the damage it is until a
+// start builds it again, and the look-up that rests on no single index
+// finds the case meanwhile.
 TEST_F(ImportTest, TheSameDocumentIsKnownWhateverBecameOfItsRecord)
 {
     const std::string file = source + "/a.aECG";
@@ -229,17 +232,43 @@ TEST_F(ImportTest, TheSameDocumentIsKnownWhateverBecameOfItsRecord)
     ASSERT_TRUE(ImportSingleAecgFile(file, programDir, id, reason)) << reason;
     ASSERT_EQ(id, "0000001");
     EXPECT_EQ(KeptImportedDigest(programDir + "Archive/0000001"), FileDigest(file));
-    const auto refused = [&](const std::string& program) {
+    const auto refused = [&](const std::string& program, const std::string& damage = "") {
         std::string again;
         const bool made = ImportSingleAecgFile(file, program, again, reason);
         EXPECT_FALSE(made) << "made case " << again;
-        EXPECT_EQ(reason, "already imported as case 0000001");
+        if (damage.empty()) {
+            EXPECT_EQ(reason, "already imported as case 0000001");
+            return;
+        }
+        EXPECT_EQ(reason, "the case database " + program + kCaseDatabaseFile + " is damaged (" + damage +
+                              "); nothing is imported (a start of the workstation checks the database and mends it)");
+        CADODatabase damaged;
+        ASSERT_TRUE(damaged.Open(program + kCaseDatabaseFile, CADODatabase::OpenMode::ReadOnly));
+        ImportedDocument found;
+        std::string error;
+        ASSERT_TRUE(FindImportedDocument(damaged, program + kArchiveFolder, FileDigest(file), found, error)) << error;
+        EXPECT_EQ(found.caseId, "0000001");
+    };
+    // What a start does with an index that lacks rows.
+    const auto start = [&] {
+        CADODatabase started;
+        ASSERT_TRUE(OpenCaseDatabase(started, programDir));
+        std::vector<std::string> remade;
+        ImportedFilesRepair repair;
+        std::string error;
+        ASSERT_TRUE(KeepCountsInStep(started, remade, error)) << error;
+        ASSERT_TRUE(KeepImportedFilesWhole(started, programDir + kArchiveFolder, repair, error)) << error;
     };
     db.Close();
 
     ASSERT_TRUE(EmptyIndexLeaf(programDir + kCaseDatabaseFile, "sqlite_autoindex_ImportedFiles_1"));
+    refused(programDir, "the index sqlite_autoindex_ImportedFiles_1 lacks 1 row of the table of the imported files "
+                        "(ImportedFiles)");
+    start();
     refused(programDir);
     ASSERT_TRUE(EmptyIndexLeaf(programDir + kCaseDatabaseFile, "CaseManage_CaseID"));
+    refused(programDir, "the index CaseManage_CaseID lacks 1 row of the case table");
+    start();
     refused(programDir);
 
     fs::remove(programDir + kCaseDatabaseFile);
@@ -704,6 +733,88 @@ TEST_F(DriverTest, AnImportIntoADatabaseWithDamageThePageCheckMissesIsRefused)
         } else {
             EXPECT_EQ(status, 0) << exported;
             EXPECT_NE(ReadText(info).find("<Name>Zhang &lt;San&gt; &amp; 张三</Name>"), std::string::npos);
+        }
+    }
+}
+
+// The tester's faults: three patients imported by the tool, case 0000003's
+// folder removed, an index's root page replaced by a well-formed empty
+// leaf. A fourth patient's import was given 0000003 again and the table
+// held two rows of it; with CaseManage_CaseID emptied export-info wrote an
+// empty patient and the export none; with CaseCounts emptied the import
+// failed with the engine's "database disk image is malformed". For every
+// index and table beside the case table the schema lists, with and without
+// the missing folder: the import either takes the next number the table
+// does not hold or, exactly when the engine's full check finds the database
+// inconsistent, refuses naming what is damaged and writes nothing; the
+// exports always give their case's own patient.
+TEST_F(DriverTest, AnImportOrExportBesideAnEmptiedIndexOrTableNamesItOrGetsItRight)
+{
+    const char* const names[] = {"FIRST", "SECOND", "THIRD", "NEWCOMER"};
+    for (int n = 0; n < 4; ++n) {
+        CASE_INFO record = SyntheticCase("00" + std::to_string(n + 1));
+        record.CaseName = names[n];
+        MakeStampedAecg(source + "/" + std::to_string(n + 1) + ".aECG", record);
+    }
+    db.Close();
+    int status = 0;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string out =
+            Run("import '" + source + "/" + std::to_string(n) + ".aECG' '" + programDir + "'", &status);
+        ASSERT_EQ(status, 0) << out;
+    }
+    const std::vector<EmptiableObject> objects = EmptiableObjects(programDir + kCaseDatabaseFile);
+    ASSERT_GE(objects.size(), 7u);
+    for (const EmptiableObject& object : objects) {
+        for (const bool missing : {false, true}) {
+            SCOPED_TRACE(object.type + " " + object.name + (missing ? ", case 0000003's folder missing" : ""));
+            TempFolder other;
+            const std::string dir = other.Path() + "/";
+            const std::string path = dir + kCaseDatabaseFile;
+            fs::copy(programDir, dir, fs::copy_options::recursive);
+            if (missing)
+                fs::remove_all(dir + "Archive/0000003");
+            ASSERT_TRUE(EmptyObject(path, object));
+            const bool consistent = IntegrityVerdict(path) == "ok";
+            const std::string before = ReadText(path);
+
+            const std::string out = Run("import '" + source + "/4.aECG' '" + dir + "'", &status);
+            if (consistent) {
+                EXPECT_EQ(status, 0) << out;
+                EXPECT_EQ(out.substr(0, 8), "0000004\n") << out;
+            } else {
+                EXPECT_NE(status, 0) << out;
+                EXPECT_EQ(out.rfind("aecg_case: the case database " + path + " is damaged (", 0), 0u) << out;
+                EXPECT_NE(out.find(object.name), std::string::npos) << out;
+                EXPECT_EQ(out.find("malformed"), std::string::npos) << out;
+                EXPECT_TRUE(ReadText(path) == before) << "the database was written";
+                EXPECT_FALSE(fs::exists(dir + "Archive/0000004"));
+                EXPECT_EQ(fs::exists(dir + "Archive/0000003"), !missing);
+            }
+            {
+                CADODatabase after;
+                ASSERT_TRUE(after.Open(path, CADODatabase::OpenMode::ReadOnly));
+                CADOParameter repeated;
+                ASSERT_TRUE(after.ExecuteScalar("SELECT COUNT(*) FROM (SELECT CaseID FROM CaseManage NOT INDEXED "
+                                                "GROUP BY CaseID HAVING COUNT(*) > 1)",
+                                                {}, repeated));
+                EXPECT_EQ(repeated.AsInteger(), 0);
+                CADOParameter rows;
+                ASSERT_TRUE(after.ExecuteScalar("SELECT COUNT(*) FROM CaseManage NOT INDEXED", {}, rows));
+                EXPECT_EQ(rows.AsInteger(), consistent ? 4 : 3);
+            }
+
+            const std::string info = other.Path() + "/info.xml";
+            const std::string exported = Run("export-info '" + dir + "Archive/0000001' '" + info + "'", &status);
+            EXPECT_EQ(status, 0) << exported;
+            EXPECT_NE(ReadText(info).find("<Name>FIRST</Name>"), std::string::npos) << ReadText(info);
+            const std::string aecg = other.Path() + "/2.xml";
+            const std::string said = Run("export '" + dir + "Archive/0000002' '" + aecg + "'", &status);
+            EXPECT_EQ(status, 0) << said;
+            case_info_dev patient;
+            ASSERT_EQ(ReadAecgPatientInfo(aecg, patient), 0);
+            EXPECT_EQ(patient.strName, "SECOND");
+            EXPECT_EQ(patient.strID, "0000002");
         }
     }
 }

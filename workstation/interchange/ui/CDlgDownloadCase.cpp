@@ -475,9 +475,13 @@ void CDlgDownloadCase::OnStartStop(wxCommandEvent&)
                 if (!m_running)
                     return;
                 ShowSetAside(result.setAside);
+                // A pass that could not look or write says why (a damaged
+                // case database, named), never that nothing was found.
+                if (!result.error.empty() && !result.imported && !result.failed)
+                    ShowHint(FillImportText(Text("IDC_TXT_DOWLOADTIP23"), {{"reason", result.error}}));
                 // A new case holds the recording alone: the user is told
                 // how its measurement, and so its review, comes.
-                if (result.imported)
+                else if (result.imported)
                     ShowHint(Text("IDC_TXT_DOWLOADTIP19") + "\n" + Text("IDC_TXT_DOWLOADTIP22"));
                 else
                     ShowHint(result.failed ? Text("IDC_TXT_DOWLOADTIP19") : Text("IDC_TXT_DOWLOADTIP9"));

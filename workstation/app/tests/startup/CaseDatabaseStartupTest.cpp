@@ -17,10 +17,12 @@
 #include "workstation/app/tests/support/WorkstationStart.h"
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/casestore/DatabaseRestore.h"
+#include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/casestore/NewCase.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/interchange/ImportedFiles.h"
 
 #include <wx/button.h>
 #include <wx/init.h>
@@ -42,6 +44,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -144,6 +147,16 @@ public:
         fs::create_directories(m_folder / ("Archive/" + id));
         TempFolder::WriteFile(m_folder / ("Archive/" + id + "/" + CaseMember::kRaw[kWilsonLeads]),
                               std::string(64, '\0'));
+    }
+    // Records case `n` as imported from a document its folder keeps.
+    void RecordImport(int n)
+    {
+        CADODatabase db;
+        ASSERT_TRUE(OpenCaseDatabase(db, Dir() + "/"));
+        const std::string digest = BytesDigest("document " + std::to_string(n));
+        std::string error;
+        ASSERT_TRUE(KeepImportedDigest(Dir() + "/Archive/" + CaseId(n), digest, error)) << error;
+        ASSERT_TRUE(RememberImportedCase(db, digest, CaseId(n)));
     }
     // Writes `count` pseudo-random bytes at `offset` of the database.
     void Damage(long offset, int count)
@@ -727,6 +740,121 @@ TEST(CaseDatabaseStartup, SetAsideRecordingIsToldAndItsNumberNotOfferedAgain)
     db.Close();
     CloseApplication();
 }
+
+// The tester's fault: case 0000003's folder removed and the indexes
+// CaseManage_CaseID and CaseManage_Deleted emptied; a new patient then took
+// number 0000003 again beside the table's own row of it. The start could
+// not build the unique index again, logged the engine's words and went on;
+// the folder census, reading through the other emptied index, offered every
+// listed folder as unlisted, and the start page showed 0000003 as the new
+// patient. It is damage, told in a box with the copy kept and the backup
+// offered; Yes restores the backup and every case is listed; no folder
+// whose number the table holds is offered.
+TEST(CaseDatabaseStartup, ACaseTheTableHoldsTwiceIsToldWithTheCopyAndTheBackup)
+{
+    ProgramFolder program;
+    program.AddCases(3);
+    ASSERT_EQ(BackupCaseDatabase(program.Dir(), program.Backup(), "cmg240102", 0), 1);
+    fs::remove_all(program.Dir() + "/Archive/" + CaseId(3));
+    ASSERT_TRUE(EmptyIndexLeaf(program.Database(), "CaseManage_CaseID"));
+    ASSERT_TRUE(EmptyIndexLeaf(program.Database(), "CaseManage_Deleted"));
+    {
+        CADODatabase db;
+        ASSERT_TRUE(db.Open(program.Database(), CADODatabase::OpenMode::ReadWrite));
+        ASSERT_TRUE(InsertCase(db, MakeCase(CaseId(3), "NEWCOMER")));
+    }
+    program.MakeCaseFolder(CaseId(3));
+    StartupBoxes boxes("startup_database_case_twice.png");
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    ASSERT_NE(app.m_startFrame, nullptr);
+    EXPECT_EQ(app.m_startFrame->ListedCaseIds(), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3)}));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_TRUE(Contains(boxes.texts[0], "The case database is damaged (the case table holds 2 rows of case 0000003, "
+                                         "where its index CaseManage_CaseID allows one)."))
+        << boxes.texts[0];
+    EXPECT_TRUE(Contains(boxes.texts[0], "Its case table itself is damaged")) << boxes.texts[0];
+    EXPECT_TRUE(Contains(boxes.texts[0], "A copy of the damaged file is kept as " + program.Database() + ".damaged-"))
+        << boxes.texts[0];
+    EXPECT_TRUE(Contains(boxes.texts[0], "Restore the newest database backup (24-01-02, 3 cases) now?"))
+        << boxes.texts[0];
+    EXPECT_EQ(boxes.texts[1], "The database backup of 24-01-02 is restored: 3 cases.");
+    for (const std::string& text : boxes.texts)
+        EXPECT_FALSE(Contains(text, "the database does not list")) << text;
+    CloseApplication();
+    EXPECT_FALSE(Contains(program.Log(), "UNIQUE constraint failed")) << program.Log();
+    EXPECT_EQ(IntegrityVerdict(program.Database()), "ok");
+}
+
+namespace {
+
+// An index or a table beside the case table, with or without case
+// 0000003's folder.
+using EmptiedObject = std::tuple<EmptiableObject, bool>;
+
+// The objects of a database as the program makes it, its record of
+// imported files included: one added to the schema later is started on too.
+std::vector<EmptiableObject> ObjectsOfTheProgramsDatabase()
+{
+    TempFolder folder;
+    {
+        CADODatabase db;
+        if (!OpenCaseDatabase(db, folder.Path() + "/") || !InsertCase(db, MakeCase(CaseId(1))) ||
+            !RememberImportedCase(db, BytesDigest("document"), CaseId(1)))
+            return {};
+    }
+    return EmptiableObjects(folder / kCaseDatabaseFile);
+}
+
+class StartBesideAnEmptiedObject : public testing::TestWithParam<EmptiedObject> {};
+
+} // namespace
+
+// An index or a table beside the case table with its root page replaced by
+// a well-formed empty leaf passes the page check. The start builds it again
+// without a box, lists every case whose folder is there and tells the one
+// whose folder went, offers no folder whose number the table holds, and
+// leaves the database whole for the engine's full check.
+TEST_P(StartBesideAnEmptiedObject, ListsEveryCaseAndLeavesTheDatabaseWhole)
+{
+    const auto& [object, missing] = GetParam();
+    ProgramFolder program;
+    program.AddCases(3);
+    for (int n = 1; n <= 3; ++n)
+        program.RecordImport(n);
+    if (missing)
+        fs::remove_all(program.Dir() + "/Archive/" + CaseId(3));
+    ASSERT_TRUE(EmptyObject(program.Database(), object));
+    StartupBoxes boxes;
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    ASSERT_NE(app.m_startFrame, nullptr);
+    const std::vector<std::string> listed = {CaseId(1), CaseId(2), CaseId(3)};
+    EXPECT_EQ(app.m_startFrame->ListedCaseIds(),
+              std::vector<std::string>(listed.begin(), listed.end() - (missing ? 1 : 0)));
+    ASSERT_EQ(boxes.texts.size(), missing ? 1u : 0u);
+    if (missing) {
+        EXPECT_TRUE(
+            Contains(boxes.texts[0], "The database lists 1 case whose folder is missing from Archive: 0000003."))
+            << boxes.texts[0];
+    }
+    CloseApplication();
+    EXPECT_FALSE(Contains(program.Log(), "is damaged")) << program.Log();
+    EXPECT_EQ(IntegrityVerdict(program.Database()), "ok");
+    CADODatabase db;
+    ASSERT_TRUE(db.Open(program.Database(), CADODatabase::OpenMode::ReadOnly));
+    std::string next, error;
+    ASSERT_TRUE(NextCaseId(db, program.Dir() + "/Archive/", "", next, error)) << error;
+    EXPECT_EQ(next, CaseId(4));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryIndexAndTable, StartBesideAnEmptiedObject,
+                         testing::Combine(testing::ValuesIn(ObjectsOfTheProgramsDatabase()),
+                                          testing::Values(false, true)),
+                         [](const testing::TestParamInfo<EmptiedObject>& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) ? "_FolderMissing" : "_FoldersThere");
+                         });
 
 // A look at the waiting window after it closed (the lock went) ended the
 // test program: Xlib's handler of the request's error (BadWindow for

@@ -1,3 +1,4 @@
+#include "workstation/casestore/tests/CaseTestSupport.h"
 #include "workstation/controls/ui/CSkinHeadCtrl.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/interchange/AecgCode.h"
@@ -190,6 +191,74 @@ TEST_F(ImporterDialog, ImportsWhileRunningAndStops)
     });
     EXPECT_TRUE(fs::exists(programDir + "Archive/0000001/ecg.kdx"));
     EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
+}
+
+// An index or a table beside the case table with its root page replaced by
+// a well-formed empty leaf: the pass refused to import, and the dialog said
+// "No case files found" beside the files it had just listed. For each, read
+// from the database's own list, with and without the folder of the case
+// imported before: exactly when the engine's full check finds the database
+// inconsistent the pass imports nothing and the dialog names the damage;
+// otherwise the file comes in under the next number the table does not
+// hold.
+TEST_F(ImporterDialog, APassBesideAnEmptiedIndexOrTableNamesTheDamage)
+{
+    std::string id, reason;
+    ASSERT_TRUE(ImportSingleAecgFile(source + "/Case1.aECG", programDir, id, reason)) << reason;
+    ASSERT_EQ(id, "0000001");
+    const std::string made = programDir;
+    const std::vector<EmptiableObject> objects = EmptiableObjects(made + kCaseDatabaseFile);
+    ASSERT_GE(objects.size(), 7u);
+    bool pictured = false;
+    for (const EmptiableObject& object : objects) {
+        for (const bool missing : {false, true}) {
+            SCOPED_TRACE(object.type + " " + object.name + (missing ? ", case 0000001's folder missing" : ""));
+            TempFolder folder;
+            programDir = folder.Path() + "/prog/";
+            source = folder.Path() + "/incoming";
+            settings.localPath = source;
+            fs::copy(made, programDir, fs::copy_options::recursive);
+            fs::create_directories(source);
+            fs::copy_file(temp.Path() + "/incoming/Case2.aECG", source + "/Case2.aECG");
+            if (missing)
+                fs::remove_all(programDir + "Archive/0000001");
+            ASSERT_TRUE(EmptyObject(programDir + kCaseDatabaseFile, object));
+            const bool consistent = IntegrityVerdict(programDir + kCaseDatabaseFile) == "ok";
+            const std::string stopped =
+                "Import stopped: the case database " + programDir + kCaseDatabaseFile + " is damaged (";
+            std::string hint;
+            Run({
+                [&] {
+                    dialog->OnStartStop(click);
+                    return true;
+                },
+                [&] {
+                    hint = dialog->HintText();
+                    return consistent ? fs::exists(source + "/done/0000002_Case2.aECG") && !dialog->IsListing() &&
+                                            hint.rfind("Import pass done", 0) == 0
+                                      : hint.rfind(stopped, 0) == 0;
+                },
+                [&] {
+                    if (!consistent && !pictured) {
+                        SaveScreenshot(dialog, "interchange-importer-damaged-database.png");
+                        pictured = true;
+                    }
+                    dialog->OnStartStop(click);
+                    return true;
+                },
+            });
+            if (consistent) {
+                EXPECT_TRUE(fs::exists(programDir + "Archive/0000002/ecg.kdx"));
+                continue;
+            }
+            EXPECT_NE(hint.find(object.name), std::string::npos) << hint;
+            EXPECT_EQ(hint.find("malformed"), std::string::npos) << hint;
+            EXPECT_NE(hint.find("Looking again in 10 seconds."), std::string::npos) << hint;
+            EXPECT_TRUE(fs::exists(source + "/Case2.aECG"));
+            EXPECT_FALSE(fs::exists(programDir + "Archive/0000002"));
+        }
+    }
+    EXPECT_TRUE(pictured);
 }
 
 // The list's header is the skinned one: a click on a column puts the
