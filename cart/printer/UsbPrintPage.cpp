@@ -218,7 +218,7 @@ LabelBox PlacePageLabel(const std::string& text, int x, int y, int xMin, int xMa
                 bestY = top;
             }
         }
-    return PlaceLabel(image, bestX, bestY, width, height);
+    return PlaceLabel(image, bestX, bestY, width, height, text);
 }
 
 // The lead names and the speed, gain and filter line where neither wave,
