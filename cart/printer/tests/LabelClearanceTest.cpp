@@ -505,4 +505,27 @@ TEST_F(LabelClearance, LabelsOfRhythmLinesLongerThanTheBitmapStandWhole)
     }
 }
 
+// The average-beat page (printed at 25 or 50 mm/s whatever the job's
+// speed) in its 2, 3 and 4 columns, with and without its marks, at every
+// gain: each label stands whole where nothing else is.
+TEST_F(LabelClearance, EveryLabelOfTheAverageBeatPageStandsWholeWhereNothingElseIs)
+{
+    synthetic::WriteFrames(base, QrsFirst(30, 1));
+    std::filesystem::remove(base + ".app");
+    for (const int speed : {4, 5})
+        for (const int columns : {2, 3, 4})
+            for (const int marks : {0, 1})
+                for (int gain = 0; gain < kPrintGains; ++gain) {
+                    PaperOptions options;
+                    options.layout = PaperLayout::Average;
+                    options.columns = columns;
+                    options.marks = marks;
+                    options.speed = speed;
+                    options.gain = gain;
+                    ExpectEveryLabelStanding(options, "average-" + std::to_string(columns) + "-marks" +
+                                                          std::to_string(marks) + "-speed" + std::to_string(speed) +
+                                                          "-gain" + std::to_string(gain));
+                }
+}
+
 } // namespace
