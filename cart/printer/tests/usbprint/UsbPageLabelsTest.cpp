@@ -2,10 +2,11 @@
 // and its speed, gain and filter line holds every wave, mark and pulse dot
 // of the page printed without them. Each stands where neither wave nor
 // pulse lies, near the start of its row (left of the grid when the row's
-// start has no room; the pulse stood over "aVF"): inside its ink box,
-// widened by a millimetre (24 dots at 600 dpi), the page holds its own
-// dots alone, the grid passing under it. Waves three times the synthetic
-// case's, at every speed and at the gains whose traces reach the names.
+// start has no room): inside its ink box, widened by a millimetre (24 dots
+// at 600 dpi), the page holds its own dots alone, the grid passing under
+// it. Waves three times the synthetic case's, at every speed and at the
+// gains whose traces reach the names; and every label the page places at
+// every speed and gain. The calibration pulse stands on no wave.
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
