@@ -11,6 +11,7 @@
 #include "cart/base/Settings.h"
 #include "cart/base/ShellHooks.h"
 #include "cart/base/UiTextTable.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
 #include "cart/printer/ThermalLayouts.h"
@@ -129,8 +130,6 @@ void TogglePrint(GatherScreen& screen)
     }
     const int mode = std::clamp(g_Settings.printmode, 0, 15);
     PrintTask task;
-    static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
-    static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
     task.speed = screen.view.nSpeed;
     task.gain = screen.view.nGain;
     task.rhythmLead = screen.view.nAnalyLead;
@@ -143,9 +142,10 @@ void TogglePrint(GatherScreen& screen)
     } else if (mode <= 9) {
         task.kind = kPrintAuto;
         task.nStyle = mode - 1;
-        const int cols = kColumns[task.nStyle];
-        task.nDots = kStrip[task.nStyle] ? task.nSubDots * cols + 324 * (cols - 1)
-                                         : task.nSubDots * (g_Settings.printsyncmode == 1 ? cols : 1);
+        const PrintStyleLayout page = LayoutOfPrintStyle(task.nStyle);
+        task.nDots = PlanLeadGroups(page.columns, page.strip, g_Settings.printsyncmode, task.nSubDots, -1,
+                                    StripGapFrames(task.speed))
+                         .frames;
     } else {
         task.kind = kPrintRhythm;
         task.nStyle = mode - 1;

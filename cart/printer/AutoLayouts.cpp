@@ -27,15 +27,21 @@
 
 namespace {
 
+// Text columns (two characters' cells, 4 mm) between two labels of one band.
+constexpr int kLabelGapColumns = 32;
+
 // Bitmap lines within one block of the end are carried to line 0.
-void CheckBitmapEnd(int* bottomWidth)
+// Results: the lines they moved back (0: none).
+int CheckBitmapEnd(int* bottomWidth)
 {
-    if (g_nX >= kThermalLines - kBlockBytes * PRT_POINT) {
-        resetdraw_split(g_nX);
-        g_nX = 0;
-        if (bottomWidth)
-            *bottomWidth = 0;
-    }
+    if (g_nX < BitmapLines() - kBlockBytes * PRT_POINT)
+        return 0;
+    const int moved = g_nX;
+    resetdraw_split(g_nX);
+    g_nX = 0;
+    if (bottomWidth)
+        *bottomWidth = 0;
+    return moved;
 }
 
 struct Sample {
@@ -86,51 +92,41 @@ int FinishPageBlock(PrintBlock& block, int endLine)
     return block.Send();
 }
 
-// Sends the bitmap's lines up to endLine (the rest of a text that runs on
-// past the traces), block by block.
-int SendTextTail(PrintBlock& block, int endLine)
-{
-    while (g_nX < endLine && g_nX < kThermalLines - kBlockBytes * PRT_POINT) {
-        for (int k = 0; k < g_nPerSend; ++k) {
-            if (g_nX + k * PRT_POINT < endLine)
-                block.TakeStep(g_nX + k * PRT_POINT);
-            else
-                ++block.steps;
-        }
-        g_nX += g_nPerSend * PRT_POINT;
-        if (block.Send() != 0)
-            return 1;
-    }
-    return 0;
-}
-
 // Ends a column before the next one's lead-in: a partly filled block goes
-// out with its free steps carrying the bottom text on while the text runs
-// over them (the lines skipped between columns would cut it); otherwise
-// blank, and 5 lines skipped.
-int EndColumn(PrintBlock& block, int* bottomAhead)
+// out with its free steps carrying a label on while one runs over them
+// (the lines skipped between columns would cut it); otherwise blank, and 5
+// lines skipped.
+int EndColumn(PrintBlock& block, int* textAhead)
 {
-    if (*bottomAhead > 0) {
+    if (*textAhead > 0) {
         const int from = g_nX;
-        if (FinishPageBlock(block, g_nX + *bottomAhead) != 0)
+        if (FinishPageBlock(block, g_nX + *textAhead) != 0)
             return 1;
-        *bottomAhead -= g_nX - from;
+        *textAhead -= g_nX - from;
         return 0;
     }
     if (block.steps > 0 && block.Send() != 0)
         return 1;
     g_nX += 5;
-    *bottomAhead -= 5;
+    *textAhead -= 5;
     return 0;
 }
 
 void FillCentres(int rows, int slots, int nameOffset, int16_t* centres, int16_t* names)
 {
     for (int lead = 0; lead < kPrintLeads; ++lead) {
-        const int k = lead % rows;
-        centres[lead] = static_cast<int16_t>((2 * k + 1) * kThermalDots / (2 * slots));
+        centres[lead] = static_cast<int16_t>(TraceRowCentre(lead % rows, slots));
         names[lead] = static_cast<int16_t>(centres[lead] - nameOffset);
     }
+}
+
+// The names of the page's 12 positions.
+std::vector<std::string> PageLeadNames(bool additionalLeads)
+{
+    std::vector<std::string> texts;
+    for (int p = 0; p < kPrintLeads; ++p)
+        texts.push_back(PrintLeadName(p, additionalLeads));
+    return texts;
 }
 
 // The traces of a group's rows from line traceStart on: frames of the
@@ -145,20 +141,37 @@ void AddGroupTraces(const PrintTask* task, const LeadGroup& group, const int16_t
 
 // Each row's name where no trace or pulse is (PlaceRowLabel), the last
 // row's room ending halfway to below (the strip's baseline; 0 for none).
-void PlaceLeadNames(int first, int rows, const int16_t* baselines, int below, bool additional, int leadIn,
-                    int traceStart, const Surroundings& around)
+// Results: their ink.
+std::vector<LabelBox> PlaceLeadNames(int first, int rows, const int16_t* baselines, int below, bool additional,
+                                     int leadIn, int traceStart, const Surroundings& around)
 {
+    std::vector<LabelBox> placed;
     for (int i = first; i < first + rows && i < kPrintLeads; ++i)
-        PlaceRowLabel(PrintLeadName(i, additional), baselines[i], i > first ? baselines[i - 1] : 0,
-                      i + 1 < first + rows ? baselines[i + 1] : below, leadIn, traceStart, around);
+        placed.push_back(PlaceRowLabel(PrintLeadName(i, additional), baselines[i], i > first ? baselines[i - 1] : 0,
+                                       i + 1 < first + rows ? baselines[i + 1] : below, leadIn, traceStart, around));
+    return placed;
+}
+
+// The strip's band at the print position while it runs under a gap's
+// names: a millimetre below every name whose ink (and a quarter of a
+// millimetre along the paper around it) the next sample's stroke would
+// reach.
+RowBand StripBandUnder(const std::vector<LabelBox>& names)
+{
+    RowBand band = kTraceArea;
+    const int reach = 2 * g_dot + 4 + PRT_POINT;
+    for (const LabelBox& box : names)
+        if (box.x1 >= box.x0 && g_nX + PRT_POINT + reach >= box.x0 && g_nX - reach <= box.x1)
+            band.top = std::max(band.top, box.y1 + 9);
+    return band;
 }
 
 // Lines the strip prints over a gap from frame t on, slow the slow-speed
 // count there (a pace flag, which keeps a sample, is not foreseen).
-int GapLines(int t, int slow, int speedIndex)
+int GapLines(int t, int slow, int speedIndex, int gapFrames)
 {
     int lines = 0;
-    for (int u = t; u < t + kStripGapFrames; ++u) {
+    for (int u = t; u < t + gapFrames; ++u) {
         if (u == 0 || u % 5 == 2)
             continue;
         if ((speedIndex == 0 || speedIndex == 2) && ++slow % 5 == 0) {
@@ -229,6 +242,64 @@ void LeadingAmplitudes(const PrintTask* task, int count, int16_t* amplitudes)
 
 } // namespace
 
+int SendLabelTail(PrintBlock& block, int ahead)
+{
+    if (block.steps > 0) {
+        const int from = g_nX;
+        if (FinishPageBlock(block, g_nX + std::max(ahead, 0)) != 0)
+            return 1;
+        ahead -= g_nX - from;
+    }
+    while (ahead > 0) {
+        // What is still to go moves to the bitmap's start with the label.
+        if (g_nX >= BitmapLines() - kBlockBytes * PRT_POINT) {
+            resetdraw_split(g_nX);
+            g_nX = 0;
+        }
+        for (int k = 0; k < g_nPerSend; ++k) {
+            if (k * PRT_POINT < ahead)
+                block.TakeStep(g_nX + k * PRT_POINT);
+            else
+                ++block.steps;
+        }
+        g_nX += g_nPerSend * PRT_POINT;
+        ahead -= g_nPerSend * PRT_POINT;
+        if (block.Send() != 0)
+            return 1;
+    }
+    return 0;
+}
+
+int PageBitmapLines(const PrintTask* task, bool stored)
+{
+    auto columns = [](const std::string& text) {
+        int width = 0;
+        int height = 0;
+        std::free(GetPrintTextBitmap(text.c_str(), &width, &height));
+        return width;
+    };
+    const int speed = std::clamp(task->speed, 0, kPrintSpeeds - 1);
+    std::string top;
+    std::string bottom;
+    std::string filter;
+    PrintLabel(&top, &bottom, &filter, task->gain, speed, kLabelAuto, 0, task->filterCode);
+    if (stored)
+        bottom = ReviewBottomText(task, task->gain);
+    // The longest lead name, with the gain: the strip's label; the rhythm
+    // page's top text.
+    const std::string gain = GainText(task->gain);
+    const int topBand = std::max(columns(top), columns("RHYTHM  -aVR  " + gain + " DEMO"));
+    const int bottomBand = columns("-aVR " + gain) + kLabelGapColumns + columns(bottom);
+    // The widest lead-in: the names or the rhythm lines' times after the
+    // pulses.
+    std::vector<std::string> rowLabels = PageLeadNames(false);
+    for (const char* name : {"-aVR", "V3R", "00:00"})
+        rowLabels.push_back(name);
+    const int leadIn = LabelLeadInLines(speed, 6, rowLabels);
+    const int lines = leadIn + SpeedPenOf(speed).colstep * (std::max(topBand, bottomBand) + 2) + kBlockLines;
+    return std::max(GetMaxTopAndBottomLength(task, stored ? 1 : 0), lines);
+}
+
 int StripLimit()
 {
     static constexpr int kLimits[] = {3000, 4000, 5000, 6000, 8000, 10000, 15000, 20000, 25000};
@@ -244,11 +315,11 @@ int DrawPrintText(const std::string& text, int y, int endMargin, int ahead)
         return 0;
     // The label's box starts ahead of g_nX, its ink up to a margin later;
     // what is not sent yet moves to the bitmap's start with it.
-    if (g_nX + ahead + g_dot * (width + 2) >= kThermalLines - endMargin) {
+    if (g_nX + ahead + g_dot * (width + 2) >= BitmapLines() - endMargin) {
         resetdraw_split(g_nX);
         g_nX = 0;
     }
-    PlaceLabel(image, g_nX + ahead, y, width, height);
+    PlaceLabel(image, g_nX + ahead, y, width, height, text);
     return width;
 }
 
@@ -321,6 +392,8 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         PostPrinterState(kPrinterFileError);
         return 1;
     }
+    // Every column's lead-in holds its names after the pulses.
+    const int leadIn = LabelLeadInLines(task->speed, rows, PageLeadNames(task->additionalLeads != 0));
 
     if (!review) {
         // The frames under the first names are there when they are placed.
@@ -340,9 +413,10 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         RecentAmplitudes(amplitudes);
     }
     if (g_Settings.printarrange == 0)
-        ArrangeRows(amplitudes, rows, 0, 2, kThermalDots, &gain, centres, names);
+        ArrangeRows(amplitudes, rows, 0, kTraceArea.top, kTraceArea.bottom, &gain, centres, names);
     PrintBlock block;
-    if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 0, centres, 0, rows, 0, 0) != 0)
+    if (PrintOneSignal(task->speed, gain, kTraceArea.bottom, block.bytes, bitmap, 0, centres, 0, rows, 0, 0,
+                       kTraceArea.top) != 0)
         return 1;
     if (g_bForceStop)
         return 2;
@@ -354,24 +428,24 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         top = ReviewAutoText(gain, task->speed, true);
         bottom = ReviewBottomText(task, gain);
     }
-    const int leadIn = PulseLeadInOffset(task->speed);
     top =
         FitColumnLabel(top, gain, FramePaperLines(plan.groupFrames, task->speed) + (cols > 1 ? 5 + leadIn : 0), g_dot);
-    // The texts where the trace starts, the names in its lead-in or over
-    // it, before the lead-in goes out.
-    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, SIGNAL_LEN);
-    // Lines of the bottom text still ahead of the print position: the next
-    // columns' pulses stay above it while it reaches them.
-    int bottomAhead = g_dot * bottomWidth;
+    // The texts where the trace starts, the names in the lead-in, before
+    // it goes out.
+    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, leadIn);
+    // Lines of the texts still ahead of the print position: the paper runs
+    // on under them to their ends.
+    int textAhead = leadIn + g_dot * (bottomWidth + 2);
     if (!top.empty())
-        DrawPrintText(top, 0, PRT_POINT, SIGNAL_LEN);
+        textAhead = std::max(textAhead, leadIn + g_dot * (DrawPrintText(top, 0, PRT_POINT, leadIn) + 2));
     {
         Surroundings around;
-        AddGroupTraces(task, plan.groups[0], centres, gain, amplitudes, g_nX + SIGNAL_LEN, &around);
-        PlaceLeadNames(0, rows, centres, 0, task->additionalLeads, g_nX, g_nX + SIGNAL_LEN, around);
+        AddGroupTraces(task, plan.groups[0], centres, gain, amplitudes, g_nX + leadIn, &around);
+        PlaceLeadNames(0, rows, centres, 0, task->additionalLeads, g_nX, g_nX + leadIn, around);
     }
-    if (SendLeadIn() != 0)
+    if (SendLeadIn(leadIn) != 0)
         return 1;
+    textAhead -= leadIn;
 
     int slow = 0;
     LeadMarkState marks;
@@ -395,8 +469,8 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             continue;
         if (g_BkSettings.markoverlost == 1)
             MarkLeadStates(s.leadOff, s.overload, 0, rows, centres, &marks);
-        DrawLeadColumns(s.frame.lead, 0, rows, gain, centres, s.pace);
-        bottomAhead -= PRT_POINT;
+        DrawLeadColumns(s.frame.lead, 0, rows, gain, centres, s.pace, TraceAreaBands());
+        textAhead -= PRT_POINT;
         block.TakeStep(g_nX - PRT_POINT);
         if (block.Full() && block.Send() != 0)
             return 1;
@@ -405,13 +479,8 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     if (columnLength < plan.groupFrames)
         plan = PlanLeadGroups(cols, false, sync, columnLength, available);
     const int length = plan.groupFrames;
-    if (cols > 1 && EndColumn(block, &bottomAhead) != 0)
+    if (cols > 1 && EndColumn(block, &textAhead) != 0)
         return 1;
-    if (cols == 1) {
-        if (block.steps > 0 && block.Send() != 0)
-            return 1;
-        g_nX += 5;
-    }
 
     bool logged = false;
     for (int c = 1; c < cols; ++c) {
@@ -423,38 +492,30 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             FillAmplitudes(task->frames, std::min(task->nDots, task->nBufDots.load()), amplitudes);
         }
         if (g_Settings.printarrange == 0)
-            ArrangeRows(amplitudes, rows, first, 2, kThermalDots, &gain, centres, names);
+            ArrangeRows(amplitudes, rows, first, kTraceArea.top, kTraceArea.bottom, &gain, centres, names);
         ClearPreviousPoints();
         marks = LeadMarkState();
-        if (g_nX + SIGNAL_LEN > kThermalLines - 1 - 5 * PRT_POINT) {
+        if (g_nX + leadIn > BitmapLines() - 1 - 5 * PRT_POINT) {
             resetdraw_split(g_nX);
             g_nX = 0;
         }
-        const int pulseBand = bottomAhead + LabelClearance(g_dot) > leadIn ? 790 - 4 : kThermalDots;
-        if (PrintOneSignal(task->speed, gain, pulseBand, block.bytes, bitmap, 0, centres, first, rows, 0, 0) != 0)
+        if (PrintOneSignal(task->speed, gain, kTraceArea.bottom, block.bytes, bitmap, 0, centres, first, rows, 0, 0,
+                           kTraceArea.top) != 0)
             return 1;
-        bottomAhead -= SIGNAL_LEN;
         if (g_bForceStop)
             return 2;
         const std::string text = FitColumnLabel(
             GainText(gain), gain, FramePaperLines(length, task->speed) + (c < cols - 1 ? 5 + leadIn : 0), g_dot);
-        if (!text.empty()) {
-            int width = 0;
-            int height = 0;
-            uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
-            if (g_nX + SIGNAL_LEN + width * (g_dot + 3) >= kThermalLines - SIGNAL_LEN) {
-                resetdraw_split(g_nX);
-                g_nX = 0;
-            }
-            PlaceLabel(image, g_nX + SIGNAL_LEN, 0, width, height);
-        }
+        if (!text.empty())
+            textAhead = std::max(textAhead, leadIn + g_dot * (DrawPrintText(text, 0, leadIn, leadIn) + 2));
         {
             Surroundings around;
-            AddGroupTraces(task, group, centres, gain, amplitudes, g_nX + SIGNAL_LEN, &around);
-            PlaceLeadNames(first, rows, centres, 0, task->additionalLeads, g_nX, g_nX + SIGNAL_LEN, around);
+            AddGroupTraces(task, group, centres, gain, amplitudes, g_nX + leadIn, &around);
+            PlaceLeadNames(first, rows, centres, 0, task->additionalLeads, g_nX, g_nX + leadIn, around);
         }
-        if (SendLeadIn() != 0)
+        if (SendLeadIn(leadIn) != 0)
             return 1;
+        textAhead -= leadIn;
         for (int i = 0; i < group.frames && !g_bForceStop; ++i) {
             const int index = group.firstFrame + i;
             // A frame the recording does not hold yet is not made up.
@@ -467,8 +528,8 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                 continue;
             if (g_BkSettings.markoverlost == 1)
                 MarkLeadStates(s.leadOff, s.overload, first, rows, centres, &marks);
-            DrawLeadColumns(s.frame.lead, first, rows, gain, centres, s.pace);
-            bottomAhead -= PRT_POINT;
+            DrawLeadColumns(s.frame.lead, first, rows, gain, centres, s.pace, TraceAreaBands());
+            textAhead -= PRT_POINT;
             block.TakeStep(g_nX - PRT_POINT);
             if (block.Full() && block.Send() != 0)
                 return 1;
@@ -479,24 +540,15 @@ int AutoPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                      g_nPerSend, length);
             logged = true;
         }
-        if (c < cols - 1) {
-            if (EndColumn(block, &bottomAhead) != 0)
-                return 1;
-        } else {
-            const int end = SIGNAL_LEN + g_dot * bottomWidth;
-            if (block.steps > 0 && g_nX < end) {
-                if (FinishPageBlock(block, end) != 0)
-                    return 1;
-            } else if (block.steps > 0) {
-                if (block.Send() != 0)
-                    return 1;
-                g_nX += 5;
-            }
-        }
+        if (c < cols - 1 && EndColumn(block, &textAhead) != 0)
+            return 1;
         if (g_bForceStop)
             return 2;
     }
-    if (cols == 1 && block.steps > 0 && block.Send() != 0)
+    if (g_bForceStop)
+        return 2;
+    // The bottom text runs on whole past the last column.
+    if (SendLabelTail(block, textAhead) != 0)
         return 1;
     const int printed = review ? GetFileDot(task->szID) : limit;
     PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, signalsent * (cols - 1) + printed * cols, task->speed,
@@ -514,8 +566,11 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int16_t names[kPrintLeads];
     FillCentres(rows, slots, 28, centres, names);
     const int sync = g_Settings.printsyncmode == 1 ? 1 : 0;
+    // The strip runs on between two groups while the next group's lead-in
+    // passes, its names after its pulses.
+    const int gapFrames = StripGapFrames(task->speed);
     const LeadGroupPlan plan = PlanLeadGroups(cols, true, sync, task->nSubDots > 0 ? task->nSubDots : StripLimit(),
-                                              review ? task->nBufDots.load() : task->nDots);
+                                              review ? task->nBufDots.load() : task->nDots, gapFrames);
     if (review && plan.groupFrames <= 0) {
         CART_LOG("no frames to print\n");
         PostPrinterState(kPrinterFileError);
@@ -525,19 +580,18 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     const int rhythmLead = std::clamp(task->rhythmLead, 0, kPrintLeads - 1);
     const int rhythmPosition = ChannelPagePosition(rhythmLead);
     const std::string rhythmName = PrintLeadName(rhythmPosition, task->additionalLeads);
+    const std::vector<std::string> pageNames = PageLeadNames(task->additionalLeads != 0);
+    const int leadIn = LabelLeadInLines(task->speed, rows, pageNames);
     if (!review) {
-        // The frames under the first group's names and the strip's label
-        // are there when they are placed, and those under a later group's
-        // names a gap ahead of the strip.
-        std::vector<std::string> texts = {rhythmName + " " + GainText(task->gain)};
-        for (int p = 0; p < kPrintLeads; ++p)
-            texts.push_back(PrintLeadName(p, task->additionalLeads));
-        const int waited = WaitForPrintFrames(task, LabelLeadFrames(texts, task->speed) + kStripGapFrames);
+        // The frames under the first group's names are there when they are
+        // placed, and those under a later group's names a gap ahead of the
+        // strip.
+        const int waited = WaitForPrintFrames(task, LabelLeadFrames(pageNames, task->speed) + gapFrames);
         if (waited != 0)
             return waited;
     }
-    int rhythmCentre = kThermalDots - kThermalDots / (2 * slots);
-    int bandEnd = kThermalDots - kThermalDots / slots;
+    int rhythmCentre = TraceRowCentre(slots - 1, slots);
+    int bandEnd = kTraceArea.top + (kTraceArea.bottom - kTraceArea.top) * (slots - 1) / slots;
     int pageGain = task->gain;
     int groupGain = task->gain;
     int16_t amplitudes[2 * kPrintLeads] = {};
@@ -560,7 +614,7 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         }
         bandEnd = rhythmCentre - (GainTenths(pageGain) * std::max<int>(pair[0], 0) * 20 / 10000 + 32);
         groupGain = task->gain;
-        ArrangeRows(amplitudes, rows, 0, 10, bandEnd, &groupGain, centres, names);
+        ArrangeRows(amplitudes, rows, 0, kTraceArea.top, bandEnd, &groupGain, centres, names);
     }
     // The strip's trace from frame t on, its sample of frame t at line.
     auto stripAhead = [&](int t, int line) {
@@ -569,7 +623,8 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     };
 
     PrintBlock block;
-    PrintOneSignalAdditional(task->speed, groupGain, bandEnd, centres, rows, pageGain, rhythmCentre);
+    PrintOneSignalAdditional(task->speed, groupGain, bandEnd, centres, rows, pageGain, rhythmCentre, kTraceArea.top,
+                             kTraceArea.bottom);
     if (g_bForceStop)
         return 2;
     std::string top;
@@ -582,36 +637,31 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         CART_LOG("chBottom = %s\n", bottom.c_str());
     }
     // A group's label has the group's lines and the next group's gap up to
-    // its pulses; the last group's ends with the page.
-    const int leadIn = PulseLeadInOffset(task->speed);
+    // the next label; the last group's ends with the page.
     auto groupLabel = [&](const std::string& text, int gain, bool last) {
-        return FitColumnLabel(text, gain, FramePaperLines(subDots, task->speed) + (last ? 0 : leadIn), g_dot);
+        return FitColumnLabel(text, gain, FramePaperLines(subDots + (last ? 0 : gapFrames), task->speed), g_dot);
     };
     top = groupLabel(top, groupGain, cols == 1);
-    // The texts where the traces start, the names and the strip's label in
-    // the lead-in or over the traces, before the lead-in goes out.
-    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, SIGNAL_LEN);
+    // The texts where the traces start: the top text, and under the strip
+    // its label, then the speed and filters; the names in the lead-in
+    // after the pulses, before it goes out.
+    const int stripWidth = DrawPrintText(rhythmName + " " + GainText(pageGain), 790, PRT_POINT, leadIn);
+    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, leadIn + g_dot * (stripWidth + kLabelGapColumns));
+    bottomWidth += stripWidth + kLabelGapColumns;
+    // Lines of the labels still ahead of the print position.
+    int textAhead = leadIn + g_dot * (bottomWidth + 2);
     if (!top.empty())
-        DrawPrintText(top, 0, PRT_POINT, SIGNAL_LEN);
+        textAhead = std::max(textAhead, leadIn + g_dot * (DrawPrintText(top, 0, PRT_POINT, leadIn) + 2));
     {
         Surroundings around;
-        around.traces.push_back(stripAhead(0, g_nX + SIGNAL_LEN));
-        AddGroupTraces(task, plan.groups[0], centres, groupGain, amplitudes, g_nX + SIGNAL_LEN, &around);
-        PlaceLeadNames(0, rows, centres, rhythmCentre, task->additionalLeads, g_nX, g_nX + SIGNAL_LEN, around);
-        PlaceRowLabel(rhythmName + " " + GainText(pageGain), rhythmCentre, centres[rows - 1], 0, g_nX,
-                      g_nX + SIGNAL_LEN, around);
+        around.traces.push_back(stripAhead(0, g_nX + leadIn));
+        AddGroupTraces(task, plan.groups[0], centres, groupGain, amplitudes, g_nX + leadIn, &around);
+        PlaceLeadNames(0, rows, centres, rhythmCentre, task->additionalLeads, g_nX, g_nX + leadIn, around);
     }
-    const int leadInBlocks = SIGNAL_LEN / (PRT_POINT * g_nPerSend);
     CART_LOG("SIGNAL_LEN:%d g_nPerSend:%d PRT_POINT:%d\n", SIGNAL_LEN, g_nPerSend, PRT_POINT);
-    for (int n = 0; n < leadInBlocks; ++n) {
-        for (int s = 0; s < g_nPerSend; ++s) {
-            block.TakeStep(g_nX);
-            g_nX += PRT_POINT;
-        }
-        signalsent += g_nPerSend * PRT_POINT;
-        if (block.Send() != 0)
-            return 1;
-    }
+    if (SendLeadIn(leadIn) != 0)
+        return 1;
+    textAhead -= leadIn;
 
     enum Phase { kFirstGroup, kGap, kLaterGroup };
     Phase phase = kFirstGroup;
@@ -621,6 +671,8 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int slow = 0;
     LeadMarkState groupMarks;
     LeadMarkState rhythmMarks;
+    // The names of the group whose gap the strip runs under.
+    std::vector<LabelBox> gapNames;
     const int tickBase = names[rows - 1];
 
     auto paceTick = [&]() {
@@ -642,38 +694,37 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         }
         if (g_bForceStop)
             return 2;
-        if (t >= task->nBufDots || (review && t >= plan.frames)) {
-            if (t == task->nDots && block.steps > 0 && FinishPageBlock(block, SIGNAL_LEN + g_dot * bottomWidth) != 0)
-                return 1;
+        if (t >= task->nBufDots || (review && t >= plan.frames))
             break;
-        }
         if ((phase == kFirstGroup || phase == kLaterGroup) && counter == subDots) {
             first += rows;
             if (first > kPrintLeads - 1)
                 break;
             groupGain = task->gain;
             if (g_Settings.printarrange == 0)
-                ArrangeRows(amplitudes, rows, first, 2, bandEnd, &groupGain, centres, names);
-            if (g_nX + SIGNAL_LEN >= kThermalLines - PRT_POINT) {
+                ArrangeRows(amplitudes, rows, first, kTraceArea.top, bandEnd, &groupGain, centres, names);
+            const int gapLines = GapLines(t, slow, task->speed, gapFrames);
+            if (g_nX + gapLines + SIGNAL_LEN >= BitmapLines() - PRT_POINT) {
                 resetdraw_split(g_nX);
                 g_nX = 0;
             }
-            if (PrintOneSignal(task->speed, groupGain, bandEnd, nullptr, bitmap, 0, centres, first, rows, 0, 0) != 0)
+            if (PrintOneSignal(task->speed, groupGain, bandEnd, nullptr, bitmap, 0, centres, first, rows, 0, 0,
+                               kTraceArea.top) != 0)
                 return 1;
-            // The names in the gap beside the pulses or over the group's
-            // trace, before the gap's lines go out under the strip.
-            const int traceStart = g_nX + GapLines(t, slow, task->speed);
+            // The names in the gap after the pulses, before the gap's lines
+            // go out; the strip passes under them.
+            const int traceStart = g_nX + gapLines;
             Surroundings around;
-            around.traces.push_back(stripAhead(t, g_nX));
             AddGroupTraces(task, plan.groups[first / rows], centres, groupGain, amplitudes, traceStart, &around);
-            PlaceLeadNames(first, rows, centres, rhythmCentre, task->additionalLeads, g_nX, traceStart, around);
+            gapNames =
+                PlaceLeadNames(first, rows, centres, rhythmCentre, task->additionalLeads, g_nX, traceStart, around);
             phase = kGap;
             counter = 0;
             groupFrame = 0;
-        } else if (phase == kGap && counter == kStripGapFrames) {
+        } else if (phase == kGap && counter == gapFrames) {
             const std::string label = groupLabel(GainText(groupGain), groupGain, first + rows >= kPrintLeads);
             if (!label.empty())
-                DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT);
+                textAhead = std::max(textAhead, g_dot * (DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT) + 2));
             groupMarks = LeadMarkState();
             ClearPreviousPoints();
             groupFilter.Start(ReadSample(task, plan.groups[first / rows].firstFrame).frame.lead);
@@ -691,7 +742,9 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         if (accepted && !SlowSpeedDrop(task->speed, &slow, paced)) {
             if (g_BkSettings.markoverlost == 1)
                 MarkOneLead(s.leadOff, s.overload, rhythmLead, rhythmCentre, &rhythmMarks, false);
-            DrawSingleLeadColumn(s.frame.lead, rhythmLead, pageGain, rhythmCentre, s.pace);
+            const RowBand stripBand = phase == kGap ? StripBandUnder(gapNames) : kTraceArea;
+            DrawSingleLeadColumn(s.frame.lead, rhythmLead, pageGain, rhythmCentre, s.pace, &stripBand);
+            textAhead -= PRT_POINT;
             if (phase == kGap) {
                 block.TakeStep(g_nX);
                 g_nX += PRT_POINT;
@@ -699,7 +752,7 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                 const Sample& shown = phase == kFirstGroup ? s : g;
                 if (g_BkSettings.markoverlost == 1)
                     MarkLeadStates(shown.leadOff, shown.overload, first, rows, centres, &groupMarks);
-                DrawLeadColumns(shown.frame.lead, first, rows, groupGain, centres, 0);
+                DrawLeadColumns(shown.frame.lead, first, rows, groupGain, centres, 0, TraceAreaBands());
                 if (shown.pace)
                     paceTick();
                 block.TakeStep(g_nX - PRT_POINT);
@@ -710,12 +763,16 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             ++groupFrame;
         if (block.Full() && block.Send() != 0)
             return 1;
-        CheckBitmapEnd(&bottomWidth);
+        if (const int moved = CheckBitmapEnd(&bottomWidth))
+            for (LabelBox& box : gapNames) {
+                box.x0 -= moved;
+                box.x1 -= moved;
+            }
     }
-    if (block.steps > 0 && block.Send() != 0)
-        return 1;
-    // A bottom text longer than the page runs on to its end.
-    if (!g_bForceStop && SendTextTail(block, SIGNAL_LEN + g_dot * (bottomWidth + 2)) != 0)
+    if (g_bForceStop)
+        return 2;
+    // The bottom band's labels run on whole past the page's waves.
+    if (SendLabelTail(block, textAhead) != 0)
         return 1;
     PrintKong_AutoAddTopAndBottom(block.bytes, bottomWidth, review ? GetFileDot(task->szID) : task->nDots, task->speed,
                                   bitmap);

@@ -37,10 +37,13 @@ void ColumnBands(int first, int rows, bool speedCaption, const int16_t* centres,
     }
 }
 
-void MarkColumn(int first, int rows, const int16_t* centres)
+// A dotted mark across each row, within its band (so that it stays off
+// the captions).
+void MarkColumn(int first, int rows, const int16_t* centres, const RowBand* bands)
 {
     for (int r = first; r < first + rows; ++r)
-        for (int y = centres[r] + 40; y >= centres[r] - 36; y -= 4) {
+        for (int y = std::min(centres[r] + 40, bands[r].bottom - 1); y >= std::max(centres[r] - 36, bands[r].top);
+             y -= 4) {
             bigdot(g_nX, y);
             bigdot(g_nX + 1, y);
         }
@@ -125,7 +128,8 @@ int PrintAverageQrsFrom(const std::string& appPath, PrintTask* task, int cols, i
                 around.traces.push_back(trace);
                 for (int m = 0; marks && m < 6; ++m) {
                     const int line = traceStart + static_cast<int>(markAt[m] * linesPerFrame);
-                    around.ink.push_back({line - 16, line + 16, centres[lead] - 36, centres[lead] + 41});
+                    around.ink.push_back({line - 16, line + 16, std::max(centres[lead] - 36, bands[lead].top),
+                                          std::min(centres[lead] + 41, bands[lead].bottom)});
                 }
             }
             for (int lead = first; lead < first + rows; ++lead)
@@ -141,7 +145,7 @@ int PrintAverageQrsFrom(const std::string& appPath, PrintTask* task, int cols, i
             const bool marked =
                 marks && std::any_of(std::begin(markAt), std::end(markAt), [i](int m) { return i == m || i == m + 1; });
             if (marked) {
-                MarkColumn(first, rows, centres);
+                MarkColumn(first, rows, centres, bands);
             } else {
                 PrintFrame frame = beat[static_cast<size_t>(start + i)];
                 if (GetPrintLeadSample(frame.lead, i, nullptr) == 1) {

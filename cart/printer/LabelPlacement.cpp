@@ -112,6 +112,11 @@ std::vector<Dots> Ground(int first, int count, const Surroundings& around)
 
 int LabelBoxLines(const std::string& text)
 {
+    return LabelBoxLinesAt(text, colstep);
+}
+
+int LabelBoxLinesAt(const std::string& text, int textColstep)
+{
     int width = 0;
     int height = 0;
     uint8_t* image = GetPrintTextBitmap(text.c_str(), &width, &height);
@@ -119,7 +124,7 @@ int LabelBoxLines(const std::string& text)
     std::free(image);
     if (ink.Empty())
         return 0;
-    const int step = std::max(colstep, 1);
+    const int step = std::max(textColstep, 1);
     return (kBeforeColumns + ink.cLast - ink.cFirst + kAfterColumns) * step + std::max(4, step);
 }
 
@@ -138,13 +143,15 @@ TraceAhead TaskTraceAhead(const PrintTask& task, int firstLine, int firstFrame, 
     trace.position = position;
     trace.baseline = baseline;
     trace.gain = gain;
+    trace.clampTop = kTraceArea.top;
+    trace.clampBottom = kTraceArea.bottom;
     return trace;
 }
 
 double TraceLinesPerFrame(int speedIndex)
 {
     const double printed = speedIndex == 0 || speedIndex == 2 ? 0.64 : 0.8;
-    return printed * PRT_POINT;
+    return printed * SpeedConstantsOf(speedIndex).point;
 }
 
 LabelBox PlaceLabelClear(const std::string& text, const LabelRoom& room, const Surroundings& around)
@@ -217,5 +224,5 @@ LabelBox PlaceLabelClear(const std::string& text, const LabelRoom& room, const S
     }
     const int firstColumnLine = bestLine + kBeforeColumns * step - ink.cFirst * step;
     const int p0 = g_drawbmp.bytesperline * 8 - bestDot - ink.qLow;
-    return AddLabelDots(image, width, height, firstColumnLine, p0);
+    return AddLabelDots(image, width, height, firstColumnLine, p0, text.c_str());
 }

@@ -42,7 +42,7 @@ struct TraceAhead {
 
 // A job's trace from line firstLine: its frames [firstFrame, endFrame) at
 // a page position, those not recorded yet within the position's pair of
-// the page's amplitudes (high, low).
+// the page's amplitudes (high, low), held within the trace area.
 TraceAhead TaskTraceAhead(const PrintTask& task, int firstLine, int firstFrame, int endFrame, const int16_t* amplitudes,
                           int position, int baseline, int gain);
 
@@ -73,6 +73,8 @@ struct Surroundings {
 // Lines of paper a label's box takes along the paper at the current
 // colstep.
 int LabelBoxLines(const std::string& text);
+// The same at a text column step.
+int LabelBoxLinesAt(const std::string& text, int textColstep);
 // Lines per frame a trace takes at a speed index (PRT_POINT lines a printed
 // sample, 4 of 5 frames printed, again 4 of 5 at indexes 0 and 2).
 double TraceLinesPerFrame(int speedIndex);

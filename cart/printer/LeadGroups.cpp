@@ -1,30 +1,68 @@
 #include "cart/printer/LeadGroups.h"
 
 #include "cart/base/Settings.h"
+#include "cart/printer/LabelPlacement.h"
+#include "cart/printer/StripLeadIn.h"
 #include "cart/printer/ThermalLayouts.h"
+#include "cart/printer/WaveColumns.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
-int PageFrames(int cols, bool strip, int syncMode, int groupFrames)
+int PageFrames(int cols, bool strip, int syncMode, int groupFrames, int gapFrames)
 {
     if (strip)
-        return cols * groupFrames + (cols - 1) * kStripGapFrames;
+        return cols * groupFrames + (cols - 1) * gapFrames;
     return syncMode == 1 ? cols * groupFrames : groupFrames;
 }
 
 // The longest group with which the page stays within available frames.
-int LongestFitting(int cols, bool strip, int syncMode, int available)
+int LongestFitting(int cols, bool strip, int syncMode, int available, int gapFrames)
 {
     if (strip)
-        return (available - (cols - 1) * kStripGapFrames) / cols;
+        return (available - (cols - 1) * gapFrames) / cols;
     return syncMode == 1 ? available / cols : available;
 }
 
 } // namespace
 
-LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames, int available)
+PrintStyleLayout LayoutOfPrintStyle(int style)
+{
+    static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
+    PrintStyleLayout layout;
+    if (style >= 9 && style < kPrintStyles) {
+        layout.rhythm = true;
+        layout.lines = 16 - style;
+        return layout;
+    }
+    if (style < 0 || style > 8)
+        style = 0;
+    layout.columns = kColumns[style];
+    layout.strip = style <= 6 && style % 2 == 0;
+    return layout;
+}
+
+int StripGapFrames(int speedIndex)
+{
+    // Any page's names; the pulses of the tallest group (six rows).
+    std::vector<std::string> names;
+    for (int p = 0; p < kPrintLeads; ++p) {
+        names.push_back(PrintLeadName(p, false));
+        names.push_back(PrintLeadName(p, true));
+    }
+    const int lines = LabelsAfterPulsesLines(speedIndex, 6, names);
+    // The strip prints 4 of 5 frames (again 4 of 5 at the slowest
+    // speeds); a few frames more for where that count starts, and whole
+    // twentieths of a second.
+    const int frames = static_cast<int>(std::ceil(lines / TraceLinesPerFrame(speedIndex))) + 10;
+    return std::max(kStripGapFrames, (frames + 49) / 50 * 50);
+}
+
+LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames, int available, int gapFrames)
 {
     if (cols != 1 && cols != 2 && cols != 3 && cols != 4 && cols != 6 && cols != 12)
         cols = 2;
@@ -33,8 +71,8 @@ LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames
     plan.rows = kPrintLeads / cols;
     plan.strip = strip;
     int length = std::max(groupFrames, 0);
-    if (available >= 0 && PageFrames(cols, strip, syncMode, length) > available)
-        length = std::max(LongestFitting(cols, strip, syncMode, available), 0);
+    if (available >= 0 && PageFrames(cols, strip, syncMode, length, gapFrames) > available)
+        length = std::max(LongestFitting(cols, strip, syncMode, available, gapFrames), 0);
     plan.groupFrames = length;
     for (int c = 0; c < cols; ++c) {
         LeadGroup& group = plan.groups[c];
@@ -42,9 +80,9 @@ LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames
         group.rows = plan.rows;
         group.frames = length;
         if (syncMode == 1)
-            group.firstFrame = c * (length + (strip ? kStripGapFrames : 0));
+            group.firstFrame = c * (length + (strip ? gapFrames : 0));
     }
-    plan.frames = length > 0 ? PageFrames(cols, strip, syncMode, length) : 0;
+    plan.frames = length > 0 ? PageFrames(cols, strip, syncMode, length, gapFrames) : 0;
     plan.stripFrames = strip ? plan.frames : 0;
     return plan;
 }

@@ -19,6 +19,22 @@
 // Frames the rhythm strip runs on between two groups (under the next
 // group's calibration pulses).
 inline constexpr int kStripGapFrames = 324;
+// The same at a speed index: more where the paper of 324 frames is too
+// short to hold the next group's lead names after its pulses.
+int StripGapFrames(int speedIndex);
+
+// The thermal page of a print style (nStyle 0 .. 14 of the live and the
+// stored prints): columns of rows with or without the rhythm strip (0 ..
+// 8), or the rhythm page of 16 - style lines (9 .. 14). Another style
+// prints as style 0.
+inline constexpr int kPrintStyles = 15;
+struct PrintStyleLayout {
+    bool rhythm = false;
+    bool strip = false;
+    int columns = 2;
+    int lines = 0;
+};
+PrintStyleLayout LayoutOfPrintStyle(int style);
 
 struct LeadGroup {
     int firstLead = 0; // page position of the group's top row
@@ -40,7 +56,9 @@ struct LeadGroupPlan {
 // cols: 1, 2, 3, 4, 6 or 12 (another count is taken as 2). groupFrames:
 // the length a group asks for. available: frames the recording holds from
 // the page's first frame on (negative: as many as the page needs).
-LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames, int available);
+// gapFrames: the strip's frames between two groups.
+LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames, int available,
+                             int gapFrames = kStripGapFrames);
 
 // The print the review screen starts for a print style (0..14, the stored
 // layout codes) on a record of recordFrames frames: the layout (nStyle),

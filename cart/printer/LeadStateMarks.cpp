@@ -27,7 +27,7 @@ void PlaceMark(const char* text, int centre)
         std::free(image);
         return;
     }
-    AddLabelDots(image, width, height, g_nX, 8 * first);
+    AddLabelDots(image, width, height, g_nX, 8 * first, nullptr);
 }
 
 } // namespace

@@ -296,7 +296,7 @@ void RunLiveJob(PrintTask* task, bool rhythm)
     }
     task->printing = 1;
     task->buffering = 1;
-    if (!initdraw(kThermalLines, kThermalDots, 1)) {
+    if (!initdraw(PageBitmapLines(task, false), kThermalDots, 1)) {
         PostPrinterState(kPrinterFileError);
         GeneralEnd(task);
         return;
@@ -314,40 +314,12 @@ void RunLiveJob(PrintTask* task, bool rhythm)
         }
         int result = 0;
         if (rhythm) {
-            static constexpr int kLines[] = {7, 6, 5, 4, 3, 2};
-            result = PrintRhythm(task, task->nStyle >= 9 && task->nStyle <= 14 ? kLines[task->nStyle - 9] : 6, block);
-            if (task->nStyle == 10 || task->nStyle < 9 || task->nStyle > 14)
-                (void)0;
+            const PrintStyleLayout page = LayoutOfPrintStyle(task->nStyle);
+            result = PrintRhythm(task, page.rhythm ? page.lines : 6, block);
         } else {
-            switch (task->nStyle) {
-            case 1:
-                result = PrintAuto(task, 2, block);
-                break;
-            case 2:
-                result = PrintAuto_Additional(task, 3, block);
-                break;
-            case 3:
-                result = PrintAuto(task, 3, block);
-                break;
-            case 4:
-                result = PrintAuto_Additional(task, 4, block);
-                break;
-            case 5:
-                result = PrintAuto(task, 4, block);
-                break;
-            case 6:
-                result = PrintAuto_Additional(task, 6, block);
-                break;
-            case 7:
-                result = PrintAuto(task, 6, block);
-                break;
-            case 8:
-                result = PrintAuto(task, 12, block);
-                break;
-            default:
-                result = PrintAuto_Additional(task, 2, block);
-                break;
-            }
+            const PrintStyleLayout page = LayoutOfPrintStyle(task->nStyle <= 8 ? task->nStyle : 0);
+            result =
+                page.strip ? PrintAuto_Additional(task, page.columns, block) : PrintAuto(task, page.columns, block);
         }
         ResetPulseCounter();
         if (result == 1) {
@@ -564,15 +536,14 @@ void PrintFileThread(PrintTask* task)
     }
     const bool rhythm = task->nStyle >= 9;
     const int subDots = task->nSubDots > 0 ? task->nSubDots : StripLimit();
-    static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
-    const int style = std::clamp(task->nStyle, 0, 8);
-    static constexpr bool kStrip[] = {true, false, true, false, true, false, true, false, false};
+    const PrintStyleLayout page = LayoutOfPrintStyle(std::clamp(task->nStyle, 0, 8));
     task->nSubDots = subDots;
     // The whole page from the print start: the start moves back when the
     // case ends before the page does.
-    const int wanted =
-        rhythm ? subDots * (16 - std::min(task->nStyle, 14))
-               : PlanLeadGroups(kColumns[style], kStrip[style], g_Settings.printsyncmode, subDots, -1).frames;
+    const int wanted = rhythm ? subDots * (16 - std::min(task->nStyle, 14))
+                              : PlanLeadGroups(page.columns, page.strip, g_Settings.printsyncmode, subDots, -1,
+                                               StripGapFrames(task->speed))
+                                    .frames;
     const std::string base = PrintCaseDirectory() + task->szID;
     if (!IsBareName(task->szID) || task->nStyle > 14 ||
         !LoadStoredCaseIntoTask(base, wanted, task->additionalLeads != 0, task)) {
@@ -580,7 +551,7 @@ void PrintFileThread(PrintTask* task)
         EndStoredCaseJob(task);
         return;
     }
-    if (!initdraw(GetMaxTopAndBottomLength(task, 1), kThermalDots, 1) || !RunStartSequence(task->speed)) {
+    if (!initdraw(PageBitmapLines(task, true), kThermalDots, 1) || !RunStartSequence(task->speed)) {
         EndStoredCaseJob(task);
         return;
     }
@@ -588,8 +559,8 @@ void PrintFileThread(PrintTask* task)
     if (rhythm)
         result = PrintFileRhythm(task, block);
     else
-        result = kStrip[style] ? PrintFileAuto_Additional(task, kColumns[style], block)
-                               : PrintFileAuto(task, kColumns[style], block);
+        result =
+            page.strip ? PrintFileAuto_Additional(task, page.columns, block) : PrintFileAuto(task, page.columns, block);
     CART_LOG("nRes:%d\n", result);
     ResetPulseCounter();
     auto finish = [&] {

@@ -94,7 +94,8 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
     const int cols = std::max(options.columns, 1);
     int wanted = 1;
     if (options.layout == PaperLayout::Auto || options.layout == PaperLayout::AutoRhythm)
-        wanted = PlanLeadGroups(cols, options.layout == PaperLayout::AutoRhythm, g_Settings.printsyncmode, subDots, -1)
+        wanted = PlanLeadGroups(cols, options.layout == PaperLayout::AutoRhythm, g_Settings.printsyncmode, subDots, -1,
+                                StripGapFrames(PaperSpeedIndex(options)))
                      .frames;
     else if (options.layout == PaperLayout::Rhythm)
         wanted = subDots * std::clamp(options.strips, 2, 7);
@@ -122,13 +123,16 @@ int RenderCasePaper(const std::string& basePath, const PaperOptions& options, st
     SetPaperCapture(paper);
     if (!paper)
         printabort = 0;
-    if (!initdraw(kThermalLines, kThermalDots, 1)) {
+    task.speed = PaperSpeedIndex(options);
+    if (!initdraw(PageBitmapLines(&task, options.storedCase), kThermalDots, 1)) {
         SetPaperCapture(nullptr);
         ClearPrintTask();
         return 2;
     }
     g_drawbmp.labelDots = options.labels;
-    task.speed = PaperSpeedIndex(options);
+    if (options.placedLabels)
+        options.placedLabels->clear();
+    g_drawbmp.placedLabels = options.placedLabels;
     g_dot = setpenbyspeed(task.speed);
     SetSpeedConstants(task.speed);
     packetbytes = kBlockBytes;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct PlacedLabel;
+
 enum class PaperLayout { Auto, AutoRhythm, Rhythm, Average, StMap };
 
 struct PaperOptions {
@@ -29,6 +31,8 @@ struct PaperOptions {
     // false: the labels take their places but leave no dots (the traces
     // alone, to hold against the labelled paper).
     bool labels = true;
+    // Filled with each label's text and ink as it is placed (tests).
+    std::vector<PlacedLabel>* placedLabels = nullptr;
 };
 
 // Parses "auto", "auto-rhythm", "rhythm", "average", "stmap". Results: true.

@@ -183,7 +183,13 @@ void closedraw()
     g_drawbmp.lines = 0;
     g_drawbmp.curx = g_drawbmp.cury = 0;
     g_drawbmp.labelDots = true;
+    g_drawbmp.placedLabels = nullptr;
     mapfd = -1;
+}
+
+int BitmapLines()
+{
+    return g_drawbmp.bits && g_drawbmp.rasterorder == 0 ? g_drawbmp.lines : kThermalLines;
 }
 
 void setrasterorder(int order)
@@ -210,21 +216,22 @@ void resetdraw_split(int n)
                 total - static_cast<size_t>(moved) * lineBytes);
 }
 
+SpeedPen SpeedPenOf(int speedIndex)
+{
+    if (speedIndex <= 1)
+        return {8, 16};
+    if (speedIndex <= 3)
+        return {6, 8};
+    if (speedIndex == 4)
+        return {6, 4};
+    return {4, 2};
+}
+
 int setpenbyspeed(int speedIndex)
 {
-    if (speedIndex <= 1) {
-        penwidth = 8;
-        colstep = 16;
-    } else if (speedIndex <= 3) {
-        penwidth = 6;
-        colstep = 8;
-    } else if (speedIndex == 4) {
-        penwidth = 6;
-        colstep = 4;
-    } else {
-        penwidth = 4;
-        colstep = 2;
-    }
+    const SpeedPen pen = SpeedPenOf(speedIndex);
+    penwidth = pen.penwidth;
+    colstep = pen.colstep;
     return colstep;
 }
 
@@ -406,6 +413,12 @@ void outtextxy(const char* text, int x, int y)
 
 namespace {
 
+void NotePlaced(const char* text, const LabelBox& box)
+{
+    if (text && g_drawbmp.placedLabels && box.x1 >= box.x0)
+        g_drawbmp.placedLabels->push_back({text, box});
+}
+
 void Embolden(uint8_t* image, int width, int columnBytes)
 {
     for (int c = 0; textbold > 0 && c < width; ++c)
@@ -433,7 +446,7 @@ LabelInk InkOfLabel(const uint8_t* image, int width, int height)
     return ink;
 }
 
-LabelBox AddLabelDots(uint8_t* image, int width, int height, int firstLine, int p0)
+LabelBox AddLabelDots(uint8_t* image, int width, int height, int firstLine, int p0, const char* text)
 {
     LabelBox box;
     const LabelInk ink = InkOfLabel(image, width, height);
@@ -458,10 +471,11 @@ LabelBox AddLabelDots(uint8_t* image, int width, int height, int firstLine, int 
     box.x1 = firstLine + ink.cLast * step + std::max(4, step) - 1;
     box.y0 = LineBits() - p0 - ink.qHigh;
     box.y1 = LineBits() - p0 - ink.qLow;
+    NotePlaced(text, box);
     return box;
 }
 
-LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height)
+LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height, const std::string& text)
 {
     if (!image)
         return LabelBox();
@@ -479,6 +493,7 @@ LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height)
             box.y0 = y + (cell - 1 - ink.qHigh) * zoom;
             box.y1 = y + (cell - ink.qLow) * zoom - 1;
         }
+        NotePlaced(text.c_str(), box);
         if (g_drawbmp.labelDots)
             textout(image, x, y, width, height);
         else
@@ -497,7 +512,7 @@ LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height)
     const LabelInk ink = InkOfLabel(image, width, height);
     const int step = std::max(colstep, 1);
     const int firstLine = x + std::max(0, 2 * step - std::max(ink.cFirst, 0) * step);
-    return AddLabelDots(image, width, height, firstLine, 8 * first);
+    return AddLabelDots(image, width, height, firstLine, 8 * first, text.c_str());
 }
 
 LabelBox PlaceLabelText(const char* text, int x, int y)
@@ -505,5 +520,5 @@ LabelBox PlaceLabelText(const char* text, int x, int y)
     int width = 0;
     int height = 0;
     uint8_t* image = GetPrintTextBitmap(text, &width, &height);
-    return PlaceLabel(image, x, y, width, height);
+    return PlaceLabel(image, x, y, width, height, text);
 }

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A label's ink: lines x0..x1 and dots y0..y1 (inclusive); empty when
 // x1 < x0.
@@ -27,6 +29,13 @@ struct LabelBox {
     int x1 = -1;
     int y0 = 0;
     int y1 = -1;
+};
+
+// A label as it was placed: its text and its ink (column order: the lines
+// of the bitmap as it stood then).
+struct PlacedLabel {
+    std::string text;
+    LabelBox box;
 };
 
 struct DrawBitmap {
@@ -42,6 +51,9 @@ struct DrawBitmap {
     // be drawn with its traces alone and held against the labelled one;
     // closedraw sets it back.
     bool labelDots = true;
+    // Where the labels went (tests and tools): each placed label is added;
+    // closedraw sets it back to none.
+    std::vector<PlacedLabel>* placedLabels = nullptr;
 };
 
 extern DrawBitmap g_drawbmp;
@@ -51,7 +63,7 @@ extern int colstep;
 extern int textzoom;
 extern int textbold;
 
-// Thermal bitmap geometry.
+// Thermal bitmap geometry: a job's bitmap has at least kThermalLines.
 inline constexpr int kThermalLines = 13000;
 inline constexpr int kThermalDots = 832;
 inline constexpr int kThermalLineBytes = 104;
@@ -61,11 +73,19 @@ inline constexpr int kThermalLineBytes = 104;
 uint8_t* initdraw(int width, int height, int bitsperdot);
 // Unmaps and deletes the file; back to column order.
 void closedraw();
+// Lines of the open column-order bitmap (kThermalLines when none is open).
+int BitmapLines();
 void setrasterorder(int order);
 // Column order: the min(n, lines - n) lines from line n move to line 0 and
 // every other line is cleared (n = 0 blanks all). Row order: blanks all.
 void resetdraw_split(int n);
-// Pen width and text column step for a paper-speed index. Results: colstep.
+// Pen width and text column step of a paper-speed index.
+struct SpeedPen {
+    int penwidth;
+    int colstep;
+};
+SpeedPen SpeedPenOf(int speedIndex);
+// Sets them for a paper-speed index. Results: colstep.
 int setpenbyspeed(int speedIndex);
 void settextzoom(int zoom);
 
@@ -97,12 +117,13 @@ LabelInk InkOfLabel(const uint8_t* image, int width, int height);
 // Column order: adds the dots of a text image, emboldened as textout does
 // it, column c on colstep lines from firstLine + c x colstep (the last on
 // at least 4), its bit q at bit position p0 + q (dot B - p0 - q); frees the
-// image. Results: the ink placed.
-LabelBox AddLabelDots(uint8_t* image, int width, int height, int firstLine, int p0);
-// Places a label image on the byte rows textout puts it on, its ink a
-// quarter of a millimetre after line x (row order: where textout puts it),
-// adding its dots; frees the image. Results: the ink placed.
-LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height);
+// image. A text (the image's own; null for a mark) is noted among the
+// placed labels. Results: the ink placed.
+LabelBox AddLabelDots(uint8_t* image, int width, int height, int firstLine, int p0, const char* text);
+// Places the image of a label's text on the byte rows textout puts it on,
+// its ink a quarter of a millimetre after line x (row order: where textout
+// puts it), adding its dots; frees the image. Results: the ink placed.
+LabelBox PlaceLabel(uint8_t* image, int x, int y, int width, int height, const std::string& text);
 // The same for a text.
 LabelBox PlaceLabelText(const char* text, int x, int y);
 

@@ -25,6 +25,11 @@
 #include <mutex>
 
 inline constexpr int kPrintLeads = 12;
+// Speed indexes 0 .. 6 (5, 6.25, 10, 12.5, 25, 50, 100 mm/s) and gain
+// indexes 0 .. 6 (2.5, 5, 10, 20, 40 mm/mV, 10/5 and 20/10 mm/mV for limb
+// and chest leads).
+inline constexpr int kPrintSpeeds = 7;
+inline constexpr int kPrintGains = 7;
 
 struct PrintFrame {
     int16_t lead[kPrintLeads];

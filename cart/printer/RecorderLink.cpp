@@ -435,17 +435,17 @@ int ChangeSpeed(int speedIndex, int)
     return 0;
 }
 
+SpeedConstants SpeedConstantsOf(int speedIndex)
+{
+    return speedIndex == 6 ? SpeedConstants {2, 18, 648} : SpeedConstants {1, 36, 324};
+}
+
 void SetSpeedConstants(int speedIndex)
 {
-    if (speedIndex == 6) {
-        PRT_POINT = 2;
-        g_nPerSend = 18;
-        SIGNAL_LEN = 648;
-    } else {
-        PRT_POINT = 1;
-        g_nPerSend = 36;
-        SIGNAL_LEN = 324;
-    }
+    const SpeedConstants constants = SpeedConstantsOf(speedIndex);
+    PRT_POINT = constants.point;
+    g_nPerSend = constants.perSend;
+    SIGNAL_LEN = constants.signalLen;
 }
 
 bool RunStartSequence(int speedIndex)

@@ -99,7 +99,14 @@ int SendBlock(uint8_t* block);
 void WriteHeadBlock(const uint8_t* block);
 // The start sequence B/b, K/k, speed, H. Results: true when the job may draw.
 bool RunStartSequence(int speedIndex);
-// PRT_POINT, g_nPerSend and SIGNAL_LEN for a speed index.
+// PRT_POINT, g_nPerSend and SIGNAL_LEN of a speed index.
+struct SpeedConstants {
+    int point;
+    int perSend;
+    int signalLen;
+};
+SpeedConstants SpeedConstantsOf(int speedIndex);
+// Sets PRT_POINT, g_nPerSend and SIGNAL_LEN for a speed index.
 void SetSpeedConstants(int speedIndex);
 // The speed letter of an index.
 uint8_t SpeedLetter(int speedIndex);

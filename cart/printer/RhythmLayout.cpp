@@ -16,50 +16,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kMaxStrips = 7;
-
-// The rest of the bottom text after the waves: a partly filled block takes
-// the following lines; then whole blocks while the text goes on.
-int FinishRhythmPage(PrintBlock& block, int endLine)
-{
-    if (block.steps > 0) {
-        const int free = block.Free();
-        int line = g_nX;
-        if (g_nX < endLine - free)
-            CART_LOG("wave end,bottom string not end\n");
-        for (int k = 0; k < free; ++k, line += PRT_POINT) {
-            if (g_nX + k < endLine)
-                block.TakeStep(line);
-            else
-                ++block.steps;
-        }
-        g_nX += free * PRT_POINT;
-        return block.Send();
-    }
-    while (g_nX < endLine - g_nPerSend) {
-        for (int k = 0; k < g_nPerSend; ++k)
-            block.TakeStep(g_nX + k * PRT_POINT);
-        g_nX += g_nPerSend;
-        if (block.Send() != 0)
-            return 1;
-    }
-    if (g_nX < endLine) {
-        const int wanted = endLine - g_nX;
-        for (int k = 0; k < g_nPerSend; ++k) {
-            if (k < wanted)
-                block.TakeStep(g_nX + k * PRT_POINT);
-            else
-                ++block.steps;
-        }
-        g_nX += g_nPerSend;
-        return block.Send();
-    }
-    return 0;
-}
 
 // Speed texts of a stored case's bottom label.
 std::string ReviewSpeedText(int speedIndex)
@@ -81,7 +44,7 @@ int FeedRhythmTail(PrintBlock& block, int speedIndex)
         for (int k = 0; k < g_nPerSend; ++k) {
             block.TakeStep(g_nX);
             g_nX += PRT_POINT;
-            if (g_nX > kThermalLines - 1 - 5 * PRT_POINT) {
+            if (g_nX > BitmapLines() - 1 - 5 * PRT_POINT) {
                 resetdraw_split(g_nX);
                 g_nX = 0;
             }
@@ -104,13 +67,21 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     // page shortens every line alike, so that no line runs past its end.
     const int available = review ? task->nBufDots.load() : task->nDots;
     const int lineFrames = std::max(0, std::min(task->nSubDots, available / n));
-    const int step = (review ? kThermalDots : 800) / (2 * n);
     int16_t centres[kPrintLeads] = {};
     int16_t labels[kPrintLeads] = {};
     for (int k = 0; k < n; ++k) {
-        centres[k] = static_cast<int16_t>((2 * k + 1) * step);
+        centres[k] = static_cast<int16_t>(TraceRowCentre(k, n));
         labels[k] = static_cast<int16_t>(centres[k] - 32);
     }
+    // Each line's time in the lead-in after the pulses.
+    std::vector<std::string> times;
+    for (int k = 0; k < n; ++k) {
+        const long start = static_cast<long>(k) * lineFrames;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02ld:%02ld", start / 60000, (start / 1000) % 60);
+        times.push_back(text);
+    }
+    const int leadIn = LabelLeadInLines(task->speed, n, times);
     const int older = (n - 1) * lineFrames;
     const int end = older + lineFrames;
     // A live page waits for its older lines before its lead-in, and for the
@@ -137,10 +108,11 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
             strips[2 * k] = all[2 * position];
             strips[2 * k + 1] = all[2 * position + 1];
         }
-        ArrangeRows(strips, n, 0, 2, kThermalDots, &gain, centres, labels);
+        ArrangeRows(strips, n, 0, kTraceArea.top, kTraceArea.bottom, &gain, centres, labels);
     }
     PrintBlock block;
-    if (PrintOneSignal(task->speed, gain, kThermalDots, block.bytes, bitmap, 0, centres, 0, n, 0, 0) != 0)
+    if (PrintOneSignal(task->speed, gain, kTraceArea.bottom, block.bytes, bitmap, 0, centres, 0, n, 0, 0,
+                       kTraceArea.top) != 0)
         return 1;
     if (g_bForceStop)
         return 2;
@@ -164,24 +136,22 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
     } else if (g_Settings.demo == 1 && task->speed >= 2) {
         top += " DEMO";
     }
-    int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, SIGNAL_LEN);
-    DrawPrintText(top, 0, PRT_POINT, SIGNAL_LEN);
-    // Each line's time in the lead-in beside the pulses or over its trace,
-    // before the lead-in goes out.
+    const int bottomWidth = DrawPrintText(bottom, 790, PRT_POINT, leadIn);
+    const int topWidth = DrawPrintText(top, 0, PRT_POINT, leadIn);
+    // Lines of the texts still ahead of the print position: the paper runs
+    // on under them to their ends.
+    int ahead = leadIn + g_dot * (std::max(bottomWidth, topWidth) + 2);
     Surroundings around;
     for (int k = 0; k < n; ++k)
-        around.traces.push_back(TaskTraceAhead(*task, g_nX + SIGNAL_LEN, k * lineFrames, (k + 1) * lineFrames, all,
+        around.traces.push_back(TaskTraceAhead(*task, g_nX + leadIn, k * lineFrames, (k + 1) * lineFrames, all,
                                                position, centres[k], gain));
-    for (int k = 0; k < n; ++k) {
-        const long start = static_cast<long>(k) * lineFrames;
-        char text[16];
-        std::snprintf(text, sizeof text, "%02ld:%02ld", start / 60000, (start / 1000) % 60);
-        PlaceRowLabel(text, centres[k], k > 0 ? centres[k - 1] : 0, k + 1 < n ? centres[k + 1] : 0, g_nX,
-                      g_nX + SIGNAL_LEN, around);
-    }
+    for (int k = 0; k < n; ++k)
+        PlaceRowLabel(times[static_cast<size_t>(k)], centres[k], k > 0 ? centres[k - 1] : 0,
+                      k + 1 < n ? centres[k + 1] : 0, g_nX, g_nX + leadIn, around);
     CART_LOG("chBottom:%s\n", bottom.c_str());
-    if (SendLeadIn() != 0)
+    if (SendLeadIn(leadIn) != 0)
         return 1;
+    ahead -= leadIn;
 
     LeadMarkState marks[kMaxStrips];
     int slow = 0;
@@ -193,7 +163,7 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
         if (g_bForceStop)
             return 2;
         if (t >= end) {
-            if (FinishRhythmPage(block, SIGNAL_LEN + g_dot * bottomWidth) != 0)
+            if (SendLabelTail(block, ahead) != 0)
                 return 1;
             if (review && FeedRhythmTail(block, task->speed) != 0)
                 return 1;
@@ -254,16 +224,17 @@ int RhythmPage(PrintTask* task, int lines, uint8_t* bitmap, bool review)
             if (g_BkSettings.markoverlost == 1)
                 for (int k = 0; k < n; ++k)
                     MarkOneLead(offs[k], overs[k], lead, centres[k], &marks[k], true);
-            DrawRhythmColumns(values, n, gain, centres, lead, task->paceSwitch ? paces : nullptr);
+            DrawRhythmColumns(values, n, gain, centres, lead, task->paceSwitch ? paces : nullptr, &kTraceArea);
             block.TakeStep(g_nX - PRT_POINT);
+            ahead -= PRT_POINT;
         }
         ++t;
         if (block.Full() && block.Send() != 0)
             return 1;
-        if (g_nX >= kThermalLines - kBlockBytes * PRT_POINT) {
+        // What is still to go (the texts' rest) moves to the bitmap's start.
+        if (g_nX >= BitmapLines() - kBlockBytes * PRT_POINT) {
+            resetdraw_split(g_nX);
             g_nX = 0;
-            resetdraw_split(0);
-            bottomWidth = 0;
         }
     }
 }

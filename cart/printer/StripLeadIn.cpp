@@ -2,6 +2,7 @@
 
 #include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
+#include "cart/printer/LabelPlacement.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintBlock.h"
 #include "cart/printer/PrintCaseHooks.h"
@@ -109,15 +110,41 @@ int PulseLeadInOffset(int speedIndex)
     return (SIGNAL_LEN - ShapeOf(speedIndex).a) / 4;
 }
 
+int PulsesEndLine(int speedIndex, int rows)
+{
+    const PulseShape shape = ShapeOf(speedIndex);
+    const int offset = (SpeedConstantsOf(speedIndex).signalLen - shape.a) / 4;
+    // Several pulses stand 3 lines apart; each is drawn printwidth + 1
+    // times a line apart with the pen's width.
+    const int apart = g_BkSettings.multisignal && rows > 1 ? 3 * (rows - 1) : 0;
+    return offset + apart + shape.d + shape.c + g_Settings.printwidth + SpeedPenOf(speedIndex).penwidth / 2 + 1;
+}
+
+int LabelsAfterPulsesLines(int speedIndex, int rows, const std::vector<std::string>& labels)
+{
+    int widest = 0;
+    for (const std::string& label : labels)
+        widest = std::max(widest, LabelBoxLinesAt(label, SpeedPenOf(speedIndex).colstep));
+    return PulsesEndLine(speedIndex, rows) + widest;
+}
+
+int LabelLeadInLines(int speedIndex, int rows, const std::vector<std::string>& labels)
+{
+    const SpeedConstants constants = SpeedConstantsOf(speedIndex);
+    const int needed = LabelsAfterPulsesLines(speedIndex, rows, labels);
+    const int block = constants.point * constants.perSend;
+    return std::max(constants.signalLen, (needed + block - 1) / block * block);
+}
+
 int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, uint8_t*, int send,
-                   const int16_t* baselines, int first, int rows, int averagePage, int chest)
+                   const int16_t* baselines, int first, int rows, int averagePage, int chest, int topDot)
 {
     const bool split = gainIndex > 4;
     if (g_pulses > 11)
         g_pulses = 0;
     int h = PulseHeight(gainIndex);
     const PulseShape shape = ShapeOf(speedIndex);
-    if (g_nX + SIGNAL_LEN >= kThermalLines - PRT_POINT) {
+    if (g_nX + SIGNAL_LEN >= BitmapLines() - PRT_POINT) {
         g_nX = 0;
         resetdraw_split(0);
     }
@@ -134,7 +161,7 @@ int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, ui
     int y0 = 0;
     int spacing = 0;
     auto place = [&](int from) {
-        y0 = std::max(2, baselines[from] - h / 2);
+        y0 = std::max(topDot, baselines[from] - h / 2);
         const int top = std::min(height, baselines[first + rows - 1] + h / 2);
         const int remaining = first + rows - from;
         spacing = remaining > 1 ? (top - y0 - h) / (remaining - 1) : 0;
@@ -153,14 +180,15 @@ int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, ui
                             (!averagePage && (g_task.nStyle == 2 || g_task.nStyle == 3) && p == 1));
     if (twoPulses) {
         const int limb = PulseHeight(gainIndex);
-        const int bottom = std::max(2, baselines[first] - limb / 2);
+        const int bottom = std::max(topDot, baselines[first] - limb / 2);
         const int top = std::min(height, baselines[first + rows - 1] + limb / 2);
         const int third = (top - bottom - limb) / 3;
         DrawPulse(x0, (third + 2 * bottom) / 2, limb, shape);
         DrawPulse(x0, (5 * third + 4 * bottom) / 2, split ? ChestHeight(gainIndex) : limb, shape);
         g_pulses += 2;
     } else if (single) {
-        DrawPulse(x0, (height - 2 - h) / 2, h, shape);
+        // In the middle of the band from topDot to height.
+        DrawPulse(x0, std::max(topDot, (topDot - 2 + height - 2 - h) / 2), h, shape);
         ++g_pulses;
     } else {
         for (int k = 0; k < rows; ++k) {
@@ -187,7 +215,12 @@ int PrintOneSignal(int speedIndex, int gainIndex, int height, uint8_t* block, ui
 
 int SendLeadIn()
 {
-    const int blocks = SIGNAL_LEN / (PRT_POINT * g_nPerSend);
+    return SendLeadIn(SIGNAL_LEN);
+}
+
+int SendLeadIn(int lines)
+{
+    const int blocks = lines / (PRT_POINT * g_nPerSend);
     for (int n = 0; n < blocks; ++n) {
         PrintBlock out;
         for (int s = 0; s < g_nPerSend; ++s) {
@@ -202,13 +235,14 @@ int SendLeadIn()
 }
 
 int PrintOneSignalAdditional(int speedIndex, int gainIndex, int height, const int16_t* baselines, int rows,
-                             int rhythmGain, int rhythmCentre)
+                             int rhythmGain, int rhythmCentre, int topDot, int bottomDot)
 {
-    PrintOneSignal(speedIndex, gainIndex, height, nullptr, nullptr, 0, baselines, 0, rows, 0, 0);
+    PrintOneSignal(speedIndex, gainIndex, height, nullptr, nullptr, 0, baselines, 0, rows, 0, 0, topDot);
     const int stripHeight = rhythmGain == 5 ? 40 : rhythmGain == 6 ? 80 : PulseHeight(rhythmGain);
     const int speed = speedIndex >= 0 && speedIndex <= 6 ? speedIndex : 4;
-    DrawPulse(g_nX + PulseLeadInOffset(speed), std::max(2, rhythmCentre - stripHeight / 2), stripHeight,
-              ShapeOf(speed));
+    // Centred on the strip, as far as the band below the rows lets it.
+    const int y0 = std::min(rhythmCentre - stripHeight / 2, bottomDot - g_Settings.printwidth - 1 - stripHeight);
+    DrawPulse(g_nX + PulseLeadInOffset(speed), std::max(topDot, y0), stripHeight, ShapeOf(speed));
     ++g_pulses;
     return 0;
 }
@@ -254,7 +288,7 @@ int PrintKong_AutoAddTopAndBottom(uint8_t*, int labelWidth, int framesPrinted, i
             }
             out.TakeStep(g_nX);
             g_nX += PRT_POINT;
-            if (g_nX > kThermalLines - 1 - 5 * PRT_POINT) {
+            if (g_nX > BitmapLines() - 1 - 5 * PRT_POINT) {
                 resetdraw_split(g_nX);
                 g_nX = 0;
             }

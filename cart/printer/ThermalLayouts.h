@@ -9,7 +9,9 @@
 
 #include "cart/analysis/AnalysisTypes.h"
 #include "cart/printer/LabelPlacement.h"
+#include "cart/printer/PrintBlock.h"
 #include "cart/printer/PrintTask.h"
+#include "cart/printer/WaveColumns.h"
 
 #include <cstdint>
 #include <string>
@@ -38,6 +40,19 @@ int PrintST_Map(uint8_t* bitmap, const EcgLeadMeasure* result);
 
 // Frames of a column by the printlength setting (3000 .. 25000).
 int StripLimit();
+// Lines the print bitmap of a column or rhythm page of a task needs (a
+// stored case's with stored): at least GetMaxTopAndBottomLength's, and
+// room from the page's start for its lead-in and the longest run of labels
+// of one band (on a page with the rhythm strip, the strip's label and the
+// speed and filters), so that none is cut at the bitmap's end.
+int PageBitmapLines(const PrintTask* task, bool stored);
+
+// The end of a page whose labels run on ahead lines past the print
+// position, so that none is cut: a partly filled block takes the bitmap
+// lines that follow, then whole blocks go out until the labels end (what
+// is still to go carried to the bitmap's start at its end). Results: 0; 1
+// the recorder failed.
+int SendLabelTail(PrintBlock& block, int ahead);
 
 // Draws a label along the paper ahead lines after g_nX, at dot row y (0
 // the top edge, 790 the bottom texts'), first carrying the lines from g_nX
@@ -47,7 +62,7 @@ int DrawPrintText(const std::string& text, int y, int endMargin, int ahead = 0);
 
 // The highest dot a label among the rows may ink: below the top text's
 // band and the millimetre kept around it.
-inline constexpr int kTopTextClearDot = 41;
+inline constexpr int kTopTextClearDot = kTraceArea.top;
 // A label of a row with its baseline, where no trace or pulse is (see
 // LabelPlacement.h): in the lead-in from line leadIn, ending before the
 // trace starts at traceStart, or over the trace above its highest point;

@@ -218,7 +218,7 @@ LabelBox PlacePageLabel(const std::string& text, int x, int y, int xMin, int xMa
                 bestY = top;
             }
         }
-    return PlaceLabel(image, bestX, bestY, width, height);
+    return PlaceLabel(image, bestX, bestY, width, height, text);
 }
 
 // The lead names and the speed, gain and filter line where neither wave,
@@ -240,24 +240,28 @@ std::vector<LabelBox> PlacePageLabels(const std::string& bottom, bool recgCase)
     return placed;
 }
 
+// The 1 mV pulse before the grid, ending two millimetres before its left
+// edge where the waves start: it stands on no trace.
 void DrawCalibrationPulse(int speed, int gain)
 {
     const int height = gain >= 0 && gain <= 6 ? kPulseHeight[gain] : 236;
     const int width = speed >= 0 && speed <= 5 ? kSpeeds[speed].pulseWidth : 118;
     CART_LOG("nGain:%d,nHigh:%d,nSpeed:%d, nCenter:%d\n", gain, height, speed, kPulseBase);
-    moveto(472, kPulseBase);
-    lineto(495, kPulseBase);
-    lineto(495, kPulseBase - height);
+    // A millimetre of baseline, the pulse, a millimetre of baseline.
+    const double x0 = kGridX0 - 2 * kMillimetre - (47.24 + width / 2);
+    moveto(static_cast<int>(x0), kPulseBase);
+    lineto(static_cast<int>(x0 + 23), kPulseBase);
+    lineto(static_cast<int>(x0 + 23), kPulseBase - height);
     if (gain < 5) {
-        lineto(static_cast<int>(495.62 + width / 2), kPulseBase - height);
-        lineto(static_cast<int>(495.62 + width / 2), kPulseBase);
+        lineto(static_cast<int>(x0 + 23.62 + width / 2), kPulseBase - height);
+        lineto(static_cast<int>(x0 + 23.62 + width / 2), kPulseBase);
     } else {
-        lineto(static_cast<int>(495.62 + width / 4), kPulseBase - height);
-        lineto(static_cast<int>(495.62 + width / 4), kPulseBase - height / 2);
-        lineto(static_cast<int>(495.62 + width / 2), kPulseBase - height / 2);
-        lineto(static_cast<int>(495.62 + width / 2), kPulseBase);
+        lineto(static_cast<int>(x0 + 23.62 + width / 4), kPulseBase - height);
+        lineto(static_cast<int>(x0 + 23.62 + width / 4), kPulseBase - height / 2);
+        lineto(static_cast<int>(x0 + 23.62 + width / 2), kPulseBase - height / 2);
+        lineto(static_cast<int>(x0 + 23.62 + width / 2), kPulseBase);
     }
-    lineto(static_cast<int>(519.24 + width / 2), kPulseBase);
+    lineto(static_cast<int>(x0 + 47.24 + width / 2), kPulseBase);
 }
 
 struct CaseFiles {

@@ -20,6 +20,14 @@ int PointY(int value, int lead, int gainIndex, int baseline)
     return baseline - ValueDots(value, lead, gainIndex);
 }
 
+// The stroke reaches printwidth dots below y, and the pen prints the dot
+// under each of them too.
+int HoldInBand(int y, const RowBand& band)
+{
+    const int lowest = std::max(band.top, band.bottom - g_Settings.printwidth - 1);
+    return std::clamp(y, band.top, lowest);
+}
+
 void Segment(int32_t& previous, int y)
 {
     if (previous == 0)
@@ -53,6 +61,20 @@ int ValueDots(int value, int lead, int gainIndex)
     if ((gainIndex == 5 || gainIndex == 6) && lead > 5)
         dots /= 2;
     return static_cast<int>(value >= 0 ? dots + 0.6 : dots - 0.6);
+}
+
+int TraceRowCentre(int k, int rows)
+{
+    rows = std::max(rows, 1);
+    return kTraceArea.top + (2 * k + 1) * (kTraceArea.bottom - kTraceArea.top) / (2 * rows);
+}
+
+const RowBand* TraceAreaBands()
+{
+    static constexpr RowBand kBands[kPrintLeads] = {kTraceArea, kTraceArea, kTraceArea, kTraceArea,
+                                                    kTraceArea, kTraceArea, kTraceArea, kTraceArea,
+                                                    kTraceArea, kTraceArea, kTraceArea, kTraceArea};
+    return kBands;
 }
 
 void ClearPreviousPoints()
@@ -92,12 +114,8 @@ void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex,
 {
     for (int i = first; i < first + count && i < kPrintLeads; ++i) {
         int y = PointY(PagePositionValue(values, i), i, gainIndex, baselines[i]);
-        if (bands) {
-            // The stroke reaches printwidth dots below y, and the pen
-            // prints the dot under each of them too.
-            const int lowest = std::max(bands[i].top, bands[i].bottom - g_Settings.printwidth - 1);
-            y = std::clamp(y, bands[i].top, lowest);
-        }
+        if (bands)
+            y = HoldInBand(y, bands[i]);
         Segment(g_previous[i], y);
     }
     if (pace == 1) {
@@ -109,10 +127,12 @@ void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex,
     g_nX += PRT_POINT;
 }
 
-void DrawSingleLeadColumn(const int16_t* values, int lead, int gainIndex, int baseline, uint8_t pace)
+void DrawSingleLeadColumn(const int16_t* values, int lead, int gainIndex, int baseline, uint8_t pace,
+                          const RowBand* band)
 {
     const int position = ChannelPagePosition(lead);
-    Segment(g_singlePrevious, PointY(PagePositionValue(values, position), position, gainIndex, baseline));
+    const int y = PointY(PagePositionValue(values, position), position, gainIndex, baseline);
+    Segment(g_singlePrevious, band ? HoldInBand(y, *band) : y);
     if (pace == 1) {
         for (int k = 0; k < 2; ++k) {
             moveto(g_nX + k, 830);
@@ -122,13 +142,14 @@ void DrawSingleLeadColumn(const int16_t* values, int lead, int gainIndex, int ba
 }
 
 void DrawRhythmColumns(const int16_t* rowValues, int rows, int gainIndex, const int16_t* baselines, int lead,
-                       const uint8_t* pace)
+                       const uint8_t* pace, const RowBand* band)
 {
     const int position = ChannelPagePosition(lead);
     const bool inverted = g_Settings.leadmode != 0 && lead == 3;
     for (int r = 0; r < rows && r < kPrintLeads; ++r) {
         const int value = inverted ? -rowValues[r] : rowValues[r];
-        Segment(g_previous[r], PointY(value, position, gainIndex, baselines[r]));
+        const int y = PointY(value, position, gainIndex, baselines[r]);
+        Segment(g_previous[r], band ? HoldInBand(y, *band) : y);
         if (pace && pace[r]) {
             for (int k = 0; k < 2; ++k) {
                 moveto(g_nX + k, baselines[r] + 50);
@@ -217,7 +238,7 @@ int ArrangeRowsUnderStrip(const int16_t* amplitudes, int rows, int first, const 
     local[2 * rows] = rhythmPair[0];
     local[2 * rows + 1] = rhythmPair[1];
     int16_t placed[kPrintLeads + 1] = {};
-    ArrangeRows(local, rows + 1, 0, 10, kThermalDots, gain, placed, nullptr);
+    ArrangeRows(local, rows + 1, 0, kTraceArea.top, kTraceArea.bottom, gain, placed, nullptr);
     for (int k = 0; k < rows; ++k) {
         baselines[first + k] = placed[k];
         if (namePositions)

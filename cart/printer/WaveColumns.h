@@ -31,21 +31,34 @@ struct RowBand {
     int top;
     int bottom;
 };
+// The traces' area across the thermal paper: below the top text's band
+// (dots 1 .. 32 and the millimetre kept around a label's ink) and above the
+// bottom text's (dots 793 .. 824 and its millimetre). The column and rhythm
+// layouts spread their rows over it and hold their traces within it, so
+// that a trace never runs through those texts.
+inline constexpr RowBand kTraceArea {41, 784};
+// The centre line of row k of rows spread evenly over the trace area.
+int TraceRowCentre(int k, int rows);
+// Twelve bands, each the trace area (for DrawLeadColumns).
+const RowBand* TraceAreaBands();
+
 // bands (per page position, or null): a trace is held at its row's edge
 // rather than run into the next row or a caption.
 void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex, const int16_t* baselines, uint8_t pace,
                      const RowBand* bands = nullptr);
-void DrawSingleLeadColumn(const int16_t* values, int lead, int gainIndex, int baseline, uint8_t pace);
+// band (or null): the trace is held within it.
+void DrawSingleLeadColumn(const int16_t* values, int lead, int gainIndex, int baseline, uint8_t pace,
+                          const RowBand* band = nullptr);
 void DrawRhythmColumns(const int16_t* rowValues, int rows, int gainIndex, const int16_t* baselines, int lead,
-                       const uint8_t* pace);
+                       const uint8_t* pace, const RowBand* band = nullptr);
 void DrawRowTick(int y);
 
 // amplitudes: {max, min} per page position (24 values). Places rows
 // first .. first + rows - 1 between top and bottom; gain in/out.
 void ArrangeRows(const int16_t* amplitudes, int rows, int first, int top, int bottom, int* gain, int16_t* baselines,
                  int16_t* namePositions);
-// The group's rows and the rhythm lead (its amplitude pair last) between
-// dot 10 and the paper's bottom edge. Results: the rhythm lead's centre.
+// The group's rows and the rhythm lead (its amplitude pair last) over the
+// trace area. Results: the rhythm lead's centre.
 int ArrangeRowsUnderStrip(const int16_t* amplitudes, int rows, int first, const int16_t* rhythmPair, int* gain,
                           int16_t* baselines, int16_t* namePositions);
 // {max, min} per page position over count frames.

@@ -7,10 +7,12 @@
 #include "cart/desktop/EcgBoardSimulator.h"
 #include "cart/desktop/PtyDevice.h"
 #include "cart/desktop/ThermalRecorderSimulator.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/PrintThreads.h"
 #include "cart/printer/RecorderLink.h"
+#include "cart/printer/WaveColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -247,7 +249,10 @@ TEST_F(LivePrintTest, AnAutoPrintAsTheRecordingScreenComesUpPrintsItsWaves)
     g_Settings.printarrange = 1;
     SetResultPagePrinters(ResultPagePrinters());
     constexpr int kGroupFrames = 1000;
-    PrintTask task = RecordingScreenJob(kPrintAuto, 2 /* "Auto 4x3+1" */, kGroupFrames, 3 * kGroupFrames + 2 * 324);
+    // Its length as the recording screen sets it: three groups and the
+    // strip's two gaps between them.
+    PrintTask task =
+        RecordingScreenJob(kPrintAuto, 2 /* "Auto 4x3+1" */, kGroupFrames, 3 * kGroupFrames + 2 * StripGapFrames(4));
     // The board's pace from the screen's first frame: 400 frames a second,
     // four every 10 ms.
     const CThermalRecorderSimulator::Printed printed = PrintFromTheFirstFrame(task, "cart-print-live-early.png");
@@ -255,13 +260,16 @@ TEST_F(LivePrintTest, AnAutoPrintAsTheRecordingScreenComesUpPrintsItsWaves)
     std::error_code missing;
     EXPECT_EQ(std::filesystem::file_size(folder.Program("archive/20260101120000.ecg"), missing),
               size_t(task.nDots) * 24u);
-    // The lead-in, then the strip under the groups: 4 frames in 5 of the
-    // page reach the paper, a line each, the strip's trace near its centre
-    // line (832 - 832 / 10 = 749) on every one of them.
+    // The lead-in (its pulses and the names after them, well within 500
+    // lines), then the strip under the groups: 4 frames in 5 of the page
+    // reach the paper, a line each, the strip's trace near its centre line
+    // on every one of them (the last of four rows sharing the trace area).
     const size_t lines = printed.lines.size() / 104;
     const size_t waves = static_cast<size_t>(task.nDots) * 4 / 5 - 8;
-    ASSERT_GT(lines, 324u + waves);
-    EXPECT_GT(TracedLines(printed, 324, waves, 749), waves * 95 / 100) << "the rhythm strip runs along the page";
+    const int centre = kTraceArea.top + 7 * (kTraceArea.bottom - kTraceArea.top) / 8;
+    ASSERT_GT(lines, 500u + waves);
+    EXPECT_GT(TracedLines(printed, 500, waves - 200, centre), (waves - 200) * 95 / 100)
+        << "the rhythm strip runs along the page";
 }
 
 // "Rhythm 2" pressed as the recording screen comes up: its wait for the
@@ -274,12 +282,16 @@ TEST_F(LivePrintTest, ARhythmPrintAsTheRecordingScreenComesUpPrintsItsLines)
     PrintTask task = RecordingScreenJob(kPrintRhythm, 14 /* "Rhythm 2" */, kLineFrames, 2 * kLineFrames);
     const CThermalRecorderSimulator::Printed printed = PrintFromTheFirstFrame(task, "cart-print-live-rhythm-early.png");
     SetResultPagePrinters(DefaultResultPagePrinters());
-    // The lead-in, then both lines side by side over the newer line's
-    // frames, the older one's trace near its centre line (800 / 4 = 200).
+    // The lead-in (its pulses and the times after them, well within 600
+    // lines), then both lines side by side over the newer line's frames,
+    // the older one's trace near its centre line (the first of two rows
+    // sharing the trace area).
     const size_t lines = printed.lines.size() / 104;
     const size_t waves = kLineFrames * 4 / 5 - 8;
-    ASSERT_GT(lines, 324u + waves);
-    EXPECT_GT(TracedLines(printed, 324, waves, 200), waves * 95 / 100) << "the older line runs along the page";
+    const int centre = kTraceArea.top + (kTraceArea.bottom - kTraceArea.top) / 4;
+    ASSERT_GT(lines, 600u + waves);
+    EXPECT_GT(TracedLines(printed, 600, waves - 300, centre), (waves - 300) * 95 / 100)
+        << "the older line runs along the page";
 }
 
 } // namespace

@@ -6,10 +6,15 @@
 // millimetre below and before), the paper holds its own dots alone.
 // Fixtures with a beat at the page's start, real waves and waves three
 // times as tall, at every speed and at the gains whose traces reach the
-// labels; the rows at their fixed places.
+// labels; the rows at their fixed places. And every label a page places,
+// as it records them (the top and bottom texts, the column gains, the lead
+// names, the strip's label, the rhythm lines' times), stands whole on the
+// paper where no trace, pulse, mark or other label touches it, in every
+// print style at every speed and gain.
 #include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintLabels.h"
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +146,87 @@ bool FoundClear(const std::vector<uint8_t>& paper, const Label& label, int top, 
         }
     }
     return false;
+}
+
+// Where a placed label stands on the paper: the first lines of its whole
+// images at its rows (bit p0 of a line its bit 0), and of those the ones
+// that stand clear, the paper within their ink box and a quarter of a
+// millimetre around it (2 dots across, 2 text columns along) holding the
+// label's own dots alone.
+struct Standing {
+    std::vector<long> whole;
+    std::vector<long> clear;
+};
+
+Standing FindStanding(const std::vector<uint8_t>& paper, const Label& label, int p0)
+{
+    Standing found;
+    if (label.cFirst < 0)
+        return found;
+    const long lines = static_cast<long>(paper.size() / kLine);
+    const int step = label.colstep;
+    const long inkFrom = label.cFirst * step;
+    const long inkTo = label.cLast * step + std::max(4, step) - 1;
+    const uint32_t rows = (0xFFFFFFFFu >> label.qLow) & ~(label.qHigh >= 31 ? 0u : 0xFFFFFFFFu >> (label.qHigh + 1));
+    const int bottom = kDots - p0;
+    for (long x = -inkFrom; x + inkTo < lines; ++x) {
+        bool whole = true;
+        for (long i = inkFrom; whole && i <= inkTo; ++i) {
+            const uint32_t want =
+                label.columns[std::min(label.columns.size() - 1, static_cast<size_t>(i / step))] & rows;
+            whole = (Bits32(paper, x + i, p0) & want) == want;
+        }
+        if (!whole)
+            continue;
+        found.whole.push_back(x);
+        bool clear = true;
+        for (long i = inkFrom - 2 * step; clear && i <= inkTo + 2 * step; ++i)
+            for (int q = label.qLow - 2; clear && q <= label.qHigh + 2; ++q)
+                clear = Ink(paper, x + i, bottom - q) == label.Dot(static_cast<int>(i), q);
+        if (clear)
+            found.clear.push_back(x);
+    }
+    return found;
+}
+
+// Every label the page placed stands whole and clear. Results: the
+// failures, each naming the label and what it meets.
+std::vector<std::string> LabelsNotStanding(const std::vector<uint8_t>& paper, const std::vector<PlacedLabel>& placed,
+                                           int speed)
+{
+    std::vector<std::string> failures;
+    // Labels of the same text on the same rows stand at as many places.
+    std::map<std::pair<std::string, int>, int> wanted;
+    for (const PlacedLabel& label : placed) {
+        const Label image(label.text, kColstep[speed]);
+        const int p0 = kDots - label.box.y1 - image.qLow;
+        if (label.box.y0 < 1 || label.box.y1 > kDots || kDots - p0 - image.qHigh != label.box.y0) {
+            failures.push_back("\"" + label.text + "\" placed across the paper's edge (dots " +
+                               std::to_string(label.box.y0) + " .. " + std::to_string(label.box.y1) + ")");
+            continue;
+        }
+        wanted[{label.text, p0}] += 1;
+    }
+    for (const auto& [key, count] : wanted) {
+        const Label image(key.first, kColstep[speed]);
+        const Standing found = FindStanding(paper, image, key.second);
+        if (static_cast<int>(found.clear.size()) >= count)
+            continue;
+        std::ostringstream out;
+        out << "\"" << key.first << "\" at dots " << kDots - key.second - image.qHigh << " .. "
+            << kDots - key.second - image.qLow << ": " << count << " placed, " << found.clear.size()
+            << " standing clear";
+        if (found.whole.size() > found.clear.size()) {
+            out << "; touched at line";
+            for (const long x : found.whole)
+                if (std::find(found.clear.begin(), found.clear.end(), x) == found.clear.end())
+                    out << " " << x + image.cFirst * image.colstep;
+        } else {
+            out << "; not whole on the paper";
+        }
+        failures.push_back(out.str());
+    }
+    return failures;
 }
 
 struct Page {
@@ -265,9 +352,8 @@ protected:
         std::vector<int> baselines;
         std::vector<std::string> texts;
         if (page.layout == PaperLayout::Rhythm) {
-            const int step = (page.stored ? kDots : 800) / (2 * page.columns);
             for (int k = 0; k < page.columns; ++k) {
-                baselines.push_back((2 * k + 1) * step);
+                baselines.push_back(paper_markers::RowBaseline(k, page.columns));
                 char time[16];
                 std::snprintf(time, sizeof time, "%02d:%02d", k * frames / 60000, (k * frames / 1000) % 60);
                 texts.push_back(time);
@@ -276,14 +362,11 @@ protected:
             const int rows = 12 / page.columns;
             const int slots = page.layout == PaperLayout::AutoRhythm ? rows + 1 : rows;
             for (int k = 0; k < slots; ++k)
-                baselines.push_back((2 * k + 1) * kDots / (2 * slots));
-            if (page.layout == PaperLayout::AutoRhythm)
-                baselines.back() = kDots - kDots / (2 * slots);
+                baselines.push_back(paper_markers::RowBaseline(k, slots));
             for (int lead = 0; lead < rows; ++lead)
                 texts.push_back(kNames[lead]);
-            // At 25 mm/s the strip's label is longer than a beat, and the
-            // bottom text lies under the strip's start: it has no room.
-            if (page.layout == PaperLayout::AutoRhythm && speed != 4)
+            // The strip's label under it, beside the bottom text.
+            if (page.layout == PaperLayout::AutoRhythm)
                 texts.push_back(std::string("II ") + kGainTexts[gain]);
         }
         if (page.columns == 3)
@@ -297,6 +380,23 @@ protected:
                     ExpectClear(paper, {kNames[c * (12 / page.columns) + static_cast<int>(k)]}, top, bottom, speed,
                                 name + ", column " + std::to_string(c) + " row " + std::to_string(k));
         }
+    }
+
+    // The page of options renders, places labels, and every one stands
+    // whole and clear; failures name the page.
+    void ExpectEveryLabelStanding(PaperOptions options, const std::string& name)
+    {
+        std::vector<PlacedLabel> placed;
+        options.placedLabels = &placed;
+        std::vector<uint8_t> paper;
+        ASSERT_EQ(RenderCasePaper(base, options, &paper), 0) << name;
+        EXPECT_FALSE(placed.empty()) << name;
+        const std::vector<std::string> failures = LabelsNotStanding(paper, placed, options.speed);
+        for (size_t k = 0; k < failures.size() && k < 4; ++k)
+            ADD_FAILURE() << name << ": " << failures[k];
+        if (options.gain == 2 && options.speed <= 3 && !options.storedCase &&
+            (options.layout == PaperLayout::Rhythm || options.columns == 2))
+            WriteArtifact(paper, options.speed, name);
     }
 
     CartFolder folder;
@@ -350,6 +450,82 @@ TEST_F(LabelClearance, RowLabelsStandClearWhereThePageHasRoom)
     for (const int speed : {4, 5, 6})
         for (const Page& page : kPages)
             ExpectRowLabelsClear(page, speed, 2, 3000);
+}
+
+// Every print style, live and stored (the layout the print threads take
+// for it), at every paper speed and gain: each label the page places (the
+// top and bottom texts, the column gains, the lead names, the strip's
+// label, the rhythm lines' times) stands whole, where no trace, pulse,
+// mark or other label touches it.
+class EveryLabel : public LabelClearance, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryLabel, StandsWholeWhereNothingElseIs)
+{
+    const int style = GetParam();
+    const PrintStyleLayout layout = LayoutOfPrintStyle(style);
+    synthetic::WriteCase(base, 40);
+    for (const bool stored : {false, true})
+        for (int speed = 0; speed < kPrintSpeeds; ++speed)
+            for (int gain = 0; gain < kPrintGains; ++gain) {
+                PaperOptions options;
+                options.layout = layout.rhythm  ? PaperLayout::Rhythm
+                                 : layout.strip ? PaperLayout::AutoRhythm
+                                                : PaperLayout::Auto;
+                options.columns = layout.columns;
+                options.strips = layout.rhythm ? layout.lines : 3;
+                options.speed = speed;
+                options.gain = gain;
+                options.storedCase = stored;
+                // A stored case's row naming every filter: the longest
+                // bottom text, which runs past the bitmap's end at 5 mm/s.
+                options.filterCode = stored ? 1324 : 0;
+                ExpectEveryLabelStanding(options, "style" + std::to_string(style) + (stored ? "-stored" : "-live") +
+                                                      "-speed" + std::to_string(speed) + "-gain" +
+                                                      std::to_string(gain));
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, EveryLabel, ::testing::Range(0, kPrintStyles));
+
+// Rhythm lines of 20 s at 5 mm/s run past the bitmap's end while the
+// longest bottom text still runs: the bitmap's rest is carried on, the
+// texts come out whole.
+TEST_F(LabelClearance, LabelsOfRhythmLinesLongerThanTheBitmapStandWhole)
+{
+    synthetic::WriteCase(base, 40);
+    for (const bool stored : {false, true}) {
+        PaperOptions options;
+        options.layout = PaperLayout::Rhythm;
+        options.strips = 2;
+        options.speed = 0;
+        options.subDots = 20000;
+        options.storedCase = stored;
+        options.filterCode = stored ? 1324 : 0;
+        ExpectEveryLabelStanding(options, stored ? "rhythm-2x20s-stored" : "rhythm-2x20s-live");
+    }
+}
+
+// The average-beat page (printed at 25 or 50 mm/s whatever the job's
+// speed) in its 2, 3 and 4 columns, with and without its marks, at every
+// gain: each label stands whole where nothing else is.
+TEST_F(LabelClearance, EveryLabelOfTheAverageBeatPageStandsWholeWhereNothingElseIs)
+{
+    synthetic::WriteFrames(base, QrsFirst(30, 1));
+    std::filesystem::remove(base + ".app");
+    for (const int speed : {4, 5})
+        for (const int columns : {2, 3, 4})
+            for (const int marks : {0, 1})
+                for (int gain = 0; gain < kPrintGains; ++gain) {
+                    PaperOptions options;
+                    options.layout = PaperLayout::Average;
+                    options.columns = columns;
+                    options.marks = marks;
+                    options.speed = speed;
+                    options.gain = gain;
+                    ExpectEveryLabelStanding(options, "average-" + std::to_string(columns) + "-marks" +
+                                                          std::to_string(marks) + "-speed" + std::to_string(speed) +
+                                                          "-gain" + std::to_string(gain));
+                }
 }
 
 } // namespace

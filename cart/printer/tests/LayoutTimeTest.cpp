@@ -2,9 +2,11 @@
 // sync mode gives it: with 0 every group shows the first group's frames,
 // with 1 the groups follow one another (on a page with a rhythm strip, in
 // the strip's time). The groups' frames are worked out by hand from the
-// group length, the strip's 324-frame gaps and the recording's length.
+// group length, the strip's gaps (the frames the plan gives the next
+// group's lead-in at the speed) and the recording's length.
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
+#include "cart/printer/LeadGroups.h"
 #include "cart/printer/PaperRender.h"
 #include "cart/printer/StoredCaseBuffers.h"
 #include "cart/printer/tests/PaperMarkers.h"
@@ -90,6 +92,16 @@ TEST_F(LayoutTime, EveryLeadOfEveryLayoutShowsTheFramesOfItsSyncMode)
     const std::vector<int> four = {0, 0, 0, 0};
     const std::vector<int> six = {0, 0, 0, 0, 0, 0};
     const std::vector<int> twelve(12, 0);
+    // With the strip, group c starts at c x (group + gap).
+    const int gap = StripGapFrames(4);
+    auto strip = [gap](int cols, int group) {
+        std::vector<int> firsts;
+        for (int c = 0; c < cols; ++c)
+            firsts.push_back(c * (group + gap));
+        return firsts;
+    };
+    // A 12-s recording holds six groups of 2x6+1 and their five gaps.
+    const int shortGroup = (12000 - 5 * gap) / 6;
     const TimeCase cases[] = {
         // Live layouts (frames from the recording's start), 25 mm/s,
         // groups of 2500 frames on a 25-s recording.
@@ -126,86 +138,34 @@ TEST_F(LayoutTime, EveryLeadOfEveryLayoutShowsTheFramesOfItsSyncMode)
          2083,
          {0, 2083, 4166, 6249, 8332, 10415, 12498, 14581, 16664, 18747, 20830, 22913},
          0},
-        // With the strip, the groups keep to the strip's time: group c
-        // starts at c x (2500 + 324).
+        // With the strip, the groups keep to the strip's time.
         {"strip-6x2-sync0", PaperLayout::AutoRhythm, 2, false, 0, 4, 25000, 2500, 0, 2500, two, 0},
-        {"strip-6x2-sync1", PaperLayout::AutoRhythm, 2, false, 1, 4, 25000, 2500, 0, 2500, {0, 2824}, 0},
+        {"strip-6x2-sync1", PaperLayout::AutoRhythm, 2, false, 1, 4, 25000, 2500, 0, 2500, strip(2, 2500), 0},
         {"strip-4x3-sync0", PaperLayout::AutoRhythm, 3, false, 0, 4, 25000, 2500, 0, 2500, three, 0},
-        {"strip-4x3-sync1", PaperLayout::AutoRhythm, 3, false, 1, 4, 25000, 2500, 0, 2500, {0, 2824, 5648}, 0},
-        {"strip-3x4-sync1", PaperLayout::AutoRhythm, 4, false, 1, 4, 25000, 2500, 0, 2500, {0, 2824, 5648, 8472}, 0},
+        {"strip-4x3-sync1", PaperLayout::AutoRhythm, 3, false, 1, 4, 25000, 2500, 0, 2500, strip(3, 2500), 0},
+        {"strip-3x4-sync1", PaperLayout::AutoRhythm, 4, false, 1, 4, 25000, 2500, 0, 2500, strip(4, 2500), 0},
         {"strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 25000, 2500, 0, 2500, six, 0},
-        {"strip-2x6-sync1",
-         PaperLayout::AutoRhythm,
-         6,
-         false,
-         1,
-         4,
-         25000,
-         2500,
-         0,
-         2500,
-         {0, 2824, 5648, 8472, 11296, 14120},
-         0},
-        // A 10-s recording: 3x4 in sync 1 takes 10000 / 4 a group; 2x6+1
-        // takes (10000 - 5 x 324) / 6 = 1396 a group, its strip 10000.
+        {"strip-2x6-sync1", PaperLayout::AutoRhythm, 6, false, 1, 4, 25000, 2500, 0, 2500, strip(6, 2500), 0},
+        // A 10-s recording: 3x4 in sync 1 takes 10000 / 4 a group. A 12-s
+        // one: 2x6+1 takes (12000 - 5 x gap) / 6 a group, its strip 12000.
         {"short-auto-3x4-sync1", PaperLayout::Auto, 4, false, 1, 4, 10000, 3000, 0, 2500, {0, 2500, 5000, 7500}, 0},
-        {"short-strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 10000, 3000, 0, 1396, six, 0},
-        {"short-strip-2x6-sync1",
-         PaperLayout::AutoRhythm,
-         6,
-         false,
-         1,
-         4,
-         10000,
-         3000,
-         0,
-         1396,
-         {0, 1720, 3440, 5160, 6880, 8600},
-         0},
+        {"short-strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 12000, 3000, 0, shortGroup, six, 0},
+        {"short-strip-2x6-sync1", PaperLayout::AutoRhythm, 6, false, 1, 4, 12000, 3000, 0, shortGroup,
+         strip(6, shortGroup), 0},
         // 5 mm/s: 0.64 lines a frame in every group.
         {"slow-auto-4x3-sync1", PaperLayout::Auto, 3, false, 1, 0, 25000, 2500, 0, 2500, {0, 2500, 5000}, 0},
         // Stored cases from a start inside the case.
         {"stored-auto-4x3-sync0", PaperLayout::Auto, 3, true, 0, 4, 25000, 2500, 2000, 2500, three, 2000},
         {"stored-auto-4x3-sync1", PaperLayout::Auto, 3, true, 1, 4, 25000, 2500, 2000, 2500, {0, 2500, 5000}, 2000},
         {"stored-strip-4x3-sync0", PaperLayout::AutoRhythm, 3, true, 0, 4, 25000, 2500, 2000, 2500, three, 2000},
-        {"stored-strip-4x3-sync1",
-         PaperLayout::AutoRhythm,
-         3,
-         true,
-         1,
-         4,
-         25000,
-         2500,
-         2000,
-         2500,
-         {0, 2824, 5648},
+        {"stored-strip-4x3-sync1", PaperLayout::AutoRhythm, 3, true, 1, 4, 25000, 2500, 2000, 2500, strip(3, 2500),
          2000},
         // A start too late for the page: back to 25000 - (4 x 2500 + 3 x
-        // 324) = 14028.
-        {"stored-late-strip-3x4-sync1",
-         PaperLayout::AutoRhythm,
-         4,
-         true,
-         1,
-         4,
-         25000,
-         2500,
-         20000,
-         2500,
-         {0, 2824, 5648, 8472},
-         14028},
-        {"stored-short-strip-2x6-sync1",
-         PaperLayout::AutoRhythm,
-         6,
-         true,
-         1,
-         4,
-         10000,
-         3000,
-         0,
-         1396,
-         {0, 1720, 3440, 5160, 6880, 8600},
-         0},
+        // gap).
+        {"stored-late-strip-3x4-sync1", PaperLayout::AutoRhythm, 4, true, 1, 4, 25000, 2500, 20000, 2500,
+         strip(4, 2500), 25000 - (4 * 2500 + 3 * gap)},
+        {"stored-short-strip-2x6-sync1", PaperLayout::AutoRhythm, 6, true, 1, 4, 12000, 3000, 0, shortGroup,
+         strip(6, shortGroup), 0},
         {"stored-short-auto-3x4-sync1",
          PaperLayout::Auto,
          4,
@@ -250,19 +210,18 @@ TEST_F(LayoutTime, RhythmLinesFollowOneAnotherWithinTheRecording)
         options.storedCase = stored;
         std::vector<uint8_t> paper;
         ASSERT_EQ(RenderCasePaper(base, options, &paper), 0) << name;
-        // Line k's centre: (2k + 1) x 832 / 6 on the stored page, x 800 / 6
-        // on the live one.
-        const int step = (stored ? 832 : 800) / 6;
+        // The lines share the trace area as rows do.
         for (int k = 0; k < 3; ++k) {
             const std::vector<int> window = paper_markers::WindowMarkers(10000, k * 3333, 3333, name);
-            paper_markers::ExpectRow(paper_markers::MarkerLines(paper, (2 * k + 1) * step), {window},
+            paper_markers::ExpectRow(paper_markers::MarkerLines(paper, paper_markers::RowBaseline(k, 3)), {window},
                                      paper_markers::LinesPerFrame(4), name + ", line " + std::to_string(k));
         }
+        const int lastLine = paper_markers::RowBaseline(2, 3);
         const std::vector<int> last = paper_markers::WindowMarkers(10000, 6666, 3333, name);
-        const std::vector<long> seen = paper_markers::MarkerLines(paper, 5 * step);
+        const std::vector<long> seen = paper_markers::MarkerLines(paper, lastLine);
         ASSERT_FALSE(seen.empty()) << name;
         const double expectedEnd = (3333 - last.front()) * paper_markers::LinesPerFrame(4);
-        EXPECT_NEAR(static_cast<double>(paper_markers::LastTraceLine(paper, 5 * step) - seen.front()), expectedEnd,
+        EXPECT_NEAR(static_cast<double>(paper_markers::LastTraceLine(paper, lastLine) - seen.front()), expectedEnd,
                     6 + expectedEnd * 0.003)
             << name << ": the last line's end";
     }

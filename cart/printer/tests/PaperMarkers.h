@@ -5,6 +5,8 @@
 // (lines a millimetre x millimetres a second / 1000) lines after it.
 #pragma once
 
+#include "cart/printer/LeadGroups.h"
+#include "cart/printer/WaveColumns.h"
 #include "cart/printer/tests/SyntheticCase.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,13 @@ inline constexpr double kMmPerSecond[] = {5, 6.25, 10, 12.5, 25, 50, 100};
 // A marker's first frame lies at least this far inside the window that
 // shows it (the fixture's own check).
 inline constexpr int kEdge = 30;
+
+// Row k's baseline of a page of slots rows: the rows share the trace area
+// between the top and the bottom labels' bands evenly, each on its middle.
+inline int RowBaseline(int k, int slots)
+{
+    return kTraceArea.top + (2 * k + 1) * (kTraceArea.bottom - kTraceArea.top) / (2 * slots);
+}
 
 inline bool Ink(const std::vector<uint8_t>& paper, size_t line, int dot)
 {
@@ -140,13 +149,13 @@ inline void ExpectPageTime(const std::vector<uint8_t>& paper, const PageTime& pa
     for (const auto& window : windows)
         ASSERT_GE(window.size(), 2u) << name << ": the fixture gives every group two markers";
     for (int k = 0; k < rows; ++k) {
-        const int baseline = (2 * k + 1) * kDots / (2 * slots);
+        const int baseline = RowBaseline(k, slots);
         ExpectRow(MarkerLines(paper, baseline), windows, linesPerFrame, name + ", row " + std::to_string(k));
     }
     if (!page.strip)
         return;
-    const int stripFrames = page.cols * page.groupFrames + (page.cols - 1) * 324;
-    const int rhythm = kDots - kDots / (2 * slots);
+    const int stripFrames = page.cols * page.groupFrames + (page.cols - 1) * StripGapFrames(page.speed);
+    const int rhythm = RowBaseline(slots - 1, slots);
     const std::vector<int> strips = WindowMarkers(page.caseFrames, page.pageStart, stripFrames, name);
     const std::vector<long> seen = MarkerLines(paper, rhythm);
     ExpectRow(seen, {strips}, linesPerFrame, name + ", rhythm strip");

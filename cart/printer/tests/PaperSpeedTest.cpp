@@ -164,7 +164,7 @@ std::string Name(const Page& page, int speed)
 // intervals their windows of frames show (every group of a synchronous
 // page shows frames 0 .. 2499, the strip and the rhythm lines the frames
 // after one another).
-std::vector<Row> RowsOf(const Page& page)
+std::vector<Row> RowsOf(const Page& page, int speed)
 {
     std::vector<Row> rows;
     auto add = [&](int baseline, int intervals) {
@@ -172,18 +172,18 @@ std::vector<Row> RowsOf(const Page& page)
             rows.push_back({baseline, intervals});
     };
     if (page.layout == PaperLayout::Rhythm) {
-        const int step = (page.stored ? kDots : 800) / (2 * page.columns);
         for (int k = 0; k < page.columns; ++k)
-            add((2 * k + 1) * step, BeatsIn(k * kGroupFrames, kGroupFrames) - 1);
+            add(paper_markers::RowBaseline(k, page.columns), BeatsIn(k * kGroupFrames, kGroupFrames) - 1);
         return rows;
     }
     const int rowsPerGroup = 12 / page.columns;
     const bool strip = page.layout == PaperLayout::AutoRhythm;
     const int slots = strip ? rowsPerGroup + 1 : rowsPerGroup;
     for (int k = 0; k < rowsPerGroup; ++k)
-        add((2 * k + 1) * kDots / (2 * slots), page.columns * (BeatsIn(0, kGroupFrames) - 1));
+        add(paper_markers::RowBaseline(k, slots), page.columns * (BeatsIn(0, kGroupFrames) - 1));
     if (strip)
-        add(kDots - kDots / (2 * slots), BeatsIn(0, page.columns * kGroupFrames + (page.columns - 1) * 324) - 1);
+        add(paper_markers::RowBaseline(slots - 1, slots),
+            BeatsIn(0, page.columns * kGroupFrames + (page.columns - 1) * StripGapFrames(speed)) - 1);
     return rows;
 }
 
@@ -226,7 +226,7 @@ protected:
         const Picture picture(paper, kLinesPerMm[speed]);
 
         const double expected = 60.0 / kBpm * kMmPerSecond[speed] * 8;
-        for (const Row& row : RowsOf(page)) {
+        for (const Row& row : RowsOf(page, speed)) {
             const std::vector<double> peaks = PeakPixels(picture, row.baseline);
             int measured = 0;
             for (size_t i = 1; i < peaks.size(); ++i) {

@@ -2,10 +2,11 @@
 // and its speed, gain and filter line holds every wave, mark and pulse dot
 // of the page printed without them. Each stands where neither wave nor
 // pulse lies, near the start of its row (left of the grid when the row's
-// start has no room; the pulse stood over "aVF"): inside its ink box,
-// widened by a millimetre (24 dots at 600 dpi), the page holds its own
-// dots alone, the grid passing under it. Waves three times the synthetic
-// case's, at every speed and at the gains whose traces reach the names.
+// start has no room): inside its ink box, widened by a millimetre (24 dots
+// at 600 dpi), the page holds its own dots alone, the grid passing under
+// it. Waves three times the synthetic case's, at every speed and at the
+// gains whose traces reach the names; and every label the page places at
+// every speed and gain. The calibration pulse stands on no wave.
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
@@ -13,6 +14,7 @@
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintText.h"
 #include "cart/printer/RecorderLink.h"
+#include "cart/printer/PrintTask.h"
 #include "cart/printer/UsbPrintPage.h"
 #include "support/TestPages.h"
 #include "../SyntheticCase.h"
@@ -154,26 +156,46 @@ std::pair<int, int> FindClear(const std::vector<uint8_t>& page, const std::strin
     return {-1, -1};
 }
 
-// The page as it prints, and without its labels' dots.
-std::vector<uint8_t> BarePage(const std::string& archive, int speed, int gain)
+constexpr const char* kQrsFirstId = "20260315093200";
+
+// 12 s of the synthetic waves from a beat's QRS on (its P wave left off),
+// so that every lead starts with a QRS.
+void WriteQrsFirstCase(const std::string& base)
+{
+    std::vector<int16_t> frames = synthetic::Frames(13);
+    frames.erase(frames.begin(), frames.begin() + 200 * 12);
+    frames.resize(12000 * 12);
+    synthetic::WriteFrames(base, frames);
+}
+
+// The page of a case as it prints (or without its labels' dots), and
+// where its labels went.
+std::vector<uint8_t> RenderPage(const std::string& archive, const char* id, int speed, int gain, bool labels,
+                                std::vector<PlacedLabel>* placed = nullptr)
 {
     const DeviceSettings saved = g_Settings;
     g_Settings.storagedevice = 1;
     SetCartPath(CartPathId::UsbArchiveDir, archive + "/");
     PrintTask task;
-    std::snprintf(task.szID, sizeof task.szID, "%s", kCaseId);
+    std::snprintf(task.szID, sizeof task.szID, "%s", id);
     task.speed = speed;
     task.gain = gain;
     std::vector<uint8_t> page;
     setrasterorder(1);
     if (initdraw(7014, 4760, 1)) {
-        g_drawbmp.labelDots = false;
+        g_drawbmp.labelDots = labels;
+        g_drawbmp.placedLabels = placed;
         if (DrawUsbPage(&task, UsbPageOptions()))
             page = TurnPrintBitmapToPage();
         closedraw();
     }
     g_Settings = saved;
     return page;
+}
+
+std::vector<uint8_t> BarePage(const std::string& archive, int speed, int gain)
+{
+    return RenderPage(archive, kCaseId, speed, gain, false);
 }
 
 TEST_F(UsbPageLabels, LabelsHideNothingAndStandClearOfGridTracesAndPulse)
@@ -211,6 +233,89 @@ TEST_F(UsbPageLabels, LabelsHideNothingAndStandClearOfGridTracesAndPulse)
             const std::string bottom = std::string(kSpeedTexts[speed]) + " " + kGainTexts[gain] + " 0.05-150Hz REVIEW";
             EXPECT_GE(FindClear(page, bottom, 160, 1092, 4491, 4680).first, 0)
                 << name << ": \"" << bottom << "\" does not stand clear";
+        }
+}
+
+// Every label the page places, at every speed and gain: within its ink
+// box widened by a millimetre the page holds the label's own dots alone
+// (no wave, mark, pulse, grid dot or other label).
+TEST_F(UsbPageLabels, EveryPlacedLabelStandsClearAtEverySpeedAndGain)
+{
+    // Besides the tall waves, real ones from a QRS on.
+    WriteQrsFirstCase(folder.File("archive/") + kQrsFirstId);
+    for (const char* id : {kCaseId, kQrsFirstId})
+        for (int speed = 0; speed < kPrintSpeeds; ++speed)
+            for (int gain = 0; gain < kPrintGains; ++gain) {
+                const std::string name =
+                    std::string(id) + " speed " + std::to_string(speed) + " gain " + std::to_string(gain);
+                std::vector<PlacedLabel> placed;
+                const std::vector<uint8_t> page = RenderPage(folder.File("archive"), id, speed, gain, true, &placed);
+                ASSERT_EQ(page.size(), kPageBytes) << name;
+                // Twelve names and the bottom line.
+                EXPECT_EQ(placed.size(), 13u) << name;
+                for (const PlacedLabel& label : placed) {
+                    const PageLabel image(label.text, 0, 0);
+                    // Where the image's origin went: its ink box's corner.
+                    const int dx = label.box.x0 - (image.x0 + kMarginDots);
+                    const int dy = label.box.y0 - (image.y0 + kMarginDots);
+                    int strangers = 0;
+                    for (int y = label.box.y0 - kMarginDots; y <= label.box.y1 + kMarginDots; ++y)
+                        for (int x = label.box.x0 - kMarginDots; x <= label.box.x1 + kMarginDots; ++x)
+                            strangers += Drawn(page, x, y) != (image.dots.count({x - dx, y - dy}) != 0);
+                    EXPECT_EQ(strangers, 0) << name << ": \"" << label.text << "\" at (" << label.box.x0 << ", "
+                                            << label.box.y0 << ") meets other dots";
+                }
+            }
+}
+
+// The 1 mV pulse stands on no trace: a case whose every lead starts with a
+// QRS (aVF's under the pulse before) against the same page of a case at
+// rest. Around the pulse (found on the resting page by its rising stroke,
+// the pulse's full height above its base at y 2934) the two pages are
+// alike but for the lead names, which find their own places.
+TEST_F(UsbPageLabels, TheCalibrationPulseStandsOnNoTrace)
+{
+    constexpr const char* kRestId = "20260315093100";
+    constexpr int kBase = 2934;
+    constexpr int kHeights[] = {59, 118, 236, 472, 944, 236, 472};
+    // Pulse widths by speed index (the last for 100 mm/s, printed at 25).
+    constexpr int kWidths[] = {23, 29, 47, 59, 118, 236, 118};
+    WriteQrsFirstCase(folder.File("archive/") + kQrsFirstId);
+    synthetic::WriteFrames(folder.File("archive/") + kRestId, std::vector<int16_t>(12000 * 12, 0));
+    for (int speed = 0; speed < kPrintSpeeds; ++speed)
+        for (const int gain : {1, 2, 3, 5, 6}) {
+            const std::string name = "speed " + std::to_string(speed) + " gain " + std::to_string(gain);
+            std::vector<PlacedLabel> labels;
+            const std::vector<uint8_t> page =
+                RenderPage(folder.File("archive"), kQrsFirstId, speed, gain, true, &labels);
+            std::vector<PlacedLabel> restLabels;
+            const std::vector<uint8_t> rest =
+                RenderPage(folder.File("archive"), kRestId, speed, gain, true, &restLabels);
+            ASSERT_EQ(page.size(), kPageBytes) << name;
+            ASSERT_EQ(rest.size(), kPageBytes) << name;
+            labels.insert(labels.end(), restLabels.begin(), restLabels.end());
+            auto named = [&labels](int x, int y) {
+                for (const PlacedLabel& label : labels)
+                    if (x >= label.box.x0 && x <= label.box.x1 && y >= label.box.y0 && y <= label.box.y1)
+                        return true;
+                return false;
+            };
+            int rising = -1;
+            for (int x = 0; x < 2000 && rising < 0; ++x) {
+                bool whole = true;
+                for (int y = kBase - kHeights[gain] + 2; y <= kBase - 2 && whole; ++y)
+                    whole = Drawn(rest, x, y);
+                if (whole)
+                    rising = x;
+            }
+            ASSERT_GE(rising, 0) << name << ": no pulse on the resting page";
+            // Its 23 dots of baseline before and after it, and a millimetre
+            // around them.
+            int differ = 0;
+            for (int y = kBase - kHeights[gain] - kMarginDots; y <= kBase + 3 + kMarginDots; ++y)
+                for (int x = rising - 23 - kMarginDots; x <= rising + kWidths[speed] / 2 + 3 + 23 + kMarginDots; ++x)
+                    differ += !named(x, y) && Drawn(page, x, y) != Drawn(rest, x, y);
+            EXPECT_EQ(differ, 0) << name << ": a trace runs through the pulse at x " << rising;
         }
 }
 
