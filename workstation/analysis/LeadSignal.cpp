@@ -3,6 +3,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 
 #include <algorithm>
+#include <cstring>
 
 bool LeadHoldsSignal(const int16_t* beat, int channels, int channel)
 {
@@ -27,4 +28,14 @@ uint32_t LeadsWithoutSignal(const int16_t* beat, int channels)
         if (!LeadHoldsSignal(beat, channels, k))
             mask |= 1u << k;
     return mask;
+}
+
+bool LeadMeasured(const LeadMeasure& record)
+{
+    uint8_t bytes[LeadMeasure::kSize];
+    record.Encode(bytes);
+    for (uint8_t b : bytes)
+        if (b != 0)
+            return true;
+    return false;
 }

@@ -12,6 +12,8 @@
 // engine, which is built apart from this one (cart/analysis/AnalysisTypes.h).
 #pragma once
 
+#include "workstation/analysis/MeasureRecords.h"
+
 #include <cstdint>
 
 inline constexpr int kNoSignalRange_counts = 8;
@@ -22,3 +24,7 @@ bool LeadHoldsSignal(const int16_t* beat, int channels, int channel);
 // Results: bit k set for each of the first min(channels, 32) leads without
 // signal; 0 for a null beat.
 uint32_t LeadsWithoutSignal(const int16_t* beat, int channels);
+// Results: the record holds a measured value. The analysis leaves the
+// record of a lead without signal empty, so an empty record stands for
+// one: its zeros are no amplitude, no ST level.
+bool LeadMeasured(const LeadMeasure& record);

@@ -37,12 +37,7 @@ uint32_t Mask(const std::vector<int>& leads)
 
 bool Empty(const LeadMeasure& m)
 {
-    uint8_t bytes[LeadMeasure::kSize];
-    m.Encode(bytes);
-    for (uint8_t b : bytes)
-        if (b != 0)
-            return false;
-    return true;
+    return !LeadMeasured(m);
 }
 
 bool Same(const LeadMeasure& a, const LeadMeasure& b)
@@ -320,8 +315,9 @@ TEST(LeadWithoutSignal, StatementsHoldWhateverTheLeadWouldShow)
                 for (const StatementFlags& c : completions)
                     EXPECT_EQ(c[static_cast<size_t>(code)], 1) << "code " << code << " made from an unknown lead";
             }
-            if (LeadsRead(row.code).count(k) == 0)
+            if (LeadsRead(row.code).count(k) == 0) {
                 EXPECT_EQ(f[static_cast<size_t>(row.code)], 1) << "a statement that does not read the lead went";
+            }
         }
     }
 }
