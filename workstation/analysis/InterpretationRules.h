@@ -16,6 +16,7 @@
 
 #include "workstation/analysis/InterpretationRecords.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "platform/Truth.h"
 
 #include <array>
 #include <cstdint>
@@ -73,59 +74,7 @@ int64_t QrsDom(const LeadMeasure& m);
 // Results: the T wave of lead k does not fit its QRS.
 bool TAbn(const LeadMeasure* m, int k);
 
-// --- Three-valued findings ---
-
-// The truth of a rule. A rule that reads a lead without signal is neither
-// true nor false, and a statement is made only when its rule is true: the
-// empty record of such a lead never stands in for a finding, nor for its
-// absence.
-class Truth {
-public:
-    constexpr Truth() = default;
-    constexpr Truth(bool value) : m_value(value ? kTrue : kFalse) {}
-    static constexpr Truth Unknown() { return Truth(kUnknown); }
-    constexpr bool IsTrue() const { return m_value == kTrue; }
-    constexpr bool IsFalse() const { return m_value == kFalse; }
-    constexpr bool operator==(const Truth&) const = default;
-
-    friend constexpr Truth operator!(Truth a) { return a.IsTrue() ? Truth(false) : a.IsFalse() ? Truth(true) : a; }
-    friend constexpr Truth operator&&(Truth a, Truth b)
-    {
-        if (a.IsFalse() || b.IsFalse())
-            return false;
-        return a.IsTrue() && b.IsTrue() ? Truth(true) : Unknown();
-    }
-    friend constexpr Truth operator||(Truth a, Truth b)
-    {
-        if (a.IsTrue() || b.IsTrue())
-            return true;
-        return a.IsFalse() && b.IsFalse() ? Truth(false) : Unknown();
-    }
-
-private:
-    enum Value : uint8_t { kFalse, kTrue, kUnknown };
-    explicit constexpr Truth(Value value) : m_value(value) {}
-    Value m_value = kFalse;
-};
-
-// How many leads of a list show a finding: at least `least`, at most `most`
-// (the leads without signal may or may not).
-struct Tally {
-    int least = 0;
-    int most = 0;
-
-    // Results: the count lies within low ... high.
-    Truth In(int low, int high) const
-    {
-        if (least >= low && most <= high)
-            return true;
-        if (most < low || least > high)
-            return false;
-        return Truth::Unknown();
-    }
-    Truth operator==(int n) const { return In(n, n); }
-    Truth operator>=(int n) const { return In(n, INT32_MAX); }
-};
+// --- Three-valued findings (platform/Truth.h) ---
 
 // One evaluation of the rules: the 12 records, the leads without signal
 // (bit k for lead k) and the truth of every entry written so far. Set
@@ -162,11 +111,8 @@ public:
     Tally Count(Test test, std::initializer_list<int> leads) const
     {
         Tally t;
-        for (int k : leads) {
-            const Truth holds = On(k, test(k));
-            t.least += holds.IsTrue() ? 1 : 0;
-            t.most += holds.IsFalse() ? 0 : 1;
-        }
+        for (int k : leads)
+            t.Add(On(k, test(k)));
         return t;
     }
     template <typename Test>

@@ -46,9 +46,7 @@ void EvaluateTWaveRules(RuleRun& r)
     const LeadMeasure* m = r.m;
     Tally found;
     for (int k = 0; k < lead::kStandard; ++k) {
-        const Truth abnormal = r.On(k, TAbn(m, k));
-        found.least += abnormal.IsTrue() ? 1 : 0;
-        found.most += abnormal.IsFalse() ? 0 : 1;
+        found.Add(r.On(k, TAbn(m, k)));
         // The working entries end at 0.
         r.Set(kFirstTWorking + k, false);
     }

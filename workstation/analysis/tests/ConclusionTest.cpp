@@ -85,7 +85,7 @@ void WriteBeatRecords(const std::filesystem::path& path, const std::vector<int>&
 // a P and a T wave, in a case folder holding the given beat records. The
 // global record is left at 0 (an axis of 0 lies in two bands).
 std::string ConclusionOfSmallBeat(const std::filesystem::path& caseFolder, int leadSystem, int channels,
-                                 const InterpretationSettings& settings = InterpretationSettings {})
+                                  const InterpretationSettings& settings = InterpretationSettings {})
 {
     CWaveDiagnose d(MakeCasePaths(caseFolder.string()));
     d.Init(leadSystem, channels);
