@@ -26,12 +26,12 @@
 //
 // Output: name=value pairs, Wilson first, then the Frank values prefixed
 // with "Frank.": Beats, HR (bpm), PR, QRS, QT, QTc (ms), PAxis, QRSAxis,
-// TAxis (degrees, two decimals) as the diagnosis file keeps them; last the
-// statement codes of the Wilson conclusion (Statements=11,22) and the
-// Wilson conclusion text in double quotes, with backslash, quote, CR and LF
-// written as \\, \", \r and \n. Exit status 0 on success, 1 for a usage
-// error, 2 when an analysis failed or a file could not be written (the
-// files are named on stderr).
+// TAxis (degrees, two decimals, empty when not measured) as the diagnosis
+// file keeps them; last the statement codes of the Wilson conclusion
+// (Statements=11,22) and the Wilson conclusion text in double quotes, with
+// backslash, quote, CR and LF written as \\, \", \r and \n. Exit status 0
+// on success, 1 for a usage error, 2 when an analysis failed or a file
+// could not be written (the files are named on stderr).
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/analysis/AnalysisFileIo.h"
@@ -105,8 +105,12 @@ bool ApplySetting(AnalysisSettings& s, const std::string& assignment)
     return SetIntField(s, fields, assignment);
 }
 
+// An axis of 0 is none (a wave not found, a lead of the plane without
+// signal), as every page and list shows it: empty.
 std::string Axis(int tenths)
 {
+    if (tenths == 0)
+        return {};
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", tenths / 10.0);
     return text;

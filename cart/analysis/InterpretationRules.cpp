@@ -1,5 +1,7 @@
 #include "cart/analysis/InterpretationRules.h"
 
+#include "platform/Truth.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,40 +11,11 @@ namespace {
 
 enum Lead { I = 0, II, III, aVR, aVL, aVF, V1, V2, V3, V4, V5, V6 };
 
-// Three-valued truth. A rule that reads a value nobody measured (a lead
-// without signal, a sex or an age not entered) is neither true nor false,
-// and a statement is made only when its rule is true: a missing value
-// never stands in as 0 for a finding, nor for its absence.
-class Truth {
-public:
-    constexpr Truth() : m_value(kFalse) {}
-    constexpr Truth(bool value) : m_value(value ? kTrue : kFalse) {}
-    static constexpr Truth Unknown() { return Truth(kUnknown); }
-    constexpr bool IsTrue() const { return m_value == kTrue; }
-    constexpr bool IsFalse() const { return m_value == kFalse; }
-    constexpr bool operator==(const Truth& other) const { return m_value == other.m_value; }
-
-    friend constexpr Truth operator!(Truth a) { return a.IsTrue() ? Truth(false) : a.IsFalse() ? Truth(true) : a; }
-    friend constexpr Truth operator&&(Truth a, Truth b)
-    {
-        if (a.IsFalse() || b.IsFalse())
-            return false;
-        return a.IsTrue() && b.IsTrue() ? Truth(true) : Unknown();
-    }
-    friend constexpr Truth operator||(Truth a, Truth b)
-    {
-        if (a.IsTrue() || b.IsTrue())
-            return true;
-        return a.IsFalse() && b.IsFalse() ? Truth(false) : Unknown();
-    }
-
-private:
-    enum Value : uint8_t { kFalse, kTrue, kUnknown };
-    explicit constexpr Truth(Value value) : m_value(value) {}
-    Value m_value;
-};
-
-// One value of a rule, unknown when it comes from a lead without signal.
+// A rule that reads a value nobody measured (a lead without signal, a sex
+// or an age not entered) is neither true nor false (platform/Truth.h), and
+// a statement is made only when its rule is true: a missing value never
+// stands in as 0 for a finding, nor for its absence. One value of a rule
+// is unknown when it comes from a lead without signal.
 struct Amount {
     double value;
     bool known;
@@ -96,25 +69,6 @@ Truth operator<=(Amount a, double b)
 {
     return a <= Amount {b, true};
 }
-
-// How many leads of a list show a finding: at least `least`, at most
-// `most` (the leads without signal may or may not).
-struct Tally {
-    int least;
-    int most;
-
-    Truth In(int low, int high) const
-    {
-        if (least >= low && most <= high)
-            return true;
-        if (most < low || least > high)
-            return false;
-        return Truth::Unknown();
-    }
-    Truth operator==(int n) const { return In(n, n); }
-    Truth operator>=(int n) const { return In(n, 1 << 20); }
-    Truth operator>(int n) const { return In(n + 1, 1 << 20); }
-};
 
 struct LeadView {
     const EcgLeadMeasure& m;
@@ -222,12 +176,9 @@ private:
 
     Tally Count(Predicate p, std::initializer_list<int> leads) const
     {
-        Tally t {0, 0};
-        for (int l : leads) {
-            const Truth holds = Is(p, l);
-            t.least += holds.IsTrue() ? 1 : 0;
-            t.most += holds.IsFalse() ? 0 : 1;
-        }
+        Tally t;
+        for (int l : leads)
+            t.Add(Is(p, l));
         return t;
     }
     Truth All(Predicate p, std::initializer_list<int> leads) const

@@ -1,13 +1,12 @@
 // The re-analysis driver run as a program on synthetic case folders.
+#include "tools/tests/support/EngineRoads.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/analysis/tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,19 +52,6 @@ DriverRun RunDriver(const std::vector<std::string>& args)
     }
     ::close(pipeFds[0]);
     return run;
-}
-
-std::map<std::string, std::string> Pairs(const std::string& line)
-{
-    std::map<std::string, std::string> pairs;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item) {
-        const size_t eq = item.find('=');
-        if (eq != std::string::npos)
-            pairs[item.substr(0, eq)] = item.substr(eq + 1);
-    }
-    return pairs;
 }
 
 // Results: the quoted conclusion at the end of the output line, escapes kept.
@@ -114,7 +100,7 @@ TEST(ReanalyseCase, WritesTheAnalysisFilesAndPrintsTheMeasurements)
     const DriverRun run = RunDriver({folder.Path(), "12"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
-    const auto pairs = Pairs(run.out);
+    const auto pairs = roads::Pairs(run.out);
     EXPECT_EQ(pairs.at("HR"), "75");
     EXPECT_NEAR(std::stoi(pairs.at("PR")), 160, 20);
     EXPECT_NEAR(std::stoi(pairs.at("QRS")), 90, 20);
@@ -149,7 +135,7 @@ TEST(ReanalyseCase, ConclusionInChineseAndWithoutStatements)
 
     run = RunDriver({folder.Path(), "12", "SetConclusion=0", "Bradycardia=80"});
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(Pairs(run.out).at("Statements").rfind("12,", 0), 0u) << "75 bpm is slow with a limit of 80";
+    EXPECT_EQ(roads::Pairs(run.out).at("Statements").rfind("12,", 0), 0u) << "75 bpm is slow with a limit of 80";
     conclusion = ConclusionOf(run.out);
     EXPECT_EQ(conclusion.find("Sinus"), std::string::npos) << conclusion;
     EXPECT_EQ(conclusion.substr(conclusion.size() - 4), "\\r\\n");

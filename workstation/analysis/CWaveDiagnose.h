@@ -91,10 +91,12 @@ public:
 
     // --- Measurement ---
 
-    // Fills one LeadMeasure per channel (caller zeroes them first).
+    // Fills one LeadMeasure per channel (caller zeroes them first); the
+    // record of a lead without signal (LeadSignal.h) stays empty.
     void MeasureWaves(const int16_t* beat, const WavePoints* leadPoints, LeadMeasure* measures) const;
     // Intervals, heart rate, QTc (Bazett) and frontal axes from the global
-    // points and the mean RR.
+    // points and the mean RR. An axis is 0 (none) when a lead of the plane
+    // (I or III, Frank X or Y) holds no signal.
     void CalcIntervals(const int16_t* beat, GlobalMeasure& global, int meanRR_ms) const;
 
     // Results: the mean RR of the run's beat index in ms, over classes 1 to
@@ -157,6 +159,11 @@ public:
     // 0 to 126 of `flags` (zeroed by the caller) in increasing order.
     static void EvaluateRules(const LeadMeasure* measures, GlobalMeasure global, const RateLimits& limits,
                               const QrsShapes& shapes, int male, StatementFlags& flags);
+    // The same with the leads that hold no signal (bit k for lead k): a
+    // rule that reads one of them is unknown and makes no statement; one
+    // that holds whatever they would show still does.
+    static void EvaluateRules(const LeadMeasure* measures, GlobalMeasure global, const RateLimits& limits,
+                              const QrsShapes& shapes, int male, StatementFlags& flags, uint32_t withoutSignal);
     // Appends the text of every set statement (codes 11 to 199, ascending)
     // from the conclusion file of the interface language to `buffer`.
     static void LoadStatementTexts(const StatementFlags& flags, std::string& buffer);

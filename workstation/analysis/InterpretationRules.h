@@ -8,14 +8,17 @@
 //   T waves and their summary              entries 114 ... 126
 // Every stretch writes each of its entries once, with 0 or 1 (entry 126
 // only with 1). Inputs are the first 12 LeadMeasure records in the standard
-// lead order (InterpretationRecords.h). Integer fields are compared as
-// integers; sums and negations are taken in 64 bits so that stored values
-// of any size compare as the arithmetic says.
+// lead order (InterpretationRecords.h); a finding read from a lead without
+// signal is unknown, and so is every rule it decides. Integer fields are
+// compared as integers; sums and negations are taken in 64 bits so that
+// stored values of any size compare as the arithmetic says.
 #pragma once
 
 #include "workstation/analysis/InterpretationRecords.h"
 #include "workstation/analysis/MeasureRecords.h"
+#include "platform/Truth.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
@@ -71,34 +74,71 @@ int64_t QrsDom(const LeadMeasure& m);
 // Results: the T wave of lead k does not fit its QRS.
 bool TAbn(const LeadMeasure* m, int k);
 
-// Results: the number of the leads for which the test holds.
-template <typename Test>
-int Count(Test test, std::initializer_list<int> leads)
-{
-    int n = 0;
-    for (int k : leads)
-        if (test(k))
-            ++n;
-    return n;
-}
-template <typename Test>
-bool All(Test test, std::initializer_list<int> leads)
-{
-    return Count(test, leads) == static_cast<int>(leads.size());
-}
-template <typename Test>
-bool None(Test test, std::initializer_list<int> leads)
-{
-    return Count(test, leads) == 0;
-}
+// --- Three-valued findings (platform/Truth.h) ---
+
+// One evaluation of the rules: the 12 records, the leads without signal
+// (bit k for lead k) and the truth of every entry written so far. Set
+// writes an entry's flag: 1 only when its rule is true.
+class RuleRun {
+public:
+    RuleRun(const LeadMeasure* measures, uint32_t withoutSignal, StatementFlags& flags)
+        : m(measures), m_withoutSignal(withoutSignal), m_flags(flags)
+    {}
+
+    const LeadMeasure* const m;
+
+    bool Known(int k) const { return (m_withoutSignal >> k & 1u) == 0; }
+    // A finding of lead k; unknown when the lead holds no signal.
+    Truth On(int k, bool holds) const { return Known(k) ? Truth(holds) : Truth::Unknown(); }
+    // A finding that reads every lead of the list.
+    Truth On(std::initializer_list<int> leads, bool holds) const
+    {
+        for (int k : leads)
+            if (!Known(k))
+                return Truth::Unknown();
+        return holds;
+    }
+    void Set(int entry, Truth value)
+    {
+        m_truth[static_cast<size_t>(entry)] = value;
+        m_flags[static_cast<size_t>(entry)] = value.IsTrue() ? 1 : 0;
+    }
+    // Results: the truth of an entry written before.
+    Truth F(int entry) const { return m_truth[static_cast<size_t>(entry)]; }
+
+    // test(k) tells whether lead k shows the finding.
+    template <typename Test>
+    Tally Count(Test test, std::initializer_list<int> leads) const
+    {
+        Tally t;
+        for (int k : leads)
+            t.Add(On(k, test(k)));
+        return t;
+    }
+    template <typename Test>
+    Truth All(Test test, std::initializer_list<int> leads) const
+    {
+        return Count(test, leads) == static_cast<int>(leads.size());
+    }
+    template <typename Test>
+    Truth None(Test test, std::initializer_list<int> leads) const
+    {
+        return Count(test, leads) == 0;
+    }
+
+private:
+    uint32_t m_withoutSignal;
+    StatementFlags& m_flags;
+    std::array<Truth, kStatementCount> m_truth {};
+};
 
 // --- The stretches ---
 
-void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& global, const RateLimits& limits,
-                         const QrsShapes& shapes, int male, StatementFlags& flags);
-void EvaluateChestQWaveRules(const LeadMeasure* m, StatementFlags& flags);
-void EvaluateQWaveLocalisationRules(const LeadMeasure* m, StatementFlags& flags);
-void EvaluateStDepressionRules(const LeadMeasure* m, StatementFlags& flags);
-void EvaluateTWaveRules(const LeadMeasure* m, StatementFlags& flags);
+void EvaluateRhythmRules(RuleRun& r, const GlobalMeasure& global, const RateLimits& limits, const QrsShapes& shapes,
+                         int male);
+void EvaluateChestQWaveRules(RuleRun& r);
+void EvaluateQWaveLocalisationRules(RuleRun& r);
+void EvaluateStDepressionRules(RuleRun& r);
+void EvaluateTWaveRules(RuleRun& r);
 
 } // namespace rules

@@ -16,11 +16,6 @@ bool AnyQLead(int k)
     return k == lead::V1 || k == lead::V2;
 }
 
-bool InCount(int n, int low, int high)
-{
-    return low <= n && n <= high;
-}
-
 } // namespace
 
 int StElevationLimit_uV(int k)
@@ -51,72 +46,74 @@ bool QStNone(const LeadMeasure* m, int k)
     return QWave(m, k) && !StUp(m, k);
 }
 
-void EvaluateChestQWaveRules(const LeadMeasure* m, StatementFlags& f)
+void EvaluateChestQWaveRules(RuleRun& r)
 {
     using namespace lead;
+    const LeadMeasure* m = r.m;
     const auto up = [m](int k) { return QStUp(m, k); };
     const auto none = [m](int k) { return QStNone(m, k); };
 
-    f[42] = 0;
-    f[43] = 0;
+    r.Set(42, false);
+    r.Set(43, false);
     // Anteroseptal.
-    f[44] = All(up, {V1, V2, V3}) && None(up, {V4, V5});
-    f[45] = Count(up, {V1, V2, V3}) == 2 && None(up, {V4, V5});
-    f[46] = All(none, {V1, V2, V3}) && None(none, {V4, V5});
-    f[47] = Count(none, {V1, V2, V3}) == 2 && None(none, {V4, V5});
-    f[48] = 0;
-    f[49] = 0;
+    r.Set(44, r.All(up, {V1, V2, V3}) && r.None(up, {V4, V5}));
+    r.Set(45, r.Count(up, {V1, V2, V3}) == 2 && r.None(up, {V4, V5}));
+    r.Set(46, r.All(none, {V1, V2, V3}) && r.None(none, {V4, V5}));
+    r.Set(47, r.Count(none, {V1, V2, V3}) == 2 && r.None(none, {V4, V5}));
+    r.Set(48, false);
+    r.Set(49, false);
     // Anterior.
-    f[50] = All(up, {V3, V4, V5}) && None(up, {V1, V2, V6});
-    f[51] = up(V3) && Count(up, {V4, V5}) == 1 && None(up, {V1, V2});
-    f[52] = All(none, {V3, V4, V5}) && None(none, {V1, V2, V6});
-    f[53] = none(V3) && Count(none, {V4, V5}) >= 1 && None(none, {V1, V2});
-    f[54] = 0;
-    f[55] = 0;
+    r.Set(50, r.All(up, {V3, V4, V5}) && r.None(up, {V1, V2, V6}));
+    r.Set(51, r.All(up, {V3}) && r.Count(up, {V4, V5}) == 1 && r.None(up, {V1, V2}));
+    r.Set(52, r.All(none, {V3, V4, V5}) && r.None(none, {V1, V2, V6}));
+    r.Set(53, r.All(none, {V3}) && r.Count(none, {V4, V5}) >= 1 && r.None(none, {V1, V2}));
+    r.Set(54, false);
+    r.Set(55, false);
     // Extensive anterior.
-    f[56] = All(up, {V1, V2, V3, V4, V5});
-    f[57] = Count(up, {V1, V2, V3, V4, V5}) == 4 || (All(up, {V2, V3, V4}) && None(up, {V1, V5}));
-    f[58] = All(none, {V1, V2, V3, V4, V5});
-    f[59] = Count(none, {V1, V2, V3, V4, V5}) == 4 || (All(none, {V2, V3, V4}) && None(none, {V1, V5}));
-    f[60] = 0;
+    r.Set(56, r.All(up, {V1, V2, V3, V4, V5}));
+    r.Set(57, r.Count(up, {V1, V2, V3, V4, V5}) == 4 || (r.All(up, {V2, V3, V4}) && r.None(up, {V1, V5})));
+    r.Set(58, r.All(none, {V1, V2, V3, V4, V5}));
+    r.Set(59, r.Count(none, {V1, V2, V3, V4, V5}) == 4 || (r.All(none, {V2, V3, V4}) && r.None(none, {V1, V5})));
+    r.Set(60, false);
     // Anterolateral.
-    f[61] = All(up, {V4, V5}) && None(up, {V1, V2, V3});
-    f[62] = All(none, {V4, V5}) && None(none, {V1, V2, V3});
-    f[63] = 0;
-    f[64] = 0;
+    r.Set(61, r.All(up, {V4, V5}) && r.None(up, {V1, V2, V3}));
+    r.Set(62, r.All(none, {V4, V5}) && r.None(none, {V1, V2, V3}));
+    r.Set(63, false);
+    r.Set(64, false);
     // Lateral, all five leads.
-    f[65] = All(up, {V4, V5, V6, I, aVL});
+    r.Set(65, r.All(up, {V4, V5, V6, I, aVL}));
 }
 
-void EvaluateQWaveLocalisationRules(const LeadMeasure* m, StatementFlags& f)
+void EvaluateQWaveLocalisationRules(RuleRun& r)
 {
     using namespace lead;
+    const LeadMeasure* m = r.m;
     const auto up = [m](int k) { return QStUp(m, k); };
     const auto none = [m](int k) { return QStNone(m, k); };
 
     // Lateral, three or four of the five leads.
-    f[66] = InCount(Count(up, {V4, V5, V6, I, aVL}), 3, 4) && None(up, {V1, V2, V3});
-    f[67] = All(none, {V4, V5, V6, I, aVL});
-    f[68] = InCount(Count(none, {V4, V5, V6, I, aVL}), 3, 4) && None(none, {V1, V2, V3});
-    f[69] = 0;
+    r.Set(66, r.Count(up, {V4, V5, V6, I, aVL}).In(3, 4) && r.None(up, {V1, V2, V3}));
+    r.Set(67, r.All(none, {V4, V5, V6, I, aVL}));
+    r.Set(68, r.Count(none, {V4, V5, V6, I, aVL}).In(3, 4) && r.None(none, {V1, V2, V3}));
+    r.Set(69, false);
     // High lateral.
-    f[70] = All(up, {I, aVL}) && None(up, {II, III, aVF, V4, V5, V6});
-    f[71] = All(none, {I, aVL}) && None(none, {II, III, aVF, V4, V5, V6});
-    f[72] = 0;
-    f[73] = 0;
+    r.Set(70, r.All(up, {I, aVL}) && r.None(up, {II, III, aVF, V4, V5, V6}));
+    r.Set(71, r.All(none, {I, aVL}) && r.None(none, {II, III, aVF, V4, V5, V6}));
+    r.Set(72, false);
+    r.Set(73, false);
     // Inferior.
-    f[74] = All(up, {II, III, aVF}) && None(up, {I, aVL});
-    f[75] = Count(up, {II, III, aVF}) == 2 && None(up, {I, aVL});
-    f[76] = All(none, {II, III, aVF}) && None(none, {I, aVL});
-    f[77] = Count(none, {II, III, aVF}) == 2 && None(none, {I, aVL});
-    f[78] = 0;
-    f[79] = 0;
+    r.Set(74, r.All(up, {II, III, aVF}) && r.None(up, {I, aVL}));
+    r.Set(75, r.Count(up, {II, III, aVF}) == 2 && r.None(up, {I, aVL}));
+    r.Set(76, r.All(none, {II, III, aVF}) && r.None(none, {I, aVL}));
+    r.Set(77, r.Count(none, {II, III, aVF}) == 2 && r.None(none, {I, aVL}));
+    r.Set(78, false);
+    r.Set(79, false);
     // Inferior and high lateral; the partial form only when neither region
     // alone was stated.
-    f[80] = All(up, {I, II, III, aVL, aVF});
-    f[81] = InCount(Count(up, {I, II, III, aVL, aVF}), 3, 4) && f[70] == 0 && f[74] == 0;
-    f[82] = All(none, {I, II, III, aVL, aVF});
-    f[83] = InCount(Count(none, {I, II, III, aVL, aVF}), 3, 4) && f[71] == 0 && f[76] == 0;
+    r.Set(80, r.All(up, {I, II, III, aVL, aVF}));
+    r.Set(81, r.Count(up, {I, II, III, aVL, aVF}).In(3, 4) && !r.F(70) && !r.F(74));
+    r.Set(82, r.All(none, {I, II, III, aVL, aVF}));
+    r.Set(83, r.Count(none, {I, II, III, aVL, aVF}).In(3, 4) && !r.F(71) && !r.F(76));
 }
 
 } // namespace rules

@@ -81,92 +81,105 @@ bool WideR(const LeadMeasure& m)
     return m.m_nR2Dur > 0 || (dur > 80 && halfWidth > dur / 2) || dur > 120;
 }
 
-void EvaluateRhythmRules(const LeadMeasure* m, const GlobalMeasure& g, const RateLimits& limits,
-                         const QrsShapes& shapes, int male, StatementFlags& f)
+void EvaluateRhythmRules(RuleRun& r, const GlobalMeasure& g, const RateLimits& limits, const QrsShapes& shapes,
+                         int male)
 {
     using namespace lead;
+    const LeadMeasure* m = r.m;
     const auto pUp = [m](int k) { return PUp(m[k]); };
     const auto slow = [m](int k) { return SlowOnset(m[k]); };
     const auto shape = [&shapes](int k) { return shapes.Of(k); };
-    const double axisP = Degrees(g.m_nPAxis);
-    const double axisQrs = Degrees(g.m_nQRSAxis);
+    // The frontal axes are drawn from leads I and III.
+    const auto axisP = [&r, &g](double low, double high) {
+        return r.On({I, III}, Between(Degrees(g.m_nPAxis), low, high));
+    };
+    const double qrsAxis = Degrees(g.m_nQRSAxis);
+    const auto axisQrs = [&r, qrsAxis](double low, double high) { return r.On({I, III}, Between(qrsAxis, low, high)); };
     const int32_t hr = g.m_nHR;
     const int32_t pr = g.m_nPR;
     const bool prNormal = 120 <= pr && pr <= 200;
 
     // Working flags.
-    f[0] = PUp(m[II]) && PDown(m[aVR]) && Count(pUp, {I, aVF, V5, V6}) >= 2;
-    f[1] = All([m](int k) { return QrsSum(m[k]) < 500; }, {I, II, III, aVR, aVL, aVF});
-    f[2] = All([m](int k) { return QrsSum(m[k]) < 800; }, {V1, V2, V3, V4, V5, V6});
-    f[3] = f[1] && f[2];
-    f[4] = 0;
-    f[5] = Count(slow, {I, II, III, aVR, aVL, aVF, V1, V2, V3, V4, V5, V6}) >= 3;
+    r.Set(0, r.On(II, PUp(m[II])) && r.On(aVR, PDown(m[aVR])) && r.Count(pUp, {I, aVF, V5, V6}) >= 2);
+    r.Set(1, r.All([m](int k) { return QrsSum(m[k]) < 500; }, {I, II, III, aVR, aVL, aVF}));
+    r.Set(2, r.All([m](int k) { return QrsSum(m[k]) < 800; }, {V1, V2, V3, V4, V5, V6}));
+    r.Set(3, r.F(1) && r.F(2));
+    r.Set(4, false);
+    r.Set(5, r.Count(slow, {I, II, III, aVR, aVL, aVF, V1, V2, V3, V4, V5, V6}) >= 3);
     for (int i = 6; i <= 10; ++i)
-        f[i] = 0;
+        r.Set(i, false);
 
     // Sinus rhythm and its rate.
-    f[11] = f[0] && limits.m_nBradycardia_bpm <= hr && hr <= limits.m_nTachycardia_bpm && prNormal;
-    f[12] = f[0] && hr < limits.m_nBradycardia_bpm && prNormal;
-    f[13] = f[0] && hr > limits.m_nTachycardia_bpm && prNormal;
+    r.Set(11, r.F(0) && limits.m_nBradycardia_bpm <= hr && hr <= limits.m_nTachycardia_bpm && prNormal);
+    r.Set(12, r.F(0) && hr < limits.m_nBradycardia_bpm && prNormal);
+    r.Set(13, r.F(0) && hr > limits.m_nTachycardia_bpm && prNormal);
 
     // Pre-excitation: slow onset in three leads with a short PR.
     const int32_t areaV1 = m[V1].m_nQRSArea;
     const int32_t areaV2 = m[V2].m_nQRSArea;
-    f[14] = f[5] && Between(axisP, -30, 120) && MaxP(m[aVF]) + MinP(m[aVF]) > -50 &&
-            ((areaV1 > 0 && pr <= 180) || (areaV2 > 0 && pr <= 160) || (areaV1 < 0 && pr <= 140));
-    f[15] = f[14] && areaV1 > 0;
-    f[16] = f[14] && areaV1 < 0;
+    r.Set(14, r.F(5) && axisP(-30, 120) && r.On(aVF, MaxP(m[aVF]) + MinP(m[aVF]) > -50) &&
+                  ((r.On(V1, areaV1 > 0) && pr <= 180) || (r.On(V2, areaV2 > 0) && pr <= 160) ||
+                   (r.On(V1, areaV1 < 0) && pr <= 140)));
+    r.Set(15, r.F(14) && r.On(V1, areaV1 > 0));
+    r.Set(16, r.F(14) && r.On(V1, areaV1 < 0));
 
     // Atrial enlargement.
-    f[17] = PDurSum(m[II]) > 110 && pr * 1.6 < g.m_nPDur;
-    f[18] = PBig(m[II]) && PDurSum(m[II]) < 110 && PBig(m[III]) && PDurSum(m[III]) < 110;
-    f[19] = PBig(m[II]) && PDurSum(m[II]) > 110;
+    r.Set(17, r.On(II, PDurSum(m[II]) > 110) && pr * 1.6 < g.m_nPDur);
+    r.Set(18, r.On(II, PBig(m[II]) && PDurSum(m[II]) < 110) && r.On(III, PBig(m[III]) && PDurSum(m[III]) < 110));
+    r.Set(19, r.On(II, PBig(m[II]) && PDurSum(m[II]) > 110));
 
     // Low voltage.
-    f[20] = f[3];
-    f[21] = 0;
+    r.Set(20, r.F(3));
+    r.Set(21, false);
 
     // Frontal QRS axis bands; neighbouring bands share their bounds.
-    f[22] = Between(axisQrs, 30, 90);
-    f[23] = Between(axisQrs, 0, 30);
-    f[24] = Between(axisQrs, -30, 0);
-    f[25] = Between(axisQrs, -90, -30);
-    f[26] = Between(axisQrs, 90, 120);
-    f[27] = Between(axisQrs, 120, 180);
-    f[28] = Between(axisQrs, -180, -90);
+    r.Set(22, axisQrs(30, 90));
+    r.Set(23, axisQrs(0, 30));
+    r.Set(24, axisQrs(-30, 0));
+    r.Set(25, axisQrs(-90, -30));
+    r.Set(26, axisQrs(90, 120));
+    r.Set(27, axisQrs(120, 180));
+    r.Set(28, axisQrs(-180, -90));
 
     // Bundle-branch conduction.
-    const bool wideRight = WideR(m[V1]) || WideR(m[aVR]);
-    const bool wideLeft = WideR(m[V5]) || WideR(m[V6]);
+    const Truth wideRight = r.On(V1, WideR(m[V1])) || r.On(aVR, WideR(m[aVR]));
+    const Truth wideLeft = r.On(V5, WideR(m[V5])) || r.On(V6, WideR(m[V6]));
     const bool wideQrs = g.m_nQRSDur >= 120;
-    f[29] = wideQrs && wideRight && Between(axisQrs, 30, 180);
-    f[30] = wideQrs && wideLeft && Between(axisQrs, -90, 90);
-    f[31] = !wideQrs && wideRight && Between(axisQrs, 30, 180);
-    f[32] = !wideQrs && wideLeft && Between(axisQrs, -90, 90);
-    f[33] = shape(V1) == "RSR'";
+    r.Set(29, wideQrs && wideRight && axisQrs(30, 180));
+    r.Set(30, wideQrs && wideLeft && axisQrs(-90, 90));
+    r.Set(31, !wideQrs && wideRight && axisQrs(30, 180));
+    r.Set(32, !wideQrs && wideLeft && axisQrs(-90, 90));
+    r.Set(33, r.On(V1, shape(V1) == "RSR'"));
 
     // Fascicular blocks.
-    f[34] = axisQrs < -30 && ((shape(I) == "qR" && m[I].m_nQDur < 20) || (shape(aVL) == "qR" && m[aVL].m_nQDur < 20)) &&
-            shape(II) == "rS" && shape(III) == "rS" && shape(aVF) == "rS" && m[III].m_nSAmp < m[II].m_nSAmp &&
-            m[aVL].m_nRAmp > m[aVF].m_nRAmp && m[aVL].m_nRAmp > m[I].m_nRAmp;
-    f[35] = axisQrs > 90 && shape(I) == "rS" && shape(aVL) == "rS" && shape(II) == "qR" && shape(III) == "qR" &&
-            shape(aVF) == "qR" && m[II].m_nQDur <= 20 && m[III].m_nQDur <= 20 && m[aVF].m_nQDur <= 20 &&
-            m[I].m_nRDur < 20 && m[aVL].m_nRDur < 20 && m[III].m_nRDur > m[II].m_nRDur;
+    const auto qR = [&](int k) { return r.On(k, shape(k) == "qR" && m[k].m_nQDur < 20); };
+    r.Set(34, r.On({I, III}, qrsAxis < -30) && (qR(I) || qR(aVL)) && r.On(II, shape(II) == "rS") &&
+                  r.On(III, shape(III) == "rS") && r.On(aVF, shape(aVF) == "rS") &&
+                  r.On({III, II}, m[III].m_nSAmp < m[II].m_nSAmp) &&
+                  r.On({aVL, aVF}, m[aVL].m_nRAmp > m[aVF].m_nRAmp) && r.On({aVL, I}, m[aVL].m_nRAmp > m[I].m_nRAmp));
+    r.Set(35, r.On({I, III}, qrsAxis > 90) && r.On(I, shape(I) == "rS" && m[I].m_nRDur < 20) &&
+                  r.On(aVL, shape(aVL) == "rS" && m[aVL].m_nRDur < 20) &&
+                  r.On(II, shape(II) == "qR" && m[II].m_nQDur <= 20) &&
+                  r.On(III, shape(III) == "qR" && m[III].m_nQDur <= 20) &&
+                  r.On(aVF, shape(aVF) == "qR" && m[aVF].m_nQDur <= 20) &&
+                  r.On({III, II}, m[III].m_nRDur > m[II].m_nRDur));
 
     // Ventricular hypertrophy by voltage.
     const int64_t rv5Sv1 = int64_t {m[V5].m_nRAmp} - m[V1].m_nSAmp;
-    f[36] = m[V5].m_nRAmp > 2500 && m[I].m_nRAmp > 1500 && rv5Sv1 > (male == 1 ? 4000 : 3500) &&
-            m[aVL].m_nRAmp > 1200 && m[aVF].m_nRAmp > 2000;
+    r.Set(36, r.On(V5, m[V5].m_nRAmp > 2500) && r.On(I, m[I].m_nRAmp > 1500) &&
+                  r.On({V5, V1}, rv5Sv1 > (male == 1 ? 4000 : 3500)) && r.On(aVL, m[aVL].m_nRAmp > 1200) &&
+                  r.On(aVF, m[aVF].m_nRAmp > 2000));
     const int64_t rV1 = m[V1].m_nRAmp;
-    f[37] = m[aVR].m_nRAmp >= 500 && rV1 > 1000 && rV1 - m[V5].m_nSAmp > 1200 &&
-            (rV1 > -int64_t {m[V1].m_nSAmp} || rV1 > -int64_t {m[V1].m_nQAmp}) &&
-            m[V5].m_nRAmp < -int64_t {m[V5].m_nSAmp} && St60(m[V1]) < -50 && St60(m[III]) < -50;
+    r.Set(37, r.On(aVR, m[aVR].m_nRAmp >= 500) && r.On(V1, rV1 > 1000) && r.On({V1, V5}, rV1 - m[V5].m_nSAmp > 1200) &&
+                  r.On(V1, rV1 > -int64_t {m[V1].m_nSAmp} || rV1 > -int64_t {m[V1].m_nQAmp}) &&
+                  r.On(V5, m[V5].m_nRAmp < -int64_t {m[V5].m_nSAmp}) && r.On(V1, St60(m[V1]) < -50) &&
+                  r.On(III, St60(m[III]) < -50));
 
     // First-degree AV block.
-    f[38] = pr > 200;
-    f[39] = 0;
-    f[40] = 0;
-    f[41] = 0;
+    r.Set(38, pr > 200);
+    r.Set(39, false);
+    r.Set(40, false);
+    r.Set(41, false);
 }
 
 } // namespace rules

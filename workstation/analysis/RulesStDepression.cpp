@@ -9,32 +9,28 @@ namespace rules {
 
 namespace {
 
-bool InCount(int n, int low, int high)
-{
-    return low <= n && n <= high;
-}
-
-// Writes the fifteen patterns of one band from entry `first` on.
+// Writes the fifteen patterns of one band from entry `first` on (entry
+// first + n - 1 is pattern n).
 template <typename Dep>
-void EvaluateBand(Dep d, int first, StatementFlags& f)
+void EvaluateBand(RuleRun& r, Dep d, int first)
 {
     using namespace lead;
-    int32_t* p = &f[static_cast<size_t>(first)]; // p[n - 1] is pattern n
-    p[0] = All(d, {V1, V2, V3}) && None(d, {V4, V5});
-    p[1] = Count(d, {V1, V2, V3}) == 2 && None(d, {V4, V5});
-    p[2] = All(d, {V3, V4, V5}) && None(d, {V1, V2, V6});
-    p[3] = d(V3) && Count(d, {V4, V5}) == 1 && None(d, {V1, V2});
-    p[4] = All(d, {V1, V2, V3, V4, V5});
-    p[5] = Count(d, {V1, V2, V4, V5}) >= 3 && !d(V3);
-    p[6] = None(d, {V1, V2, V3}) && All(d, {V4, V5});
-    p[7] = 0;
-    p[8] = All(d, {V4, V5, V6, I, aVL});
-    p[9] = InCount(Count(d, {V4, V5, V6, I, aVL}), 3, 4) && None(d, {V1, V2, V3});
-    p[10] = All(d, {I, aVL}) && None(d, {II, III, aVF});
-    p[11] = All(d, {II, III, aVF}) && None(d, {I, aVL});
-    p[12] = Count(d, {II, III, aVF}) == 2 && None(d, {I, aVL});
-    p[13] = All(d, {I, II, III, aVL, aVF});
-    p[14] = InCount(Count(d, {I, II, III, aVL, aVF}), 3, 4) && p[10] == 0 && p[11] == 0;
+    const auto set = [&r, first](int pattern, Truth value) { r.Set(first + pattern - 1, value); };
+    set(1, r.All(d, {V1, V2, V3}) && r.None(d, {V4, V5}));
+    set(2, r.Count(d, {V1, V2, V3}) == 2 && r.None(d, {V4, V5}));
+    set(3, r.All(d, {V3, V4, V5}) && r.None(d, {V1, V2, V6}));
+    set(4, r.All(d, {V3}) && r.Count(d, {V4, V5}) == 1 && r.None(d, {V1, V2}));
+    set(5, r.All(d, {V1, V2, V3, V4, V5}));
+    set(6, r.Count(d, {V1, V2, V4, V5}) >= 3 && r.None(d, {V3}));
+    set(7, r.None(d, {V1, V2, V3}) && r.All(d, {V4, V5}));
+    set(8, false);
+    set(9, r.All(d, {V4, V5, V6, I, aVL}));
+    set(10, r.Count(d, {V4, V5, V6, I, aVL}).In(3, 4) && r.None(d, {V1, V2, V3}));
+    set(11, r.All(d, {I, aVL}) && r.None(d, {II, III, aVF}));
+    set(12, r.All(d, {II, III, aVF}) && r.None(d, {I, aVL}));
+    set(13, r.Count(d, {II, III, aVF}) == 2 && r.None(d, {I, aVL}));
+    set(14, r.All(d, {I, II, III, aVL, aVF}));
+    set(15, r.Count(d, {I, II, III, aVL, aVF}).In(3, 4) && !r.F(first + 10) && !r.F(first + 11));
 }
 
 } // namespace
@@ -49,10 +45,13 @@ bool StDepB(const LeadMeasure* m, int k)
     return m[k].m_nST[3] < -100;
 }
 
-void EvaluateStDepressionRules(const LeadMeasure* m, StatementFlags& f)
+void EvaluateStDepressionRules(RuleRun& r)
 {
-    EvaluateBand([m](int k) { return StDepA(m, k); }, 84, f);
-    EvaluateBand([m](int k) { return StDepB(m, k); }, 99, f);
+    const LeadMeasure* m = r.m;
+    EvaluateBand(
+        r, [m](int k) { return StDepA(m, k); }, 84);
+    EvaluateBand(
+        r, [m](int k) { return StDepB(m, k); }, 99);
 }
 
 } // namespace rules

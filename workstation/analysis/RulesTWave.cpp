@@ -41,19 +41,17 @@ bool TAbn(const LeadMeasure* m, int k)
     return ((pol == 1 || dom > 0) && (tMin < 0 || 10 * tMax < dom)) || (pol == -1 && tMax > 0);
 }
 
-void EvaluateTWaveRules(const LeadMeasure* m, StatementFlags& f)
+void EvaluateTWaveRules(RuleRun& r)
 {
-    for (int k = 0; k < lead::kStandard; ++k)
-        f[static_cast<size_t>(kFirstTWorking + k)] = TAbn(m, k);
-    int found = 0;
+    const LeadMeasure* m = r.m;
+    Tally found;
     for (int k = 0; k < lead::kStandard; ++k) {
-        int32_t& w = f[static_cast<size_t>(kFirstTWorking + k)];
-        if (w != 0)
-            ++found;
-        w = 0;
+        found.Add(r.On(k, TAbn(m, k)));
+        // The working entries end at 0.
+        r.Set(kFirstTWorking + k, false);
     }
-    if (found >= kTSummaryLeads)
-        f[kTSummary] = 1;
+    if ((found >= kTSummaryLeads).IsTrue())
+        r.Set(kTSummary, true);
 }
 
 } // namespace rules

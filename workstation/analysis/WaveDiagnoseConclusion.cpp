@@ -7,6 +7,7 @@
 #include "workstation/analysis/BeatIndexEntry.h"
 #include "workstation/analysis/ConclusionFile.h"
 #include "workstation/analysis/InterpretationRules.h"
+#include "workstation/analysis/LeadSignal.h"
 #include "workstation/analysis/LittleEndian.h"
 #include "workstation/core/CLanguage.h"
 
@@ -149,10 +150,14 @@ void CWaveDiagnose::MakeConclusion(const int16_t* beat, const WavePoints* leadPo
         return;
 
     BuildQrsShapes(measures, shapes);
-    // The rules read 12 leads; a run of fewer channels lends them zeroed ones.
+    // The rules read 12 leads; a run of fewer channels lends them empty
+    // ones, which hold no signal as a flat lead holds none.
     LeadMeasure standard[lead::kStandard];
     std::copy(measures, measures + std::min(ch, lead::kStandard), standard);
-    EvaluateRules(standard, global, limits, shapes, male, flags);
+    uint32_t withoutSignal = LeadsWithoutSignal(beat, ch);
+    for (int k = ch; k < lead::kStandard; ++k)
+        withoutSignal |= 1u << k;
+    EvaluateRules(standard, global, limits, shapes, male, flags, withoutSignal);
     if (flagsOut != nullptr)
         *flagsOut = flags;
 
@@ -180,11 +185,18 @@ void CWaveDiagnose::BuildQrsShapes(const LeadMeasure* measures, QrsShapes& shape
 void CWaveDiagnose::EvaluateRules(const LeadMeasure* measures, GlobalMeasure global, const RateLimits& limits,
                                   const QrsShapes& shapes, int male, StatementFlags& flags)
 {
-    rules::EvaluateRhythmRules(measures, global, limits, shapes, male, flags);
-    rules::EvaluateChestQWaveRules(measures, flags);
-    rules::EvaluateQWaveLocalisationRules(measures, flags);
-    rules::EvaluateStDepressionRules(measures, flags);
-    rules::EvaluateTWaveRules(measures, flags);
+    EvaluateRules(measures, global, limits, shapes, male, flags, 0);
+}
+
+void CWaveDiagnose::EvaluateRules(const LeadMeasure* measures, GlobalMeasure global, const RateLimits& limits,
+                                  const QrsShapes& shapes, int male, StatementFlags& flags, uint32_t withoutSignal)
+{
+    rules::RuleRun run(measures, withoutSignal, flags);
+    rules::EvaluateRhythmRules(run, global, limits, shapes, male);
+    rules::EvaluateChestQWaveRules(run);
+    rules::EvaluateQWaveLocalisationRules(run);
+    rules::EvaluateStDepressionRules(run);
+    rules::EvaluateTWaveRules(run);
 }
 
 void CWaveDiagnose::LoadStatementTexts(const StatementFlags& flags, std::string& buffer)

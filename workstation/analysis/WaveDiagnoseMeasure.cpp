@@ -5,6 +5,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 
 #include "workstation/analysis/AnalysisUnits.h"
+#include "workstation/analysis/LeadSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,6 +276,9 @@ void CWaveDiagnose::MeasureWaves(const int16_t* beat, const WavePoints* W, LeadM
     if (beat == nullptr || W == nullptr || measures == nullptr)
         return;
     for (int k = 0; k < m_nChannels; ++k) {
+        // A lead without signal gives no value: its record stays empty.
+        if (!LeadHoldsSignal(beat, m_nChannels, k))
+            continue;
         Lead lead {beat, m_nChannels, k, 0};
         lead.base = lead.x(W[k].m_nQrsOn - 5);
         LeadMeasure& m = measures[k];
@@ -307,6 +311,10 @@ int CWaveDiagnose::CalcAxis(const int16_t* beat, int from, int to, int base0, in
     // (channel 1) span it directly.
     const int second = frank ? 1 : 2;
     if (second >= ch)
+        return 0;
+    // A lead of the plane without signal gives no direction: no axis (0,
+    // which every road shows as none) rather than an angle of its zeros.
+    if (!LeadHoldsSignal(beat, ch, 0) || !LeadHoldsSignal(beat, ch, second))
         return 0;
     float sum0 = 0.0f;
     float sum1 = 0.0f;

@@ -7,6 +7,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 
 #include "workstation/analysis/AnalysisUnits.h"
+#include "workstation/analysis/LeadSignal.h"
 
 #include <algorithm>
 #include <climits>
@@ -126,6 +127,14 @@ void CWaveDiagnose::BuildGlobalCurves(const int16_t* v, int32_t* E, int32_t* A) 
     const int ch = m_nChannels;
     std::memset(E, 0, sizeof(int32_t) * kN);
     std::memset(A, 0, sizeof(int32_t) * kN);
+    // The slope is that of the leads that carry a signal, scaled to all
+    // channels: leads without one (flat, held at mid-scale) once thinned
+    // it, which moved the QRS and P limits into the waves.
+    int carrying = 0;
+    for (int c = 0; c < ch; ++c)
+        carrying += LeadHoldsSignal(v, ch, c) ? 1 : 0;
+    if (carrying == 0)
+        carrying = ch;
     // The slope sum, its square and the 30-sample sums are taken wide: a
     // large QRS passes 16 and 32 bits.
     for (int i = 10; i <= 989; ++i) {
@@ -134,6 +143,7 @@ void CWaveDiagnose::BuildGlobalCurves(const int16_t* v, int32_t* E, int32_t* A) 
             sum += std::abs(static_cast<int32_t>(v[static_cast<size_t>(i + 10) * ch + c]) -
                             v[static_cast<size_t>(i - 10) * ch + c]);
         }
+        sum = sum * ch / carrying;
         E[i] = ClampInt32(sum * sum / (ch < 4 ? 30 : 50000));
         A[i] = ClampInt32(sum * 12 / ch + m_nMidScale);
         if (i > 40) {

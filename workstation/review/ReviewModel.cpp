@@ -9,6 +9,7 @@
 #include "workstation/analysis/BodyAmplitude.h"
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/analysis/LeadSignal.h"
 #include "workstation/core/LeadNames.h"
 #include "workstation/core/LittleEndian.h"
 #include "workstation/core/ProgramLog.h"
@@ -541,8 +542,11 @@ std::vector<std::string> CReviewModel::MeasureRow(int lead) const
     const int amplitudes[] = {pPos, pNeg, m.m_nQAmp, m.m_nRAmp, m.m_nSAmp, m.m_nR2Amp, m.m_nS2Amp};
     for (int i = 0; i < 7; ++i)
         cells[static_cast<size_t>(2 + i)] = AmplitudeOrDashes(amplitudes[i]);
+    // An ST level of 0 is a level, but not in the empty record of a lead
+    // without signal.
+    const bool measured = LeadMeasured(m);
     for (int i = 0; i < 5; ++i)
-        cells[static_cast<size_t>(9 + i)] = IsBodyAmplitude(m.m_nST[i]) ? std::to_string(m.m_nST[i]) : "--";
+        cells[static_cast<size_t>(9 + i)] = measured && IsBodyAmplitude(m.m_nST[i]) ? std::to_string(m.m_nST[i]) : "--";
     cells[14] = AmplitudeOrDashes(tPos);
     cells[15] = AmplitudeOrDashes(tNeg);
     const int durations[] = {pDurPos,    pDurNeg,    m.m_nQDur, m.m_nRDur, m.m_nSDur,

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -79,16 +80,27 @@ void WriteBeatRecords(const std::filesystem::path& path, const std::vector<int>&
     testfiles::WriteBytes(path, bytes);
 }
 
-// Runs MakeConclusion on a flat averaged beat whose wave points carry a P
-// and a T wave, in a case folder holding the given beat records.
-std::string ConclusionOfFlatBeat(const std::filesystem::path& caseFolder, int leadSystem, int channels,
-                                 const InterpretationSettings& settings = InterpretationSettings {})
+// Runs MakeConclusion on an averaged beat of small waves, the same in every
+// lead (a QRS of 0.22 mV and a T of 0.13 mV, no P), whose wave points carry
+// a P and a T wave, in a case folder holding the given beat records. The
+// global record is left at 0 (an axis of 0 lies in two bands).
+std::string ConclusionOfSmallBeat(const std::filesystem::path& caseFolder, int leadSystem, int channels,
+                                  const InterpretationSettings& settings = InterpretationSettings {})
 {
     CWaveDiagnose d(MakeCasePaths(caseFolder.string()));
     d.Init(leadSystem, channels);
     d.SetInterpretationSettings(settings);
     std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * channels,
                               static_cast<int16_t>(d.m_nMidScale));
+    // Every lead carries a signal: a flat lead would give no statement.
+    const auto lobe = [&](int start, int duration, int counts) {
+        for (int i = 0; i <= duration; ++i)
+            for (int c = 0; c < channels; ++c)
+                beat[static_cast<size_t>(start + i) * channels + c] +=
+                    static_cast<int16_t>(std::lround(counts * std::sin(3.14159265358979 * i / duration)));
+    };
+    lobe(370, 60, 100);
+    lobe(550, 100, 60);
     WavePoints w;
     w.m_nPOn = 200;
     w.m_nPOff = 300;
@@ -125,7 +137,7 @@ TEST_F(ConclusionTest, FirstSentenceCountsBeatsByClass)
     };
     for (const auto& row : table) {
         WriteBeatRecords(m_case / "qrs.kdx", row.classes, row.extra);
-        const std::string c = ConclusionOfFlatBeat(m_case.Path(), 0, 12);
+        const std::string c = ConclusionOfSmallBeat(m_case.Path(), 0, 12);
         EXPECT_EQ(c.substr(0, c.find("\r\n")), row.sentence);
         EXPECT_NE(c.find(".\r\n"), std::string::npos);
     }
@@ -134,7 +146,7 @@ TEST_F(ConclusionTest, FirstSentenceCountsBeatsByClass)
     for (size_t i = 0; i < many.size(); i += 10)
         many[i] = 2;
     WriteBeatRecords(m_case / "qrs.kdx", many);
-    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12).substr(0, 53),
+    EXPECT_EQ(ConclusionOfSmallBeat(m_case.Path(), 0, 12).substr(0, 53),
               "Total 250 beats, normal 225 beats, wide QRS 25 beats.");
 }
 
@@ -142,7 +154,7 @@ TEST_F(ConclusionTest, FirstSentenceInChinese)
 {
     UseLanguage("Chinese");
     WriteBeatRecords(m_case / "qrs.kdx", {1, 1, 2, 3, 1});
-    const std::string c = ConclusionOfFlatBeat(m_case.Path(), 0, 12);
+    const std::string c = ConclusionOfSmallBeat(m_case.Path(), 0, 12);
     EXPECT_EQ(c.substr(0, c.find("\r\n")), "共分析心搏5个,正常心搏3个,早搏1个,宽QRS心搏1个.");
 }
 
@@ -151,20 +163,21 @@ TEST_F(ConclusionTest, FrankLeadsCountTheirOwnBeatsAndGiveTheFirstSentenceOnly)
     UseLanguage("English");
     WriteBeatRecords(m_case / "qrs.kdx", {1, 1, 1, 1});
     WriteBeatRecords(m_case / "vrs.kdx", {1, 1, 3});
-    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 1, 3), "Total 3 beats, normal 2 beats, premature 1 beat.\r\n");
+    EXPECT_EQ(ConclusionOfSmallBeat(m_case.Path(), 1, 3), "Total 3 beats, normal 2 beats, premature 1 beat.\r\n");
 }
 
 TEST_F(ConclusionTest, MissingBeatFileStillGivesTheStatements)
 {
     UseLanguage("English");
-    // A flat beat: every QRS sum is 0 (low voltage), the axis 0.
-    const std::string c = ConclusionOfFlatBeat(m_case.Path(), 0, 12);
+    // Small waves in every lead: every QRS sum is below the limits (low
+    // voltage), and the axis is 0.
+    const std::string c = ConclusionOfSmallBeat(m_case.Path(), 0, 12);
     EXPECT_EQ(c, "Low QRS voltage;Leftward QRS axis within normal limits;Slight left axis deviation;");
     InterpretationSettings off;
     off.SetConclusion = 0;
-    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12, off), "");
+    EXPECT_EQ(ConclusionOfSmallBeat(m_case.Path(), 0, 12, off), "");
     WriteBeatRecords(m_case / "qrs.kdx", {1});
-    EXPECT_EQ(ConclusionOfFlatBeat(m_case.Path(), 0, 12, off), "Total 1 beat, normal 1 beat.\r\n");
+    EXPECT_EQ(ConclusionOfSmallBeat(m_case.Path(), 0, 12, off), "Total 1 beat, normal 1 beat.\r\n");
 }
 
 TEST_F(ConclusionTest, GlobalPAndTValuesClearedWhenNoLeadHasTheWave)

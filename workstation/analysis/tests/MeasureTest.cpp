@@ -317,6 +317,9 @@ TEST(Intervals, FrontalAxes)
             beat.Lobe(0, 370, 60, row.leadI);
         if (row.leadIII)
             beat.Lobe(2, 370, 60, row.leadIII);
+        // A lead at 0 over the QRS still carries its T wave: a lead flat
+        // over the whole beat gives no axis.
+        beat.Lobe(0, 600, 60, 50).Lobe(2, 600, 60, 50);
         CWaveDiagnose wd;
         wd.Init(0, 12);
         GlobalMeasure g;
@@ -340,6 +343,7 @@ TEST(Intervals, FrontalAxes)
             beat.Lobe(1, 370, 60, row.y);
         if (row.z)
             beat.Lobe(2, 370, 60, row.z);
+        beat.Lobe(0, 600, 60, 50).Lobe(1, 600, 60, 50);
         CWaveDiagnose wd;
         wd.Init(1, 3);
         GlobalMeasure g;

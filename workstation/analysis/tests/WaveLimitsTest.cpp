@@ -319,9 +319,10 @@ TEST(MeasureLimits, HeartRateRoundsHalfUpAndAxisBaseIsAtOnsetMinus10)
         int hr;
     } table[] = {{794, 76}, {795, 75}, {800, 75}};
     // Lead I sits 100 counts above its sample at QRS onset - 10, lead III
-    // at it: the QRS axis is 30 degrees.
+    // at it: the QRS axis is 30 degrees. Lead III carries its signal after
+    // the QRS (a lead flat over the whole beat gives no axis).
     Beat beat;
-    beat.Add(0, 350, {-100});
+    beat.Add(0, 350, {-100}).Add(2, 600, {50});
     CWaveDiagnose wd;
     wd.Init(0, kChannels);
     for (const auto& row : table) {

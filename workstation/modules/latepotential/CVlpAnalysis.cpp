@@ -31,6 +31,15 @@ constexpr int kBeatSamples = CWaveDiagnose::kBeatSamples;
 constexpr int kBefore = CWaveDiagnose::kFiducial;
 // Window index 0 lies this many samples before the fiducial.
 constexpr int kWindowBefore = 200;
+// The filtered QRS search: within samples kSearchFirst ... kSearchLast; the
+// offset's forward search starts 20 ms after the fiducial; without the
+// averaged leads' marks the onset's starts 55 ms before it; a rise is
+// kRiseRun samples above the noise.
+constexpr int kSearchFirst = 3;
+constexpr int kSearchLast = 584;
+constexpr int kOffsetSearchStart = 220;
+constexpr int kOnsetBeforeFiducial = 55;
+constexpr int kRiseRun = 3;
 
 int64_t RecordCount(const std::string& path)
 {
@@ -290,31 +299,56 @@ void CVlpAnalysis::DetectFilteredQrs(const double* magnitude, int out[2]) const
     if (magnitude == nullptr || out == nullptr)
         return;
     const std::vector<double> v = Microvolts(magnitude);
+    // The filtered QRS lies on the averaged one (the filter's delay is
+    // removed), so its maximum is inside it.
+    const int peak =
+        static_cast<int>(std::max_element(v.begin() + kSearchFirst, v.begin() + kSearchLast + 1) - v.begin());
 
-    int i = 194;
-    double d = 0;
-    do {
-        if (v[i - 1] > v[i] && v[i] > v[i + 1])
-            d = v[i - 1] - v[i + 1];
-        else if (v[i - 1] <= v[i] && v[i] < v[i + 1])
-            d = v[i + 1] - v[i - 1];
-        else
-            d = 0;
-        --i;
-    } while ((d > 5 || d == 0) && i > 20);
-    while (v[i - 2] - v[i] > 2 && i > 3)
-        --i;
-    out[0] = i;
-
-    int j = 220;
-    while (j < 584) {
-        if ((v[j] + v[j + 2] + v[j + 3] + v[j + 4] + v[j + 5]) / 5 < 5)
+    // Offset: forward from inside the QRS until the magnitude stays below
+    // 5 uV. The search starts 20 ms after the fiducial, or at the maximum
+    // when that lies later or the QRS has ended by then (a late fiducial).
+    const auto quiet = [&v](int j) { return (v[j] + v[j + 2] + v[j + 3] + v[j + 4] + v[j + 5]) / 5 < 5; };
+    int j = std::max(kOffsetSearchStart, peak);
+    if (quiet(j) || j >= kSearchLast)
+        j = peak;
+    while (j < kSearchLast) {
+        if (quiet(j))
             break;
         ++j;
     }
-    while (v[j] > 5 && j < 584)
+    while (v[j] > 5 && j < kSearchLast)
         ++j;
-    out[1] = j - 1;
+    out[1] = std::max(j - 1, peak);
+
+    // Onset: from outside the QRS, at the module's baseline point 20 ms
+    // before the averaged leads' onset (without those marks, 55 ms before
+    // the fiducial), to where the magnitude leaves the noise of the ST
+    // segment; when the magnitude is above the noise there already (the QRS
+    // began earlier), back to where it was last within it. The magnitude is
+    // compared in the limit's own units, and within a millionth of a
+    // microvolt of it counts as within it.
+    const double limit = SaecgNoiseLimit_uV(magnitude, kWindow, out[1]) + 1e-6;
+    std::vector<double> w(kWindow);
+    for (int p = 0; p < kWindow; ++p)
+        w[p] = magnitude[p] * (1000.0 / analysis::kCountsPerMv);
+    const bool averagedMarks = MarkFits(m_nQrsOn) && MarkFits(m_nQrsOff) && m_nQrsOn < m_nQrsOff && m_nQrsOn > 0;
+    const int from = averagedMarks ? m_nQrsOn - kBaselineBeforeQrs_ms : kWindowBefore - kOnsetBeforeFiducial;
+    int i = std::clamp(from, 1, peak);
+    if (w[i] > limit) {
+        while (i > 0 && w[i] > limit)
+            --i;
+    } else {
+        // The first rise that stays above the noise for kRiseRun samples.
+        const auto rises = [&](int at) {
+            return std::all_of(w.begin() + at, w.begin() + at + kRiseRun, [limit](double x) { return x > limit; });
+        };
+        int rise = i + 1;
+        while (rise + kRiseRun <= peak + 1 && !rises(rise))
+            ++rise;
+        if (rise + kRiseRun <= peak + 1)
+            i = rise - 1;
+    }
+    out[0] = i;
 }
 
 void CVlpAnalysis::MeasureLatePotentials(const double* magnitude, int* lasStart, int* lasEnd, int* las40,

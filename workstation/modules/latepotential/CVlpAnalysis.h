@@ -103,7 +103,11 @@ public:
     // stay).
     void FindQrsLimits(bool reanalysing = false);
     // Onset and offset of the filtered QRS on a 600-value magnitude
-    // (counts) into out[0], out[1].
+    // (counts) into out[0], out[1]. The onset is searched from outside the
+    // QRS (before the averaged leads' onset, m_nQrsOn, when their marks are
+    // set) to where the magnitude rises above the noise limit of the ST
+    // segment (SaecgNoiseLimit_uV); the offset forward from inside it until
+    // the magnitude stays below 5 uV.
     void DetectFilteredQrs(const double* magnitude, int out[2]) const;
     // LAS40 start (the 40 uV crossing), end and duration (ms) and RMS40
     // (uV, truncated) of a 600-value magnitude between m_nShowFQrsOn and

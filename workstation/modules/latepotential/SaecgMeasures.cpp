@@ -25,7 +25,30 @@ double RmsOf(const double* counts, int count, int first, int last)
     return std::sqrt(sum / (last - first + 1));
 }
 
+// The first sample of the noise segment of a QRS ending at off.
+int NoiseFrom(int count, int off)
+{
+    return std::max(std::min(off + kNoiseAfterOffset_ms, count - kNoiseSpan_ms), 0);
+}
+
 } // namespace
+
+double SaecgNoiseLimit_uV(const double* magnitudeCounts, int count, int off)
+{
+    if (magnitudeCounts == nullptr || count <= 0)
+        return 0;
+    const int first = NoiseFrom(count, std::clamp(off, 0, count - 1));
+    const int last = std::min(first + kNoiseSpan_ms, count) - 1;
+    double sum = 0;
+    for (int i = first; i <= last; ++i)
+        sum += magnitudeCounts[i] * kUvPerCount;
+    const int n = last - first + 1;
+    const double mean = sum / n;
+    double deviations = 0;
+    for (int i = first; i <= last; ++i)
+        deviations += (magnitudeCounts[i] * kUvPerCount - mean) * (magnitudeCounts[i] * kUvPerCount - mean);
+    return mean + 3 * std::sqrt(deviations / n);
+}
 
 SaecgMeasures MeasureSaecg(const double* magnitudeCounts, int count, int on, int off)
 {
@@ -43,7 +66,7 @@ SaecgMeasures MeasureSaecg(const double* magnitudeCounts, int count, int on, int
     m.lasStart = k;
     m.las40_ms = off - k;
 
-    const int noiseFrom = std::max(std::min(off + kNoiseAfterOffset_ms, count - kNoiseSpan_ms), 0);
+    const int noiseFrom = NoiseFrom(count, off);
     m.noiseFrom = noiseFrom;
     m.noise_uV = RmsOf(magnitudeCounts, count, noiseFrom, noiseFrom + kNoiseSpan_ms - 1);
     return m;

@@ -46,6 +46,11 @@ struct SaecgMeasures {
 // only samples that exist enter a mean.
 SaecgMeasures MeasureSaecg(const double* magnitudeCounts, int count, int on, int off);
 
+// The noise limit of the QRS search on a magnitude (counts, `count`
+// samples) whose QRS ends at `off`: the mean + 3 SD (uV) of the noise
+// segment MeasureSaecg reads, as the consensus sets its limits.
+double SaecgNoiseLimit_uV(const double* magnitudeCounts, int count, int off);
+
 // The band the analysis applied: a high pass only (the designer's 99-tap
 // Blackman window FIR); no low pass is applied, so the upper edge is that of
 // the recording.
@@ -79,6 +84,27 @@ struct SaecgCriteria {
     bool cutOffsApply = false;   // the cut-offs are those of the 40 Hz filter
 };
 SaecgCriteria EvaluateSaecg(const SaecgMeasures& measures, const SaecgBand& band);
+
+// The scales of the analysis panes: sample i at pixel column x0 + i (one
+// pixel a millisecond) under a grid of 20-pixel squares; the averaged leads
+// 5 uV a pixel; the magnitude gain / 50 pixels a uV (gain 100: 2, 200: 4).
+inline constexpr int kPaneGrid_px = 20;
+inline constexpr int kPanePixelsPerMs = 1;
+inline constexpr int kLeadPaneUvPerPixel = 5;
+// What one grid division spans: 20 ms across; 100 uV of the averaged
+// leads; 10 (gain 100) or 5 (gain 200) uV of the magnitude.
+inline constexpr int PaneDivision_ms()
+{
+    return kPaneGrid_px / kPanePixelsPerMs;
+}
+inline constexpr int LeadPaneDivision_uV()
+{
+    return kPaneGrid_px * kLeadPaneUvPerPixel;
+}
+inline constexpr int MagnitudePaneDivision_uV(int gain)
+{
+    return gain > 0 ? kPaneGrid_px * 50 / gain : 0;
+}
 
 // The panes' marker clamp on the pair (on, off) in place: on = on when on
 // <= off - 40, else max(off - 40, 40); off = max(off, on + 40); on = max(on,

@@ -15,6 +15,8 @@
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -147,7 +149,9 @@ void CDiagnoseView::FillParamList()
         m_listParams->SetCellText(
             row, 1, m_model.State() == DiagnosisState::Loaded ? m_model.ParamValue(row, lead) : std::string());
     }
-    m_axisAngles[1] = m_model.m_global.m_nQRSAxis * kPi / 10 / 180;
+    // An axis of 0 is none, as the lists show it.
+    const int32_t axis = m_model.m_global.m_nQRSAxis;
+    m_axisAngles[1] = axis == 0 ? std::nan("") : axis * kPi / 10 / 180;
     m_axis->Refresh(false);
 }
 

@@ -51,6 +51,12 @@ void CardicalElectricAxis::OnPaint(wxPaintEvent&)
     if (m_pAngle == nullptr)
         return;
     const double a = m_pAngle[1];
+    // No axis (a lead of the plane without signal): no needle, no angle.
+    if (std::isnan(a)) {
+        dc.SetFont(wxFont(wxFontInfo(10).FaceName("Times New Roman")));
+        dc.DrawText("--", c.x + 8, c.y + 5);
+        return;
+    }
     const wxPoint n(c.x + static_cast<int>(std::cos(a) * 79), c.y + static_cast<int>(std::sin(a) * 79));
     const wxPoint l(c.x + static_cast<int>(std::cos(a / 2) * 20), c.y + static_cast<int>(std::sin(a / 2) * 20));
     const int d = RoundToInt(a * 180 / kPi * 100);

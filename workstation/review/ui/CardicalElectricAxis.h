@@ -10,7 +10,8 @@ class CardicalElectricAxis : public wxWindow {
 public:
     explicit CardicalElectricAxis(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // The owner's two values; the second is the angle. Kept, not owned.
+    // The owner's two values; the second is the angle, NaN for none. Kept,
+    // not owned.
     void SetAngleSource(const double* angles) { m_pAngle = angles; }
     void SetZeroTo360(bool on) { m_zeroTo360 = on; }
 

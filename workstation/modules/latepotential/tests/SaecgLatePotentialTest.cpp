@@ -162,7 +162,8 @@ TEST(SaecgLatePotential, TailOfKnownDurationAndAmplitudeShowsInTheMeasures)
     // the last 40 ms hold nothing but the tail.
     const int tailEnd = 200 + late.rec.qrsOffAfterR + o.tail_ms;
     EXPECT_NEAR(b.m_nShowFQrsOff, tailEnd, 3);
-    EXPECT_EQ(b.m_nShowFQrsOn, a.m_nShowFQrsOn);
+    // The onset stays (its noise limit is read after each QRS's own end).
+    EXPECT_NEAR(b.m_nShowFQrsOn, a.m_nShowFQrsOn, 2);
     EXPECT_GT(with.fqrsd_ms, without.fqrsd_ms + 40) << without.fqrsd_ms << " -> " << with.fqrsd_ms;
     EXPECT_NEAR(with.las40_ms, o.tail_ms, 6) << without.las40_ms << " -> " << with.las40_ms;
     EXPECT_NEAR(with.rms40_uV, 15, 2);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -50,14 +52,16 @@ TEST(VlpMeasures, FilteredLimitsLas40Rms40AndNoise)
         int onset, offset;
         int lasStart; // the last sample at or above 40 uV
     };
-    // The fall passes 40 uV between 346 (43 uV) and 347 (33 uV).
+    // The fall passes 40 uV between 346 (43 uV) and 347 (33 uV). The QRS
+    // leaves the noise with the gentle rise after 100 (0 uV, the last
+    // sample within it).
     std::vector<double> noisy = Triangle(390, 20);
     for (int p = 439; p <= 478; ++p) // the ST-T segment 50 ms after the offset 389
         noisy[p] = p % 2 == 0 ? 0.6 : 1.0;
     const Case cases[] = {
-        {"no late potential", Triangle(), 148, 349, 346},
-        {"40 ms of 20 uV after the QRS", Triangle(390, 20), 148, 389, 346},
-        {"the same with noise in the ST-T segment", noisy, 148, 389, 346},
+        {"no late potential", Triangle(), 100, 349, 346},
+        {"40 ms of 20 uV after the QRS", Triangle(390, 20), 100, 389, 346},
+        {"the same with noise in the ST-T segment", noisy, 100, 389, 346},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,18 +215,33 @@ namespace {
 // or the wrong one enters a search rule.
 TEST(VlpMeasures, SearchRulesOfTheFilteredQrs)
 {
-    // Onset: the search starts at 194 (a gentle rise at 196..198 lies
-    // beyond it), stops on the 1.5 uV/ms fall at 148 and then walks left
-    // while the sample two to the left is more than 2 uV higher: to 121.
-    std::vector<double> s(CVlpAnalysis::kWindow, 100.0);
-    for (int p = 121; p < 150; ++p)
-        s[p] = 100 - 1.5 * (p - 120);
-    for (int p = 150; p <= 195; ++p)
-        s[p] = 50 + 10.0 * (p - 150);
-    for (int p = 196; p <= 199; ++p)
-        s[p] = 500 + 2.0 * (p - 195);
-    for (int p = 200; p < CVlpAnalysis::kWindow; ++p)
-        s[p] = 508 + 10.0 * (p - 199);
+    CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
+    int marks[2] = {};
+
+    // Onset, started 20 ms before the averaged leads' onset (150: at 130)
+    // where the magnitude lies within the noise (0.5 uV, limit 0.5): it is
+    // the sample before the first rise held for three samples; the single
+    // 50 uV sample at 135 is no rise.
+    std::vector<double> s(CVlpAnalysis::kWindow, 0.5);
+    s[135] = 50;
+    for (int p = 141; p < 250; ++p)
+        s[p] = 0.5 + 10.0 * (p - 140);
+    for (int p = 250; p < 360; ++p)
+        s[p] = 1090 - 10.0 * (p - 250);
+    vlp.m_nQrsOn = 150;
+    vlp.m_nQrsOff = 350;
+    const std::vector<double> sMag = FromMicrovolts(s);
+    vlp.DetectFilteredQrs(sMag.data(), marks);
+    EXPECT_EQ(marks[0], 140);
+    // Started inside the QRS (averaged onset 160: at 140, 0.5 + 2.5 uV
+    // there after a rise from 139): back to the last sample within the
+    // noise.
+    for (int p = 139; p <= 141; ++p)
+        s[p] = 0.5 + 2.5 * (p - 138);
+    vlp.m_nQrsOn = 160;
+    const std::vector<double> wMag = FromMicrovolts(s);
+    vlp.DetectFilteredQrs(wMag.data(), marks);
+    EXPECT_EQ(marks[0], 138);
 
     // Offset: the search starts at 220 (a dip at 205..212 lies before it);
     // its 5-sample mean skips j + 1, so the 30 uV at 331 holds it at 329
@@ -236,14 +255,93 @@ TEST(VlpMeasures, SearchRulesOfTheFilteredQrs)
         o[p] = 100;
     o[331] = 30;
 
-    CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
-    int marks[2] = {};
-    const std::vector<double> sMag = FromMicrovolts(s);
-    vlp.DetectFilteredQrs(sMag.data(), marks);
-    EXPECT_EQ(marks[0], 121);
     const std::vector<double> oMag = FromMicrovolts(o);
     vlp.DetectFilteredQrs(oMag.data(), marks);
     EXPECT_EQ(marks[1], 329);
+}
+
+// The magnitudes the filtered QRS search once found wrong: its onset search
+// started 6 samples before the fiducial, inside the QRS (the filter's delay
+// is removed), and stopped at the first shoulder; its offset search started
+// 20 samples after it, past the end of a QRS that ends early. Each QRS
+// leaves noise of 1 +- 0.5 uV at `rise` with at least 3 uV/ms, so the
+// first QRS sample is above every noise sample; the averaged leads' onset
+// and offset lie 5 samples inside it.
+TEST(VlpMeasures, FilteredQrsLimitsAreFoundFromOutsideTheQrs)
+{
+    struct Lobe {
+        int from, to;
+        double height_uV;
+    };
+    struct Case {
+        const char* what;
+        int rise;              // the QRS's first sample above the noise
+        std::vector<Lobe> qrs; // half-sine lobes summed (their magnitudes)
+    };
+    const Case cases[] = {
+        // As on a Frank-lead recording of an inferolateral infarction: the
+        // maximum of 136 uV at 130, then a hump of 110 uV at 170, a
+        // shoulder between the onset and the fiducial.
+        {"a shoulder between onset and fiducial", 100, {{100, 160, 136}, {150, 190, 110}, {185, 238, 60}}},
+        // The fiducial (200) near the end of a QRS that began 140 ms before.
+        {"a late fiducial", 60, {{60, 180, 900}, {170, 215, 200}}},
+        // A QRS of 240 ms with gentle slopes.
+        {"a wide QRS", 90, {{90, 330, 400}, {120, 200, 150}}},
+        // The usual case: a narrow QRS around the fiducial.
+        {"a narrow QRS", 160, {{160, 250, 1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> uv(CVlpAnalysis::kWindow);
+        uint32_t state = 7;
+        for (double& x : uv) {
+            state = state * 1664525u + 1013904223u;
+            x = 1.0 + ((state >> 8) % 1001) / 1000.0 - 0.5;
+        }
+        int last = 0;
+        for (const Lobe& l : c.qrs) {
+            for (int p = l.from + 1; p < l.to; ++p)
+                uv[p] += l.height_uV * std::sin(3.14159265358979 * (p - l.from) / (l.to - l.from));
+            last = std::max(last, l.to);
+        }
+        // The first QRS sample stands clear of the noise.
+        ASSERT_GT(uv[c.rise + 1], 2.0);
+        int end = last;
+        while (uv[end] <= 5)
+            --end;
+        const int peak = static_cast<int>(std::max_element(uv.begin(), uv.end()) - uv.begin());
+
+        CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
+        vlp.m_nQrsOn = c.rise + 5;
+        vlp.m_nQrsOff = last - 5;
+        const std::vector<double> mag = FromMicrovolts(uv);
+        int marks[2] = {};
+        vlp.DetectFilteredQrs(mag.data(), marks);
+        EXPECT_LE(marks[0], c.rise + 1) << "the onset lies after the rise from the noise";
+        EXPECT_GE(marks[0], c.rise - 5) << "the onset lies out in the noise";
+        EXPECT_LT(marks[0], peak);
+        // The offset: the last sample above 5 uV, as the forward search
+        // from inside the QRS finds it.
+        EXPECT_EQ(marks[1], end);
+        EXPECT_GT(marks[1], peak);
+    }
+}
+
+// The noise limit: mean + 3 SD of the 40 ms from 50 ms after the offset.
+TEST(VlpMeasures, NoiseLimitIsTheMeanAndThreeDeviationsOfTheStSegment)
+{
+    std::vector<double> uv(CVlpAnalysis::kWindow, 100.0);
+    for (int p = 350; p <= 389; ++p) // 50 ms after the offset 300
+        uv[p] = p % 2 == 0 ? 0.6 : 1.0;
+    const std::vector<double> mag = FromMicrovolts(uv);
+    EXPECT_NEAR(SaecgNoiseLimit_uV(mag.data(), CVlpAnalysis::kWindow, 300), 0.8 + 3 * 0.2, 1e-9);
+    // Near the window's end the segment ends at its last sample.
+    std::vector<double> late(CVlpAnalysis::kWindow, 100.0);
+    for (int p = 560; p < CVlpAnalysis::kWindow; ++p)
+        late[p] = 2.0;
+    const std::vector<double> lateMag = FromMicrovolts(late);
+    EXPECT_NEAR(SaecgNoiseLimit_uV(lateMag.data(), CVlpAnalysis::kWindow, 580), 2.0, 1e-9);
+    EXPECT_EQ(SaecgNoiseLimit_uV(nullptr, CVlpAnalysis::kWindow, 300), 0);
 }
 
 } // namespace

@@ -46,14 +46,23 @@ wxFont PaneFont(int pixels, bool bold)
     return font;
 }
 
-// The grid of the analysis panes: 20-pixel squares.
+// The grid of the analysis panes: squares of kPaneGrid_px.
 void DrawPaneGrid(wxDC& dc, const wxRect& r)
 {
     dc.SetPen(wxPen(wxColour(128, 128, 128), 1));
-    for (int x = r.x; x < r.GetRight() + 4; x += 20)
+    for (int x = r.x; x < r.GetRight() + 4; x += kPaneGrid_px)
         dc.DrawLine(x, r.y, x, r.GetBottom() + 1);
-    for (int y = r.y; y < r.GetBottom() + 20; y += 20)
+    for (int y = r.y; y < r.GetBottom() + kPaneGrid_px; y += kPaneGrid_px)
         dc.DrawLine(r.x, y, r.GetRight() + 1, y);
+}
+
+// The panes place sample i at x0 + i, and their mouse reads it back so.
+static_assert(kPanePixelsPerMs == 1);
+
+// "Speed: 20 ms/div": the division the grid draws.
+wxString SpeedLabel()
+{
+    return LangText("IDS_TXT_048", "Speed: ") + wxString::Format("%d ms/div", PaneDivision_ms());
 }
 
 bool Near(int x, int mark)
@@ -622,6 +631,7 @@ void CVLPXYZView::OnPaint(wxPaintEvent&)
 void CVLPXYZView::Draw(wxDC& dc)
 {
     const wxSize size = GetClientSize();
+    ForgetDrawnTexts();
     dc.SetBackground(wxBrush(SaecgPaneBackground()));
     dc.Clear();
     DrawPaneGrid(dc, wxRect(size));
@@ -634,24 +644,24 @@ void CVLPXYZView::Draw(wxDC& dc)
     for (int k = 0; k < 3; ++k) {
         if (m_nChannel != 3 && m_nChannel != k)
             continue;
-        // 100 uV a division of 20 pixels.
         for (int i = 0; i < CVlpAnalysis::kWindow; ++i)
-            points[i] = wxPoint(x0 + i, std::clamp(mid - RoundToInt(leads[k][i] * kUvPerCount / 5.0), -2000, 2000));
+            points[i] = wxPoint(
+                x0 + i, std::clamp(mid - RoundToInt(leads[k][i] * kUvPerCount / kLeadPaneUvPerPixel), -2000, 2000));
         dc.SetPen(wxPen(kColours[k], 1));
         dc.DrawLines(static_cast<int>(points.size()), points.data());
     }
     dc.SetBackgroundMode(wxTRANSPARENT);
     dc.SetTextForeground(wxColour(240, 240, 245));
     dc.SetFont(PaneFont(16, true));
-    dc.DrawText(LangText("IDS_TXT_219", "Averaged leads"), 20, 4);
+    DrawKeptText(dc, LangText("IDS_TXT_219", "Averaged leads"), 20, 4);
     dc.SetFont(PaneFont(13, true));
-    dc.DrawText(LangText("IDS_TXT_048", "Speed: ") + "25 ms/div", 20, 24);
-    dc.DrawText(LangText("IDS_TXT_049", "Gain: ") + "100 uV/div", 20, 40);
+    DrawKeptText(dc, SpeedLabel(), 20, 24);
+    DrawKeptText(dc, LangText("IDS_TXT_049", "Gain: ") + wxString::Format("%d uV/div", LeadPaneDivision_uV()), 20, 40);
     wxString shown;
     for (int k = 0; k < 3; ++k)
         if (m_nChannel == 3 || m_nChannel == k)
             shown += (shown.empty() ? "" : " ") + LeadName(k, false);
-    dc.DrawText(shown, 20, 56);
+    DrawKeptText(dc, shown, 20, 56);
 
     const bool focus = HasFocus();
     const auto marker = [&](int sample, bool highlighted) {
@@ -787,8 +797,8 @@ void CVLPTimeOrFreView::PaintTime(wxDC& dc, const wxRect& r)
     const int gain = a.m_nGain;
     const int b = Baseline();
     const int x0 = PlotLeft();
-    // 20 pixels a division of 10 (gain 100) or 5 (gain 200) uV.
-    const auto height = [gain](double counts) { return RoundToInt(counts * 0.09 * gain / 2); };
+    // gain / 50 pixels a uV: a division of 10 (gain 100) or 5 (gain 200) uV.
+    const auto height = [gain](double counts) { return RoundToInt(counts * kUvPerCount * gain / 50); };
     const int on = a.m_nShowFQrsOn;
     const int off = a.m_nShowFQrsOff;
 
@@ -809,7 +819,7 @@ void CVLPTimeOrFreView::PaintTime(wxDC& dc, const wxRect& r)
 
     dc.SetPen(wxPen(wxColour(255, 0, 0), 2));
     dc.DrawLine(r.x, b, r.GetRight() + 1, b);
-    const int y40 = b - 20 * (40 / (1000 / gain));
+    const int y40 = b - kPaneGrid_px * 40 / MagnitudePaneDivision_uV(gain);
     dc.SetPen(wxPen(wxColour(255, 255, 0), 2));
     dc.DrawLine(r.x, y40, r.GetRight() + 1, y40);
 
@@ -824,14 +834,15 @@ void CVLPTimeOrFreView::PaintTime(wxDC& dc, const wxRect& r)
     dc.SetBackgroundMode(wxTRANSPARENT);
     dc.SetTextForeground(wxColour(240, 240, 245));
     dc.SetFont(PaneFont(16, true));
-    dc.DrawText(LangText("IDS_TXT_212", "Filtered vector magnitude"), r.x + 20, r.y + 4);
+    DrawKeptText(dc, LangText("IDS_TXT_212", "Filtered vector magnitude"), r.x + 20, r.y + 4);
     dc.SetFont(PaneFont(13, true));
     const SaecgBand band = a.Band();
-    dc.DrawText(LangText(SaecgBandKey(band), SaecgBandText(band).c_str()), r.x + 20, r.y + 24);
-    dc.DrawText(LangText("IDS_TXT_048", "Speed: ") + "25 ms/div", r.x + 20, r.y + 40);
-    dc.DrawText(LangText("IDS_TXT_049", "Gain: ") + wxString::Format("%d uV/div", 1000 / gain), r.x + 20, r.y + 56);
+    DrawKeptText(dc, LangText(SaecgBandKey(band), SaecgBandText(band).c_str()), r.x + 20, r.y + 24);
+    DrawKeptText(dc, SpeedLabel(), r.x + 20, r.y + 40);
+    DrawKeptText(dc, LangText("IDS_TXT_049", "Gain: ") + wxString::Format("%d uV/div", MagnitudePaneDivision_uV(gain)),
+                 r.x + 20, r.y + 56);
     dc.SetTextForeground(wxColour(17, 255, 255));
-    dc.DrawText("40uV", r.GetRight() - 50, y40 - 18);
+    DrawKeptText(dc, "40uV", r.GetRight() - 50, y40 - 18);
 }
 
 void CVLPTimeOrFreView::PaintFrequency(wxDC& dc, const wxRect& r)

@@ -134,7 +134,7 @@ private:
 // frequency mode the onset and the start of the spectral segments. The
 // channel menu (right button) shows X, Y, Z or all; in frequency mode it
 // also chooses the lead of the waterfall.
-class CVLPXYZView : public wxWindow {
+class CVLPXYZView : public wxWindow, public CDrawnTexts {
 public:
     // The menu's commands 32841 ... 32844, moved below 0x7fff for the toolkit.
     enum : int { kIdChannelX = 32841 - 20000, kIdChannelY, kIdChannelZ, kIdChannelAll };

@@ -23,6 +23,7 @@
 #include "workstation/review/ui/CAdviceView.h"
 #include "workstation/review/ui/CChanWaveView.h"
 #include "workstation/review/ui/CDiagnoseView.h"
+#include "workstation/review/ui/CardicalElectricAxis.h"
 #include "workstation/review/ui/CDlgScaler.h"
 #include "workstation/review/ui/CEmbedView.h"
 #include "workstation/review/ui/ReviewPrinting.h"
@@ -898,4 +899,60 @@ TEST_F(ReviewWindow, TimeLabelsStandWholeInsideTheWaveAreaAtEveryWidth)
     }
     manager->CloseDocument(doc);
     Settle();
+}
+
+namespace {
+
+// The pixels of the axis dial's needle (blue, 2 pixels wide) on screen.
+int NeedlePixels(CDiagnoseView* view)
+{
+    for (wxWindow* child : view->GetChildren()) {
+        if (dynamic_cast<CardicalElectricAxis*>(child) == nullptr)
+            continue;
+        const wxImage dial = GrabScreenRect(child->GetScreenRect());
+        int blue = 0;
+        for (int y = 0; y < dial.GetHeight(); ++y)
+            for (int x = 0; x < dial.GetWidth(); ++x)
+                blue += dial.GetRed(x, y) == 0 && dial.GetGreen(x, y) == 0 && dial.GetBlue(x, y) == 255 ? 1 : 0;
+        return blue;
+    }
+    ADD_FAILURE() << "no axis dial";
+    return -1;
+}
+
+} // namespace
+
+// The demo recording with its limb leads held at mid-scale: leads I and
+// III give no axis, and the diagnosis page said "--" beside a needle at 0
+// degrees. The dial draws no needle without an axis, and one with it.
+TEST_F(ReviewWindow, TheAxisDialDrawsNoNeedleWithoutAnAxis)
+{
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "limb leads held at mid-scale" : "the demo recording");
+        const std::string name = flat ? "0000041" : "0000042";
+        const std::string caseFolder = folder.Path() + "/" + name;
+        std::filesystem::create_directories(caseFolder);
+        std::string samples;
+        ASSERT_EQ(ReadWholeFile(std::string(PROGRAM_DIR) + "/Demo12.ecg", samples), FileReadResult::Ok);
+        for (size_t frame = 0; flat && frame + 24 <= samples.size(); frame += 24)
+            for (size_t lead = 0; lead < 6; ++lead)
+                le::PutI16(reinterpret_cast<uint8_t*>(samples.data()), frame + 2 * lead, 2048);
+        ASSERT_TRUE(WriteFileAtomically(caseFolder + "/ecg.kdx", samples));
+        ASSERT_FALSE(AnalyseCaseFolder(caseFolder, 12).empty());
+        CWaveDoc* doc = Open(caseFolder, 12);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->Model().m_global.m_nQRSAxis == 0, flat);
+        CChanView* pane = doc->Pane();
+        pane->ShowDiagnosis(true);
+        Settle();
+        SaveScreenshot(doc->GetFirstView()->GetFrame(),
+                       std::string("review-diagnosis-") + (flat ? "flat-limb-leads" : "demo") + "-english.png");
+        if (flat) {
+            EXPECT_EQ(NeedlePixels(pane->GetDiagnoseView()), 0);
+        } else {
+            EXPECT_GT(NeedlePixels(pane->GetDiagnoseView()), 50);
+        }
+        manager->CloseDocument(doc);
+        Settle();
+    }
 }

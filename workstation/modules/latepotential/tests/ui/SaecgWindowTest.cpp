@@ -32,12 +32,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -806,4 +810,149 @@ TEST_F(SaecgWindow, TheSpectralMapLeavesItsTitleClear)
         EXPECT_EQ(mapInHeader, 0) << "the map reaches into the title's rows (down to " << header << ")";
     }
     Close();
+}
+
+namespace {
+
+// The columns (or rows) where `colour` is found along a line of a picture.
+std::vector<int> Where(const wxImage& image, const wxColour& colour, bool alongRow, int at)
+{
+    std::vector<int> found;
+    const int n = alongRow ? image.GetWidth() : image.GetHeight();
+    for (int i = 0; i < n; ++i) {
+        const int x = alongRow ? i : at, y = alongRow ? at : i;
+        if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+            image.GetBlue(x, y) == colour.Blue())
+            found.push_back(i);
+    }
+    return found;
+}
+
+// The columns of a pane's two marks along a row: in `colour`, or in the
+// highlight of the mark the keys move.
+std::vector<int> Marks(const wxImage& image, const wxColour& colour, int row)
+{
+    std::vector<int> marks = Where(image, colour, true, row);
+    const std::vector<int> highlighted = Where(image, wxColour(0, 255, 255), true, row);
+    marks.insert(marks.end(), highlighted.begin(), highlighted.end());
+    std::sort(marks.begin(), marks.end());
+    return marks;
+}
+
+// The number before `unit` in the first drawn text that holds it; -1 when
+// none does.
+int LabelledDivision(const std::vector<DrawnText>& texts, const std::string& unit)
+{
+    for (const DrawnText& t : texts) {
+        const std::string text = t.text.utf8_string();
+        const size_t at = text.find(unit);
+        if (at == std::string::npos)
+            continue;
+        size_t start = at;
+        while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == ' '))
+            --start;
+        return std::atoi(text.substr(start, at - start).c_str());
+    }
+    return -1;
+}
+
+// The grid's pitch along a row of the picture, in pixels: the most common
+// step between the grid's columns.
+int GridPitch(const wxImage& image, int row)
+{
+    const std::vector<int> columns = Where(image, wxColour(128, 128, 128), true, row);
+    std::map<int, int> steps;
+    for (size_t i = 1; i < columns.size(); ++i)
+        ++steps[columns[i] - columns[i - 1]];
+    int pitch = 0, most = 0;
+    for (const auto& [step, count] : steps)
+        if (count > most)
+            std::tie(pitch, most) = std::tie(step, count);
+    return pitch;
+}
+
+wxImage Picture(wxWindow* pane, const std::function<void(wxDC&)>& draw)
+{
+    wxBitmap bitmap(pane->GetClientSize());
+    wxMemoryDC dc(bitmap);
+    draw(dc);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+} // namespace
+
+// The time and averaged-lead panes said "25 ms/div" over a grid of 20
+// pixels at one pixel a millisecond: durations counted from the divisions
+// read 25 % long. Each pane's labels, in both languages and at each scale,
+// are what its picture shows: the grid's pitch over the pixels a known
+// span of samples (between two marks) and a known voltage (a step in the
+// data) take.
+TEST_F(SaecgWindow, ThePanesLabelTheDivisionsTheirGridDraws)
+{
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_GT(g_language.Load(language), 0);
+        CVLPView* view = Open();
+        ASSERT_NE(view, nullptr);
+        CVLPFormView* form = view->Form();
+        form->SetMode(CVLPFormView::kTimeDomain);
+        RunEventLoopFor(200);
+        CVlpAnalysis& a = form->Analysis();
+        constexpr int kFrom = 150, kTo = 350; // samples: 200 ms apart
+        constexpr double kStep_uV = 200;
+
+        // The averaged leads: X only, 0 until kFrom, then kStep_uV.
+        CVLPXYZView* leads = form->LeadPane();
+        leads->SetChannel(0);
+        a.m_nShowQrsOn = kFrom;
+        a.m_nShowQrsOff = kTo;
+        for (int p = 0; p < CVlpAnalysis::kWindow; ++p)
+            a.m_fRawX[p] = p < kFrom ? 0.0f : static_cast<float>(kStep_uV / 2.25);
+        const wxImage lp = Picture(leads, [&](wxDC& dc) { leads->Draw(dc); });
+        const std::vector<int> marks = Marks(lp, wxColour(250, 250, 250), lp.GetHeight() - 3);
+        ASSERT_EQ(marks.size(), 2u);
+        const double pxPerMs = (marks[1] - marks[0]) / double(kTo - kFrom);
+        const int pitch = GridPitch(lp, 10);
+        ASSERT_GT(pitch, 0);
+        const wxColour x(200, 210, 0);
+        const std::vector<int> before = Where(lp, x, false, leads->LeadLeft() + kFrom / 2);
+        const std::vector<int> after = Where(lp, x, false, leads->LeadLeft() + (kFrom + kTo) / 2);
+        ASSERT_FALSE(before.empty());
+        ASSERT_FALSE(after.empty());
+        const double pxPerUv = (before.front() - after.front()) / kStep_uV;
+        EXPECT_NEAR(LabelledDivision(leads->DrawnTexts(), "ms/div"), pitch / pxPerMs, 0.01);
+        EXPECT_NEAR(LabelledDivision(leads->DrawnTexts(), "uV/div"), pitch / pxPerUv, 1.0);
+
+        // The filtered magnitude, at both scales: 10 uV until kFrom, then 30.
+        CVLPTimeOrFreView* magnitude = form->SpectrumPane();
+        for (int gain : {CVlpAnalysis::kGain10uV, CVlpAnalysis::kGain5uV}) {
+            SCOPED_TRACE(gain);
+            form->SetGain(gain);
+            a.m_nShowFQrsOn = kFrom;
+            a.m_nShowFQrsOff = kTo;
+            for (int p = 0; p < CVlpAnalysis::kWindow; ++p)
+                a.m_dFiltMag[p] = (p < kFrom || p > kTo ? 10.0 : 30.0) / 2.25;
+            const wxImage mp = Picture(magnitude, [&](wxDC& dc) { magnitude->Draw(dc); });
+            const std::vector<int> mMarks = Marks(mp, wxColour(255, 255, 255), 100);
+            ASSERT_EQ(mMarks.size(), 2u);
+            const double mPxPerMs = (mMarks[1] - mMarks[0]) / double(kTo - kFrom);
+            const int mPitch = GridPitch(mp, 10);
+            const wxColour green(0, 255, 0);
+            const std::vector<int> base = Where(mp, green, false, magnitude->PlotLeft() + kFrom / 2);
+            const std::vector<int> top = Where(mp, green, false, magnitude->PlotLeft() + (kFrom + kTo) / 2 - 30);
+            ASSERT_FALSE(base.empty());
+            ASSERT_FALSE(top.empty());
+            const double mPxPerUv = (base.front() - top.front()) / 20.0;
+            EXPECT_NEAR(LabelledDivision(magnitude->DrawnTexts(), "ms/div"), mPitch / mPxPerMs, 0.01);
+            EXPECT_NEAR(LabelledDivision(magnitude->DrawnTexts(), "uV/div"), mPitch / mPxPerUv, 0.5);
+        }
+        form->SetGain(CVlpAnalysis::kGain10uV);
+        a.RunAnalysis();
+        form->Refresh();
+        RunEventLoopFor(200);
+        SaveWindowPicture(parent,
+                          std::string("saecg-time-scales-") + (language[0] == 'E' ? "english" : "chinese") + ".png");
+        Close();
+    }
 }
