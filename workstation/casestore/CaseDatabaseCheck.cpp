@@ -433,11 +433,14 @@ bool CountsFault(CADODatabase& db, std::string& fault)
 
 // Whether the case table lost rows that an index still lists, or holds
 // rows that repeat a key a unique index of it allows once (that index
-// cannot be built again). Results: true with `finding` saying which.
-bool CaseTableLostOrRepeatedRows(CADODatabase& db, std::string& finding)
+// cannot be built again). Results: true with `finding` saying which, and
+// `repeatedOnly` set when no row was lost but a key repeats.
+bool CaseTableLostOrRepeatedRows(CADODatabase& db, std::string& finding, bool* repeatedOnly = nullptr)
 {
     HiddenDamage damage;
     CompareIndexesWithTable(db, "CaseManage", damage);
+    if (repeatedOnly != nullptr)
+        *repeatedOnly = damage.lost.empty() && !damage.repeated.empty();
     if (!damage.lost.empty())
         finding = DescribeLostRows(damage.lost.front());
     else if (!damage.repeated.empty())
@@ -1522,9 +1525,11 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
             what = g_language.GetString("IDS_TXT_DB_NOT_REBUILT", {error});
         } else {
             WriteLog("Case database: the case table itself is damaged: " + tableFinding);
-            what = g_language.GetString("IDS_TXT_DB_TABLE_DAMAGED");
             std::string lost;
-            rowsAmiss = CaseTableLostOrRepeatedRows(db, lost);
+            bool repeatedOnly = false;
+            rowsAmiss = CaseTableLostOrRepeatedRows(db, lost, &repeatedOnly);
+            // A case number held twice loses no case: say what it is.
+            what = g_language.GetString(repeatedOnly ? "IDS_TXT_DB_TABLE_REPEATS" : "IDS_TXT_DB_TABLE_DAMAGED");
         }
     }
     // Rows lost from whole pages, or a case held twice: without the backup

@@ -630,7 +630,9 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
         EXPECT_EQ(outcome,
                   c.backup && c.reply == Answer::Yes ? CaseDatabaseOutcome::Whole : CaseDatabaseOutcome::Untrusted);
         const std::string all = user.All();
-        EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
+        // It is told as what it is: no case lost, one number held twice.
+        EXPECT_TRUE(Contains(all, "holds a case number more than once")) << all;
+        EXPECT_FALSE(Contains(all, "may lack cases")) << all;
         EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
         EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
         // Without the backup the folders whose rows went are offered.
@@ -928,7 +930,9 @@ TEST_F(CaseDatabaseCheckTest, ACaseTheTableHoldsTwiceIsDamageToldWithTheCopyAndT
         EXPECT_EQ(TempFolder::ReadFile(finding.keptCopy), damagedBytes);
         const std::string all = user.All();
         EXPECT_TRUE(Contains(all, "The case database is damaged (" + said)) << all;
-        EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
+        // It is told as what it is: no case lost, one number held twice.
+        EXPECT_TRUE(Contains(all, "holds a case number more than once")) << all;
+        EXPECT_FALSE(Contains(all, "may lack cases")) << all;
         EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
         EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
         EXPECT_FALSE(Contains(all, "the database does not list")) << all;

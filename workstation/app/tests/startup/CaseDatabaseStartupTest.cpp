@@ -773,7 +773,7 @@ TEST(CaseDatabaseStartup, ACaseTheTableHoldsTwiceIsToldWithTheCopyAndTheBackup)
     EXPECT_TRUE(Contains(boxes.texts[0], "The case database is damaged (the case table holds 2 rows of case 0000003, "
                                          "where its index CaseManage_CaseID allows one)."))
         << boxes.texts[0];
-    EXPECT_TRUE(Contains(boxes.texts[0], "Its case table itself is damaged")) << boxes.texts[0];
+    EXPECT_TRUE(Contains(boxes.texts[0], "Its case table holds a case number more than once")) << boxes.texts[0];
     EXPECT_TRUE(Contains(boxes.texts[0], "A copy of the damaged file is kept as " + program.Database() + ".damaged-"))
         << boxes.texts[0];
     EXPECT_TRUE(Contains(boxes.texts[0], "Restore the newest database backup (24-01-02, 3 cases) now?"))
