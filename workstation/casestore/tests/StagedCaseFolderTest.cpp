@@ -554,10 +554,12 @@ TEST_F(StagedCaseFolderTest, AFolderReplacedUnderTheSameInodeNumberIsStillTakenA
         std::string stage = Archive() + "/~analysis-0000011-XXXXXX";
         ASSERT_NE(::mkdtemp(stage.data()), nullptr);
         ASSERT_EQ(::mkdir((stage + "/files").c_str(), 0755), 0);
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename() != "tmpecg.kdx")
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename() != "tmpecg.kdx") {
                 ASSERT_EQ(::link(entry.path().c_str(), (stage + "/files/" + entry.path().filename().string()).c_str()),
                           0);
+            }
+        }
         newest = "version " + std::to_string(round);
         std::ofstream(stage + "/files/tmpecg.kdx") << newest;
         ASSERT_EQ(::rename(folder.c_str(), (stage + "/old").c_str()), 0);
