@@ -630,9 +630,7 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
         EXPECT_EQ(outcome,
                   c.backup && c.reply == Answer::Yes ? CaseDatabaseOutcome::Whole : CaseDatabaseOutcome::Untrusted);
         const std::string all = user.All();
-        // It is told as what it is: no case lost, one number held twice.
-        EXPECT_TRUE(Contains(all, "holds a case number more than once")) << all;
-        EXPECT_FALSE(Contains(all, "may lack cases")) << all;
+        EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
         EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
         EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
         // Without the backup the folders whose rows went are offered.
