@@ -50,7 +50,8 @@ protected:
         job.info.CaseID = "0000001";
         job.info.CaseName = "Alice Smith";
         job.info.CaseHistoryID = "H-17";
-        job.caseFolder = caseFolder;
+        job.caseState = std::make_shared<CCaseReadState>();
+        ASSERT_TRUE(job.caseState->Open(caseFolder));
         job.conclusion = "Normal FCG";
         job.drawPage = [this](CReportDC& dc, const ReportRect& page, int index) {
             pagesDrawn.push_back({index, page});

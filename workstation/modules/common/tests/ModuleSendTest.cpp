@@ -28,7 +28,8 @@ protected:
         job.info.CheckTime.wHour = 10;
         job.info.CheckTime.wMinute = 20;
         job.info.CheckTime.wSecond = 1;
-        job.caseFolder = caseFolder;
+        job.caseState = std::make_shared<CCaseReadState>();
+        ASSERT_TRUE(job.caseState->Open(caseFolder));
         job.drawPage = [](CReportDC& dc, const ReportRect& page, int) {
             return dc.Rectangle(page.left + 100, page.top + 100, page.right - 100, page.bottom - 100);
         };
@@ -103,11 +104,12 @@ TEST_F(ModuleSend, NoPdfNoCount)
     job.drawPage = nullptr;
     EXPECT_FALSE(SendModuleReport(job, "text", true, handOver, files, kinds, outcome, error));
     EXPECT_FALSE(error.empty());
-    // The case folder cannot take the file.
+    // No case was read.
     job.drawPage = [](CReportDC&, const ReportRect&, int) { return true; };
-    job.caseFolder = caseFolder + "/missing";
+    const std::shared_ptr<CCaseReadState> read = job.caseState;
+    job.caseState = nullptr;
     EXPECT_FALSE(SendModuleReport(job, "text", true, handOver, files, kinds, outcome, error));
-    job.caseFolder = caseFolder;
+    job.caseState = read;
     EXPECT_EQ(Count(), 0);
     EXPECT_TRUE(files.empty());
     // A module without Send.
