@@ -76,7 +76,6 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
     job.module = module;
     job.part = part;
     job.info = source.context.currentCase;
-    job.caseFolder = folder;
     job.leadCount = source.leadCount;
     job.paper = ModulePaper(*module, options.b5 ? 1 : 0);
     job.pageCount = drawer->pages ? drawer->pages(source) : 1;

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -40,34 +43,48 @@ Identity IdentityOf(const std::string& path)
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-// Every member path of a case, the recordings and analysis files first
-// (kTracked of them): what a re-analysis or a restore replaces.
-constexpr size_t kRecordings = 2;
-constexpr size_t kTracked = 18;
-std::vector<const std::string*> Members(const CasePaths& p)
+// Every regular file of a folder by its name, as the folder holds it now.
+using FolderState = std::map<std::string, Identity>;
+
+FolderState StateOf(const std::string& folder)
 {
-    std::vector<const std::string*> members = {&p.raw[kWilsonLeads], &p.raw[kFrankLeads]};
-    using Pair = std::string[2];
-    for (const Pair CasePaths::*pair :
-         {&CasePaths::leadOff, &CasePaths::overload, &CasePaths::filtered, &CasePaths::beats, &CasePaths::beatIndex,
-          &CasePaths::pace, &CasePaths::diagnose, &CasePaths::summary})
-        for (int s = kWilsonLeads; s <= kFrankLeads; ++s)
-            members.push_back(&(p.*pair)[s]);
-    for (const std::string CasePaths::*single :
-         {&CasePaths::fcgParam, &CasePaths::fcgDiag, &CasePaths::hfe, &CasePaths::hrv, &CasePaths::qt, &CasePaths::hrt,
-          &CasePaths::stle, &CasePaths::ecgPos, &CasePaths::pacePm, &CasePaths::paceClass, &CasePaths::vlp,
-          &CasePaths::vcgReport, &CasePaths::tvcg, &CasePaths::qtDiag, &CasePaths::vlpDiag, &CasePaths::caseInfo})
-        members.push_back(&(p.*single));
-    return members;
+    FolderState files;
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return files;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (const Identity found = IdentityOf(folder + "/" + name); found.present)
+            files[name] = found;
+    }
+    ::closedir(dir);
+    return files;
 }
 
-std::vector<Identity> Identities(const CasePaths& paths)
+Identity In(const FolderState& state, const std::string& name)
 {
-    std::vector<Identity> found;
-    for (const std::string* member : Members(paths))
-        found.push_back(IdentityOf(*member));
-    return found;
+    const auto found = state.find(name);
+    return found != state.end() ? found->second : Identity {};
 }
+
+// The recordings, then the analysis files: what a re-analysis or a restore
+// replaces.
+const std::vector<std::string>& TrackedNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list = {CaseMember::kRaw[kWilsonLeads], CaseMember::kRaw[kFrankLeads]};
+        for (const auto* pair :
+             {CaseMember::kLeadOff, CaseMember::kOverload, CaseMember::kFiltered, CaseMember::kBeats,
+              CaseMember::kBeatIndex, CaseMember::kPace, CaseMember::kDiagnose, CaseMember::kSummary})
+            for (int s = kWilsonLeads; s <= kFrankLeads; ++s)
+                list.push_back(pair[s]);
+        return list;
+    }();
+    return names;
+}
+constexpr size_t kRecordings = 2;
 
 bool IsFolder(const std::string& path)
 {
@@ -78,16 +95,16 @@ bool IsFolder(const std::string& path)
 // Rule 3 between what the state read and what a case folder holds: the
 // recording that is no longer the same file is a case replaced; any other
 // recording or analysis file changed, a case analysed again.
-CaseChange Compare(const std::vector<Identity>& read, const std::vector<Identity>& now)
+CaseChange Compare(const FolderState& read, const FolderState& now)
 {
-    if (read.size() < kTracked || now.size() < kTracked)
-        return CaseChange::Removed;
-    const size_t recording = read[kWilsonLeads].present ? kWilsonLeads : kFrankLeads;
-    if (read[recording].present && read[recording] != now[recording])
+    const std::vector<std::string>& tracked = TrackedNames();
+    const std::string& recording =
+        In(read, tracked[kWilsonLeads]).present ? tracked[kWilsonLeads] : tracked[kFrankLeads];
+    if (In(read, recording).present && In(read, recording) != In(now, recording))
         return CaseChange::Replaced;
-    for (size_t i = 0; i < kTracked; ++i)
-        if (read[i] != now[i])
-            return i < kRecordings && !read[i].present ? CaseChange::Replaced : CaseChange::Reanalysed;
+    for (size_t i = 0; i < tracked.size(); ++i)
+        if (In(read, tracked[i]) != In(now, tracked[i]))
+            return i < kRecordings && !In(read, tracked[i]).present ? CaseChange::Replaced : CaseChange::Reanalysed;
     return CaseChange::None;
 }
 
@@ -95,17 +112,25 @@ CaseChange Compare(const std::vector<Identity>& read, const std::vector<Identity
 
 struct CCaseReadState::Impl {
     std::string caseFolder;
-    CStagedCaseFolder copy;     // rule 1
-    CasePaths paths;            // of the copy
-    std::vector<Identity> read; // of the case's members as the state holds them
+    CStagedCaseFolder copy; // rule 1
+    CasePaths paths;        // of the copy
+    FolderState read;       // of the case's files as the state holds them
 
-    // Rule 3 against the case folder as it stands, held while it is looked at.
-    CaseChange Now() const
+    // The case folder's files as they stand, the folder held while they are
+    // looked at; false when it is gone.
+    bool Current(FolderState& now) const
     {
         CCaseFolderRead held;
         if (!IsFolder(caseFolder) || !held.Open(caseFolder))
-            return CaseChange::Removed;
-        return Compare(read, Identities(held.Paths()));
+            return false;
+        now = StateOf(held.Folder());
+        return true;
+    }
+    // Rule 3 against the case folder as it stands.
+    CaseChange Now() const
+    {
+        FolderState now;
+        return Current(now) ? Compare(read, now) : CaseChange::Removed;
     }
 };
 
@@ -118,6 +143,8 @@ const char* CaseSaveRefusalKey(CaseSaveOutcome outcome)
         return "IDS_TXT_CASEREPLACEDCLOSE";
     case CaseSaveOutcome::Removed:
         return "IDS_TXT_CASEREMOVEDCLOSE";
+    case CaseSaveOutcome::Rewritten:
+        return "IDS_TXT_CASEREWRITTENCLOSE";
     case CaseSaveOutcome::Saved:
     case CaseSaveOutcome::Failed:
         break;
@@ -125,7 +152,7 @@ const char* CaseSaveRefusalKey(CaseSaveOutcome outcome)
     return "";
 }
 
-std::string CaseSaveRefusalText(CaseSaveOutcome outcome, const std::string& caseFolder)
+std::string CaseSaveRefusalText(CaseSaveOutcome outcome, const std::string& caseFolder, const std::string& name)
 {
     switch (outcome) {
     case CaseSaveOutcome::Reanalysed:
@@ -136,6 +163,9 @@ std::string CaseSaveRefusalText(CaseSaveOutcome outcome, const std::string& case
                " was replaced (restored or downloaded again) since the window read it; nothing is written into it";
     case CaseSaveOutcome::Removed:
         return "the case folder " + caseFolder + " was removed since the window read it; nothing is written";
+    case CaseSaveOutcome::Rewritten:
+        return "the file " + caseFolder + "/" + name +
+               " was written by another window or program since the window read it; nothing is written over it";
     case CaseSaveOutcome::Saved:
     case CaseSaveOutcome::Failed:
         break;
@@ -158,7 +188,7 @@ bool CCaseReadState::Open(const std::string& caseFolder, std::string* error)
     CCaseFolderRead held;
     if (!held.Open(impl->caseFolder, error) || !impl->copy.Begin(impl->caseFolder, kViewStageKind, error))
         return false;
-    impl->read = Identities(held.Paths());
+    impl->read = StateOf(held.Folder());
     impl->paths = impl->copy.Paths();
     m_impl = std::move(impl);
     return true;
@@ -206,9 +236,7 @@ std::string CCaseReadStateDoor::AsCaseFolder(const CCaseReadState& state, std::s
     return text;
 }
 
-namespace {
-
-CaseSaveOutcome OutcomeOf(CaseChange change)
+CaseSaveOutcome SaveRefusalOf(CaseChange change)
 {
     switch (change) {
     case CaseChange::Reanalysed:
@@ -223,11 +251,13 @@ CaseSaveOutcome OutcomeOf(CaseChange change)
     return CaseSaveOutcome::Saved;
 }
 
+namespace {
+
 // The name a file the save made waits under in the state's copy until the
 // set is in place.
-std::string WaitingName(const std::string& member)
+std::string WaitingName(const std::string& file)
 {
-    return member + ".saved";
+    return file + ".saved";
 }
 
 // A file of the stage linked (copied where the file system has no links)
@@ -254,54 +284,78 @@ CaseSaveOutcome CCaseReadStateDoor::Save(CCaseReadState& state,
     if (state.m_impl == nullptr)
         return fail(CaseSaveOutcome::Removed, "no case was read");
     CCaseReadState::Impl& impl = *state.m_impl;
-    const std::vector<const std::string*> own = Members(impl.paths);
-    const auto refuse = [&](CaseChange change) {
-        const CaseSaveOutcome outcome = OutcomeOf(change);
-        const std::string why = CaseSaveRefusalText(outcome, impl.caseFolder);
+    const std::string own = impl.copy.Work();
+    const auto refuse = [&](CaseSaveOutcome outcome, const std::string& name = std::string()) {
+        const std::string why = CaseSaveRefusalText(outcome, impl.caseFolder, name);
         WriteLog("Case folder: " + why);
         return fail(outcome, why);
     };
     if (const CaseChange change = impl.Now(); change != CaseChange::None)
-        return refuse(change);
+        return refuse(SaveRefusalOf(change));
 
-    CaseChange refused = CaseChange::None;
-    std::vector<Identity> made; // of every member once the set is made
-    std::vector<bool> written;  // the members the save wrote or removed
+    CaseSaveOutcome refused = CaseSaveOutcome::Saved;
+    std::string rewritten;            // the file another writer wrote (Rewritten)
+    FolderState made;                 // of the stage once the set is made
+    std::vector<std::string> written; // the files the save made, replaced or removed
+    std::vector<std::string> waiting; // their names waiting in the state's copy
     const auto dropWaiting = [&] {
-        for (const std::string* member : own)
-            ::unlink(WaitingName(*member).c_str());
+        for (const std::string& name : waiting)
+            ::unlink(WaitingName(own + "/" + name).c_str());
+        waiting.clear();
     };
     std::string why;
     const bool placed = DoStagedWork(
         impl.caseFolder, kModuleStageKind,
         [&](const CStagedCaseFolder& stage, std::string& failure) {
             dropWaiting();
+            written.clear();
             // Against the case as it stands: a copy made before another
             // writer's is not put in place (StagedCaseFolder.h rule 8), so
             // this runs again on the newer state.
-            refused = impl.Now();
-            if (refused != CaseChange::None) {
-                failure = CaseSaveRefusalText(OutcomeOf(refused), impl.caseFolder);
+            FolderState now;
+            if (!impl.Current(now)) {
+                refused = CaseSaveOutcome::Removed;
+            } else if (const CaseChange change = Compare(impl.read, now); change != CaseChange::None) {
+                refused = SaveRefusalOf(change);
+            }
+            if (refused != CaseSaveOutcome::Saved) {
+                failure = CaseSaveRefusalText(refused, impl.caseFolder);
                 return false;
             }
-            const CasePaths staged = stage.Paths();
-            const std::vector<Identity> before = Identities(staged);
+            const FolderState before = StateOf(stage.Work());
             std::string reason;
-            if (!write(staged, reason)) {
+            if (!write(stage.Paths(), reason)) {
                 failure =
                     "a file of the set for " + impl.caseFolder + " could not be written; none is put in place" +
                     (reason.empty() ? std::string() : ": " + NamedInCaseFolder(reason, stage.Work(), impl.caseFolder));
                 return false;
             }
-            made = Identities(staged);
-            written.assign(made.size(), false);
-            const std::vector<const std::string*> members = Members(staged);
-            for (size_t i = 0; i < made.size(); ++i) {
-                written[i] = made[i] != before[i];
+            made = StateOf(stage.Work());
+            std::set<std::string> names;
+            for (const auto& [name, identity] : before)
+                names.insert(name);
+            for (const auto& [name, identity] : made)
+                names.insert(name);
+            for (const std::string& name : names)
+                if (In(made, name) != In(before, name))
+                    written.push_back(name);
+            // Rule 3: a file this save replaces is still the one the state
+            // read; one another window or program wrote is not written over.
+            for (const std::string& name : written)
+                if (In(now, name) != In(impl.read, name)) {
+                    refused = CaseSaveOutcome::Rewritten;
+                    rewritten = name;
+                    failure = CaseSaveRefusalText(refused, impl.caseFolder, name);
+                    return false;
+                }
+            for (const std::string& name : written) {
                 // Rule 4: the state's copy gets the file when it goes in place.
-                if (written[i] && made[i].present && !TakeFile(*members[i], WaitingName(*own[i]))) {
-                    failure =
-                        "cannot keep " + *members[i] + " in the window's copy of the case: " + std::strerror(errno);
+                if (!In(made, name).present)
+                    continue;
+                waiting.push_back(name);
+                if (!TakeFile(stage.Work() + "/" + name, WaitingName(own + "/" + name))) {
+                    failure = "cannot keep " + stage.Work() + "/" + name +
+                              " in the window's copy of the case: " + std::strerror(errno);
                     return false;
                 }
             }
@@ -310,34 +364,40 @@ CaseSaveOutcome CCaseReadStateDoor::Save(CCaseReadState& state,
         &why);
     if (!placed) {
         dropWaiting();
-        if (refused != CaseChange::None)
-            return refuse(refused);
+        if (refused != CaseSaveOutcome::Saved)
+            return refuse(refused, rewritten);
         if (!IsFolder(impl.caseFolder))
-            return refuse(CaseChange::Removed);
+            return refuse(CaseSaveOutcome::Removed);
         return fail(CaseSaveOutcome::Failed, why);
     }
     // Rule 4 for what stands in the case now: a file the set put in place,
     // or the case's own where the set changed nothing (no copy put in place).
-    {
-        CCaseFolderRead held;
-        const std::vector<Identity> now = held.Open(impl.caseFolder) ? Identities(held.Paths()) : made;
-        bool ours = now.size() == made.size();
-        for (size_t i = 0; ours && i < kTracked; ++i)
-            ours = now[i] == made[i] || now[i] == impl.read[i];
-        for (size_t i = 0; i < made.size(); ++i) {
-            const std::string& member = *own[i];
-            if (!written[i] || !ours || now[i] != made[i]) {
-                ::unlink(WaitingName(member).c_str());
-                continue;
-            }
-            if (made[i].present)
-                std::rename(WaitingName(member).c_str(), member.c_str());
-            else
-                ::unlink(member.c_str());
+    FolderState now;
+    if (!impl.Current(now))
+        now = made;
+    bool ours = true;
+    for (const std::string& name : TrackedNames())
+        ours = ours && (In(now, name) == In(made, name) || In(now, name) == In(impl.read, name));
+    for (const std::string& name : written) {
+        const std::string file = own + "/" + name;
+        if (!ours || In(now, name) != In(made, name)) {
+            ::unlink(WaitingName(file).c_str());
+            continue;
         }
-        if (ours)
-            for (size_t i = 0; i < kTracked; ++i)
-                impl.read[i] = now[i];
+        if (In(made, name).present)
+            std::rename(WaitingName(file).c_str(), file.c_str());
+        else
+            ::unlink(file.c_str());
+        impl.read[name] = In(now, name);
+        if (!In(now, name).present)
+            impl.read.erase(name);
     }
+    if (ours)
+        for (const std::string& name : TrackedNames()) {
+            if (In(now, name).present)
+                impl.read[name] = In(now, name);
+            else
+                impl.read.erase(name);
+        }
     return CaseSaveOutcome::Saved;
 }

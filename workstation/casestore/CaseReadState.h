@@ -15,11 +15,15 @@
 //    and a window target cannot include that header.
 // 3. A save goes in place only while the case still holds the analysis the
 //    state read (its recordings and analysis files the same files, none
-//    added or gone); otherwise nothing is written and the save says why:
-//    the case was analysed again, replaced (restored from a backup or
-//    downloaded again) or removed.
+//    added or gone) and every file the save replaces, makes or removes is
+//    still the one the state read (no other window or program wrote it
+//    meanwhile); otherwise nothing is written and the save says why: the
+//    case was analysed again, replaced (restored from a backup or
+//    downloaded again) or removed, or one of its files was written anew.
 // 4. What a save put in place becomes part of the state: the window reads
-//    its own saved files, and its next save goes onto them.
+//    its own saved files, and its next save goes onto them. This holds for
+//    every file of the folder, not only the members of CasePaths (the
+//    case's information XML, a report and its count).
 
 #include <cstdint>
 #include <memory>
@@ -34,16 +38,22 @@ enum class CaseSaveOutcome {
     Reanalysed, // another analysis was put in place since the state was read
     Replaced,   // the case folder was replaced (a restore, a download)
     Removed,    // the case folder is gone
+    Rewritten,  // a file the save replaces was written by another window or program
 };
 
 // What became of a case since a state of it was read (rule 3).
 enum class CaseChange { None, Reanalysed, Replaced, Removed };
 
+// The outcome of a save refused for `change` (Saved for None).
+CaseSaveOutcome SaveRefusalOf(CaseChange change);
+
 // The language key of the message that tells a save refused by rule 3
 // ("" for Saved and Failed).
 const char* CaseSaveRefusalKey(CaseSaveOutcome outcome);
-// The same in the program log's words, naming the case folder.
-std::string CaseSaveRefusalText(CaseSaveOutcome outcome, const std::string& caseFolder);
+// The same in the program log's words, naming the case folder (and, for
+// Rewritten, the file `name` of it that was written anew).
+std::string CaseSaveRefusalText(CaseSaveOutcome outcome, const std::string& caseFolder,
+                                const std::string& name = std::string());
 
 class CCaseReadState {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/CLanguage.h"
@@ -110,7 +111,8 @@ ReportCompanions WriteReportCompanions(const ReportCompanionRequest& r)
     CASE_INFO exported = r.info;
     if (exported.HospitalName.empty())
         exported.HospitalName = r.hospitalName;
-    if (!r.caseXml.empty() && ExportDataXml(r.caseXml, exported, r.conclusion, nullptr, nullptr, r.hrv) == 1 &&
+    if (!r.caseXml.empty() &&
+        (r.caseXmlCurrent || ExportDataXml(r.caseXml, exported, r.conclusion, nullptr, nullptr, r.hrv) == 1) &&
         CopyFileAtomically(r.caseXml, infoPath, false))
         out.infoXml = infoPath;
     if (r.writeAecg && !r.caseFolder.empty()) {
@@ -130,4 +132,35 @@ ReportCompanions WriteReportCompanions(const ReportCompanionRequest& r)
             WriteLog("Report: no aECG file " + data + ": " + out.dataRefused);
     }
     return out;
+}
+
+std::string CaseXmlOf(const CCaseReadState& state, const std::string& caseId)
+{
+    const std::string name = caseId + ".xml";
+    return state.IsOpen() && IsPlainFileName(name) ? CCaseReadStateDoor::Folder(state) + "/" + name : std::string();
+}
+
+CaseSaveOutcome UpdateCaseXml(CCaseReadState& state, const CASE_INFO& info, const std::string& hospitalName,
+                              const std::string& conclusion, const HrvValues* hrv, std::string& xml, std::string* error)
+{
+    xml = CaseXmlOf(state, info.CaseID);
+    if (xml.empty())
+        return CaseSaveOutcome::Saved;
+    CASE_INFO exported = info;
+    if (exported.HospitalName.empty())
+        exported.HospitalName = hospitalName;
+    const std::string name = info.CaseID + ".xml";
+    const CaseSaveOutcome saved = CCaseReadStateDoor::Save(
+        state,
+        [&](const CasePaths& staged, std::string& why) {
+            const std::string path = CaseFolderOf(staged) + "/" + name;
+            if (ExportDataXml(path, exported, conclusion, nullptr, nullptr, hrv) == 1)
+                return true;
+            why = "cannot bring " + path + " up to date";
+            return false;
+        },
+        error);
+    if (saved != CaseSaveOutcome::Saved)
+        xml.clear();
+    return saved;
 }

@@ -13,6 +13,7 @@
 //    one that fails is left out, never half written.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CaseReadState.h"
 
 #include <cstdint>
 #include <string>
@@ -69,7 +70,8 @@ struct ReportCompanionRequest {
     std::string stamp;
     std::string namePart;
     std::string xmlId;
-    std::string caseXml; // brought up to date and copied; empty: none
+    std::string caseXml;         // brought up to date and copied; empty: none
+    bool caseXmlCurrent = false; // caseXml is up to date already: only copied
     CASE_INFO info;
     // The settings' hospital, for a case that carries none of its own (it
     // was recorded at the hospital whose name the report's title shows).
@@ -96,3 +98,18 @@ struct ReportCompanions {
 // samples from one state of the case folder, never from a copy an analysis
 // cut off left short.
 ReportCompanions WriteReportCompanions(const ReportCompanionRequest& request);
+
+// The case XML "<case ID>.xml" of the state a window read
+// (casestore/CaseReadState.h), brought up to date with the report's
+// conclusion and values (CaseInfoExport.h) on the case: it goes in place
+// only while the case holds that state. Results: Saved with `xml` the
+// state's own copy of it, ready to be copied beside the report (empty for a
+// case ID that is no plain file name); Failed when it could not be written
+// (`xml` empty, error says why); any other outcome names the change that
+// refused it, nothing written.
+CaseSaveOutcome UpdateCaseXml(CCaseReadState& state, const CASE_INFO& info, const std::string& hospitalName,
+                              const std::string& conclusion, const HrvValues* hrv, std::string& xml,
+                              std::string* error = nullptr);
+// The path of the case XML in the copy of the state (empty for a case ID
+// that is no plain file name, or no state open), for reading.
+std::string CaseXmlOf(const CCaseReadState& state, const std::string& caseId);

@@ -2,6 +2,8 @@
 
 #include "platform/IniFile.h"
 #include "workstation/casestore/CaseInfoXml.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/interchange/AecgExport.h"
@@ -206,8 +208,18 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     }
     if (!DirectoryExists(settings.saveFolder))
         MakeDirectoryPath(settings.saveFolder);
-    const std::string hisId = GetCaseIdFromXml(caseXml);
     const CASE_INFO& info = report.data.patient;
+    // A case changed since its state was read gets no report of the old.
+    CCaseReadState* state = settings.caseState;
+    if (state != nullptr) {
+        if (const CaseSaveOutcome refused = SaveRefusalOf(state->Since()); refused != CaseSaveOutcome::Saved) {
+            outcome.caseSave = refused;
+            error = CaseSaveRefusalText(refused, state->CaseFolder());
+            return false;
+        }
+    }
+    const std::string readXml = state != nullptr ? CaseXmlOf(*state, info.CaseID) : caseXml;
+    const std::string hisId = GetCaseIdFromXml(readXml);
     const std::string namePart = ReportNamePart(info, settings.fileSaveName);
     const std::string tail = std::string("_ECG") + extension;
     const std::string stamp = UniqueReportStamp(
@@ -235,24 +247,39 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     }
     outcome.report = path;
 
+    std::string infoSource = caseXml;
+    if (state != nullptr && !readXml.empty()) {
+        std::string why;
+        outcome.caseSave = UpdateCaseXml(*state, info, report.options.context.hospitalName, report.data.conclusion,
+                                         nullptr, infoSource, &why);
+        if (outcome.caseSave != CaseSaveOutcome::Saved && outcome.caseSave != CaseSaveOutcome::Failed) {
+            RemoveReportFile(path);
+            outcome.report.clear();
+            error = why;
+            return false;
+        }
+    }
+
     ReportCompanionRequest companions;
     companions.folder = settings.saveFolder;
     companions.stamp = stamp;
     companions.namePart = namePart;
     companions.xmlId = hisId;
-    companions.caseXml = caseXml;
+    companions.caseXml = infoSource;
+    companions.caseXmlCurrent = state != nullptr;
     companions.info = info;
     companions.hospitalName = report.options.context.hospitalName;
     companions.conclusion = report.data.conclusion;
     companions.writeAecg = settings.writeAecg;
-    companions.caseFolder = settings.caseFolder;
+    companions.caseFolder = state != nullptr ? CCaseReadStateDoor::Folder(*state) : settings.caseFolder;
     companions.aecgLeadSystem = kAecgWilsonLeads;
     companions.channels = report.data.channels;
     companions.byteOffset = settings.byteOffset;
     const ReportCompanions beside = WriteReportCompanions(companions);
     outcome.infoXml = beside.infoXml;
     outcome.dataXml = beside.dataXml;
-    outcome.dataRefused = beside.dataRefused;
+    outcome.dataRefused =
+        state != nullptr ? CCaseReadStateDoor::AsCaseFolder(*state, beside.dataRefused) : beside.dataRefused;
     return true;
 }
 
@@ -261,38 +288,70 @@ int ReviewReportCount(const std::string& caseFolder)
     return std::max(0, CIniFile(caseFolder + "/Rptlog.ini").GetInt("RPT_TYPE_NUM", "ECG", 0));
 }
 
-bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFolder, bool singleReport,
+int ReviewReportCount(const CCaseReadState& state)
+{
+    return state.IsOpen() ? ReviewReportCount(CCaseReadStateDoor::Folder(state)) : 0;
+}
+
+bool MakeReviewPdfReport(const ReviewReport& report, CCaseReadState& state, bool singleReport,
                          ReviewSendOutcome& outcome, std::string& error, const ReviewTemplateJob* job)
 {
     outcome = {};
-    const std::string name =
-        singleReport ? std::string("ECG.pdf") : GetReportNameSuffix(report.data.patient, "_ECG.pdf");
-    const std::string path = caseFolder + "/" + (IsPlainFileName(name) ? name : std::string("ECG.pdf"));
-    RemoveReportFile(path);
-    if (report.printerPdf.enabled)
-        WriteLog("进入使用打印机打印pdf报告");
-    bool written = false;
-    if (job != nullptr) {
-        // An events-and-routine template sends both its pages; any other
-        // its first page as named.
-        ReviewTemplateJob named = *job;
-        named.asNamed = !IsEventsAndRoutineTemplatePath(job->templatePath);
-        written = WriteReviewPdf(report, &named, path, kSendNoPrinterLog, error);
-    } else {
-        written = WriteReviewPdf(report, nullptr, path, kSendNoPrinterLog, error);
-    }
-    if (!written || !PathExists(path)) {
-        RemoveReportFile(path);
-        if (error.empty())
-            error = "cannot write " + path;
+    if (!state.IsOpen()) {
+        error = "no case was read";
         return false;
     }
+    // A report of the state read goes into no other.
+    if (const CaseSaveOutcome refused = SaveRefusalOf(state.Since()); refused != CaseSaveOutcome::Saved) {
+        outcome.caseSave = refused;
+        error = CaseSaveRefusalText(refused, state.CaseFolder());
+        return false;
+    }
+    const std::string given =
+        singleReport ? std::string("ECG.pdf") : GetReportNameSuffix(report.data.patient, "_ECG.pdf");
+    const std::string name = IsPlainFileName(given) ? given : std::string("ECG.pdf");
+    if (report.printerPdf.enabled)
+        WriteLog("进入使用打印机打印pdf报告");
+    outcome.caseSave = CCaseReadStateDoor::Save(
+        state,
+        [&](const CasePaths& staged, std::string& why) {
+            const std::string path = CaseFolderOf(staged) + "/" + name;
+            RemoveReportFile(path);
+            bool written = false;
+            if (job != nullptr) {
+                // An events-and-routine template sends both its pages; any
+                // other its first page as named.
+                ReviewTemplateJob named = *job;
+                named.asNamed = !IsEventsAndRoutineTemplatePath(job->templatePath);
+                written = WriteReviewPdf(report, &named, path, kSendNoPrinterLog, why);
+            } else {
+                written = WriteReviewPdf(report, nullptr, path, kSendNoPrinterLog, why);
+            }
+            if (!written || !PathExists(path)) {
+                if (why.empty())
+                    why = "cannot write " + path;
+                return false;
+            }
+            return true;
+        },
+        &error);
+    if (outcome.caseSave != CaseSaveOutcome::Saved)
+        return false;
+    const std::string path = state.CaseFolder() + "/" + name;
     outcome.pdf = path;
     // Listed reports count as sent; handed-on ones only when the hand-on
     // step says so.
     outcome.sent = singleReport || SendReport(path, std::string(), std::string(), 0, 0);
-    CIniFile log(caseFolder + "/Rptlog.ini");
-    log.WriteInt("RPT_TYPE_NUM", "ECG", ReviewReportCount(caseFolder) + 1);
+    const int count = ReviewReportCount(state) + 1;
+    std::string why;
+    outcome.caseSave = CCaseReadStateDoor::Save(
+        state,
+        [&](const CasePaths& staged, std::string&) {
+            return CIniFile(CaseFolderOf(staged) + "/Rptlog.ini").WriteInt("RPT_TYPE_NUM", "ECG", count);
+        },
+        &why);
+    if (outcome.caseSave != CaseSaveOutcome::Saved)
+        WriteLog("review: the report count of " + state.CaseFolder() + " is not saved: " + why);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // windows only gather the state and show the outcome.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/report/BoxPrintParams.h"
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportDC.h"
@@ -84,7 +85,12 @@ struct ReviewFileSettings {
     bool writeAecg = false; // CreateaEcg
     std::string caseFolder; // the case, for the aECG file of its analysis copy
     int64_t byteOffset = 0; // position of the review in it
-    std::string stamp;      // empty: the time now
+    // The state of the case the report is of (casestore/CaseReadState.h):
+    // when given, the aECG file is read from its copy and the case XML
+    // brought up to date on it (caseFolder and caseXml are not used); a
+    // case changed since it was read gets no report.
+    CCaseReadState* caseState = nullptr;
+    std::string stamp; // empty: the time now
     // The custom template of the print style, when the report uses one:
     // its first page as named is the report file.
     const ReviewTemplateJob* templateJob = nullptr;
@@ -95,6 +101,9 @@ struct ReviewFileOutcome {
     std::string infoXml;     // the measurement XML, when written
     std::string dataXml;     // the aECG XML, when written
     std::string dataRefused; // why the aECG XML asked for was not written
+    // Saved, or why no report was made on a case changed since its state
+    // was read (settings.caseState).
+    CaseSaveOutcome caseSave = CaseSaveOutcome::Saved;
 };
 
 // stamp_namePart_hisId + tail ("_ECG.pdf", "_info.xml" ...), every part
@@ -113,18 +122,25 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
 // The counter of PDF reports made for the case (Rptlog.ini [RPT_TYPE_NUM]
 // "ECG"); 0 when missing.
 int ReviewReportCount(const std::string& caseFolder);
+// The same as the state read holds it.
+int ReviewReportCount(const CCaseReadState& state);
 
 struct ReviewSendOutcome {
     std::string pdf;
     bool sent = false; // handed on (or listed, with singleReport)
+    // Saved, or why the PDF or its count was not put into the case.
+    CaseSaveOutcome caseSave = CaseSaveOutcome::Saved;
 };
 
 // Makes the case folder's report PDF ("ECG.pdf", or the report-name form
 // when it is handed on) from the built-in page or, with job, from the
-// chosen template, counts it, and with singleReport clear hands it on.
-// Results: false with the reason when no PDF results (counter unchanged);
+// chosen template, counts it, and with singleReport clear hands it on. The
+// PDF and the count go into the case only onto the state `state` read
+// (casestore/CaseReadState.h); the thread holds no read of the case
+// folder. Results: false with the reason when no PDF results (counter
+// unchanged; outcome.caseSave tells a case changed since it was read);
 // true with outcome.sent false when the PDF exists but could not be sent.
-bool MakeReviewPdfReport(const ReviewReport& report, const std::string& caseFolder, bool singleReport,
+bool MakeReviewPdfReport(const ReviewReport& report, CCaseReadState& state, bool singleReport,
                          ReviewSendOutcome& outcome, std::string& error, const ReviewTemplateJob* job = nullptr);
 
 // The review's report through a custom report template: the template's

@@ -59,7 +59,7 @@ public:
         app.CallAfter([&app] { app.ReopenStartPage(); });
     }
     std::string ProgramFolder() const override { return m_app.m_appDir; }
-    std::string ArchiveFolder() const override { return m_app.m_archiveDir; }
+    std::string CaseFolder() const override { return m_app.m_archiveDir + "/" + CurrentCase().CaseID; }
     int LeadCount() const override { return g_leadCount; }
     bool IsReanalysing() const override { return m_app.m_reanalysing != 0; }
     void TranslateMainMenu() override { m_app.TranslateMainMenu(); }

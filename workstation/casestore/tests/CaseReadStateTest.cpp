@@ -228,6 +228,110 @@ TEST_F(CaseReadStateTest, WhatASaveWroteIsTheStatesOwn)
     EXPECT_FALSE(fs::exists(read.hrt));
 }
 
+// A module result another window or program wrote while the window was
+// open (the module tool's pacemaker classes, a report counted by a second
+// program) was written over by the window's save without a word: a save
+// refuses when any file it would make, replace or remove is no longer the
+// one the state read, and says which; a file it leaves alone may change.
+TEST_F(CaseReadStateTest, ASaveWritesOverNoFileAnotherWriterChangedSinceTheRead)
+{
+    const struct {
+        const char* what;
+        std::string name;        // of the file another writer changes meanwhile
+        const char* written;     // what it writes there; null: it removes the file
+        CaseSaveOutcome outcome; // of the window's save of hrt.kdx, Rptlog.ini and hrv.kdx's removal
+    } cases[] = {
+        {"the result the save replaces", "hrt.kdx", "tool's hrt", CaseSaveOutcome::Rewritten},
+        {"a result the save makes", "Rptlog.ini", "[RPT_TYPE_NUM]\nHRT=4\n", CaseSaveOutcome::Rewritten},
+        {"the result the save removes", "hrv.kdx", "tool's hrv", CaseSaveOutcome::Rewritten},
+        // Nothing left for the save to remove: it removes nothing.
+        {"a result removed that the save removes too", "hrv.kdx", nullptr, CaseSaveOutcome::Saved},
+        {"a result the save leaves alone", "pacepm.kdx", "tool's pacemaker", CaseSaveOutcome::Saved},
+        {"the case information", "0000007.xml", "<CaseInfo/>", CaseSaveOutcome::Saved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        MakeCaseFolder();
+        ASSERT_TRUE(WriteFileAtomically(paths.hrt, "first hrt"));
+        CCaseReadState state;
+        ASSERT_TRUE(state.Open(folder));
+        // Another writer's set put in place, as the module tool puts it.
+        {
+            CStagedCaseFolder stage;
+            ASSERT_TRUE(stage.Begin(folder, kModuleStageKind));
+            const std::string path = stage.Work() + "/" + c.name;
+            if (c.written != nullptr)
+                ASSERT_TRUE(WriteFileAtomically(path, c.written));
+            else
+                ASSERT_TRUE(fs::remove(path));
+            ASSERT_TRUE(stage.Commit());
+        }
+        EXPECT_EQ(state.Since(), CaseChange::None) << "no analysis changed";
+        Files before;
+        for (const auto& entry : fs::directory_iterator(folder))
+            before[entry.path().filename().string()] = Bytes(entry.path().string());
+        std::string why;
+        const CaseSaveOutcome outcome = CCaseReadStateDoor::Save(
+            state,
+            [](const CasePaths& staged, std::string&) {
+                return WriteFileAtomically(staged.hrt, "the window's hrt") &&
+                       WriteFileAtomically(CaseFolderOf(staged) + "/Rptlog.ini", "[RPT_TYPE_NUM]\nHRT=1\n") &&
+                       (fs::remove(staged.hrv) || !fs::exists(staged.hrv));
+            },
+            &why);
+        EXPECT_EQ(outcome, c.outcome) << why;
+        Files after;
+        for (const auto& entry : fs::directory_iterator(folder))
+            after[entry.path().filename().string()] = Bytes(entry.path().string());
+        if (c.outcome == CaseSaveOutcome::Saved) {
+            EXPECT_EQ(Bytes(paths.hrt), "the window's hrt");
+            EXPECT_FALSE(fs::exists(paths.hrv));
+            EXPECT_EQ(after[c.name], before[c.name]);
+            continue;
+        }
+        EXPECT_STREQ(CaseSaveRefusalKey(outcome), "IDS_TXT_CASEREWRITTENCLOSE");
+        EXPECT_EQ(why, CaseSaveRefusalText(outcome, folder, c.name));
+        EXPECT_NE(why.find(folder + "/" + c.name), std::string::npos) << why;
+        EXPECT_TRUE(after == before) << "written over another writer's file";
+        // Told every time.
+        EXPECT_EQ(CCaseReadStateDoor::Save(state,
+                                           [](const CasePaths& staged, std::string&) {
+                                               return WriteFileAtomically(CaseFolderOf(staged) + "/Rptlog.ini",
+                                                                          "again") &&
+                                                      WriteFileAtomically(staged.hrt, "again") &&
+                                                      (fs::remove(staged.hrv) || !fs::exists(staged.hrv));
+                                           }),
+                  CaseSaveOutcome::Rewritten);
+    }
+}
+
+// Files of the folder that are no member of the case (its information XML,
+// a report and its count) are the state's own once a save put them in
+// place, as its members are: the next save goes onto them.
+TEST_F(CaseReadStateTest, EveryFileASaveWroteIsTheStatesOwn)
+{
+    CCaseReadState state;
+    ASSERT_TRUE(state.Open(folder));
+    const std::string copy = CCaseReadStateDoor::Folder(state);
+    for (const char* count : {"1", "2"}) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(CCaseReadStateDoor::Save(state,
+                                           [&](const CasePaths& staged, std::string&) {
+                                               return WriteFileAtomically(CaseFolderOf(staged) + "/Rptlog.ini",
+                                                                          count) &&
+                                                      WriteFileAtomically(CaseFolderOf(staged) + "/HRT.pdf", count);
+                                           }),
+                  CaseSaveOutcome::Saved);
+        EXPECT_EQ(Bytes(folder + "/Rptlog.ini"), count);
+        EXPECT_EQ(Bytes(copy + "/Rptlog.ini"), count);
+        EXPECT_EQ(Bytes(copy + "/HRT.pdf"), count);
+    }
+    // None waits in the copy once the set is in place.
+    for (const auto& entry : fs::directory_iterator(copy))
+        EXPECT_NE(entry.path().extension(), ".saved") << entry.path();
+}
+
 // A re-analysis put in place while the save worked on its copy: the save
 // does its work again on the new state, finds the analysis changed, and
 // leaves the other writer's files alone.

@@ -42,3 +42,15 @@ void CloseModule(IModuleShell& shell)
     shell.SetCurrentModule(-1);
     shell.ReopenStartPage();
 }
+
+bool ReadModuleCaseState(const IModuleShell& shell, CCaseReadState& state, std::string* why)
+{
+    const std::string folder = shell.CaseFolder();
+    if (folder.empty() || shell.CurrentCase().CaseID.empty()) {
+        state.Close();
+        if (why != nullptr)
+            *why = "no case is open";
+        return false;
+    }
+    return state.Open(folder, why);
+}

@@ -19,6 +19,7 @@
 //    the open module to -1 and then has the start page opened again.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 
 class IModuleShell {
@@ -57,3 +58,10 @@ ModuleOpenResult OpenModule(IModuleShell& shell, const CModuleRegistry& registry
                             std::string* why = nullptr);
 // Rule 3.
 void CloseModule(IModuleShell& shell);
+
+// The state of the current case's folder that a module's windows read and
+// save onto (casestore/CaseReadState.h), read now: the windows are handed
+// no folder of their own. Results: false (why says why) when the shell
+// names no case folder or it cannot be held or copied; `state` is then
+// closed.
+bool ReadModuleCaseState(const IModuleShell& shell, CCaseReadState& state, std::string* why = nullptr);

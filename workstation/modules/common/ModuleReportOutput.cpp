@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "workstation/casestore/CaseInfoXml.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/interchange/CaseInfoExport.h"
@@ -142,6 +143,15 @@ bool PrintPages(const ModuleReportJob& job, CReportPages& pages, CPrinterDC& dc,
 
 } // namespace
 
+PrintContext ModulePageContext(const ModuleReportJob& job)
+{
+    PrintContext context = PrintContextFromStore();
+    context.currentCase = job.info;
+    if (job.caseState != nullptr && job.caseState->IsOpen())
+        context.caseFolder = CCaseReadStateDoor::Folder(*job.caseState);
+    return context;
+}
+
 ReportRect ModulePageRect(int paper)
 {
     return ReviewPageRect(paper);
@@ -191,6 +201,10 @@ bool WriteModuleReportPdf(const ModuleReportJob& job, const std::string& path, s
     if (job.printerPdf.enabled) {
         const auto print = [&](CPrinterDC& printer, std::string& why) { return PrintPages(job, pages, printer, why); };
         ReportPrinterPdf road = job.printerPdf;
+        // The driver's file goes into the window's own copy of the case,
+        // never into the case.
+        if (job.caseState != nullptr && job.caseState->IsOpen())
+            road.caseFolder = CCaseReadStateDoor::Folder(*job.caseState);
         if (job.module != nullptr)
             road.noPrinterLog = job.module->LogWord(job.Part()) + "创建打印机HDC=NULL。";
         return MakePdfThroughReportPrinter(road, pages.PaperType(), print, path, error) == PrinterPdfResult::Made;
@@ -302,10 +316,18 @@ bool WriteModuleReportFile(const ModuleReportJob& job, const ModuleFileSettings&
     }
     if (!DirectoryExists(settings.saveFolder))
         MakeDirectoryPath(settings.saveFolder);
-    // The case XML is named by the case ID, which must stay a plain name.
-    const std::string xmlName = job.info.CaseID + ".xml";
-    const std::string caseXml =
-        IsPlainFileName(xmlName) && !job.caseFolder.empty() ? job.caseFolder + "/" + xmlName : std::string();
+    // Rule 6: a case changed since the window read it gets no report of
+    // the old state beside it.
+    CCaseReadState* state = job.caseState != nullptr && job.caseState->IsOpen() ? job.caseState.get() : nullptr;
+    if (state != nullptr) {
+        if (const CaseSaveOutcome refused = SaveRefusalOf(state->Since()); refused != CaseSaveOutcome::Saved) {
+            outcome.caseSave = refused;
+            error = CaseSaveRefusalText(refused, state->CaseFolder());
+            return false;
+        }
+    }
+    // The case XML as the state holds it.
+    const std::string caseXml = state != nullptr ? CaseXmlOf(*state, job.info.CaseID) : std::string();
     const std::string xmlId = caseXml.empty() ? std::string() : GetCaseIdFromXml(caseXml);
     const std::string namePart = ReportNamePart(job.info, settings.fileSaveName);
     const int pageCount = ModuleReportPageCount(job, error);
@@ -357,25 +379,43 @@ bool WriteModuleReportFile(const ModuleReportJob& job, const ModuleFileSettings&
         return false;
     error.clear();
 
+    // The case XML brought up to date goes in place only onto the state
+    // read (rule 6); a case changed meanwhile keeps no report of the old.
+    std::string infoSource;
+    if (!caseXml.empty()) {
+        std::string why;
+        outcome.caseSave =
+            UpdateCaseXml(*state, job.info, job.hospitalName, job.conclusion, job.hrvValues.get(), infoSource, &why);
+        if (outcome.caseSave != CaseSaveOutcome::Saved && outcome.caseSave != CaseSaveOutcome::Failed) {
+            for (const std::string& report : outcome.reports)
+                RemoveReportFile(report);
+            outcome.reports.clear();
+            error = why;
+            return false;
+        }
+    }
+
     ReportCompanionRequest companions;
     companions.folder = settings.saveFolder;
     companions.stamp = stamp;
     companions.namePart = namePart;
     companions.xmlId = xmlId;
-    companions.caseXml = caseXml;
+    companions.caseXml = infoSource;
+    companions.caseXmlCurrent = true;
     companions.info = job.info;
     companions.hospitalName = job.hospitalName;
     companions.conclusion = job.conclusion;
     companions.hrv = job.hrvValues.get();
     companions.writeAecg = settings.writeAecg;
-    companions.caseFolder = job.aecg ? job.caseFolder : std::string();
+    companions.caseFolder = job.aecg && state != nullptr ? CCaseReadStateDoor::Folder(*state) : std::string();
     companions.aecgLeadSystem = job.aecgLeadSystem;
     companions.channels = job.leadCount;
     companions.byteOffset = job.aecgByteOffset;
     const ReportCompanions written = WriteReportCompanions(companions);
     outcome.infoXml = written.infoXml;
     outcome.dataXml = written.dataXml;
-    outcome.dataRefused = written.dataRefused;
+    outcome.dataRefused =
+        state != nullptr ? CCaseReadStateDoor::AsCaseFolder(*state, written.dataRefused) : written.dataRefused;
 
     // The outside program learns of the report through its _info.xml.
     if (settings.notifyProgram && !settings.program.empty() && PathExists(settings.program) &&

@@ -26,11 +26,19 @@
 //    then the _info.xml path as one argument, whatever characters the
 //    paths hold; no shell is involved.
 // 5. Nothing here raises a window or asks a question.
+// 6. A report is of the state of the case the window read
+//    (casestore/CaseReadState.h): its pages, its aECG file and the case XML
+//    it copies are read from that state, never from the case folder as it
+//    stands. What it writes into the case (the case XML brought up to
+//    date) goes in place only onto that state; when the case changed since,
+//    no report is made and the outcome says why.
 
 #include "workstation/casestore/CaseInfo.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/modules/common/ModuleRegistry.h"
 #include "workstation/report/PrinterChoice.h"
 #include "workstation/report/ReportDC.h"
+#include "workstation/reportpages/PrintContext.h"
 
 #include "platform/SystemTime.h"
 
@@ -62,7 +70,9 @@ struct ModuleReportJob {
     int part = 0; // the module's report part (FCG: 0 report A, 1 report B)
     CASE_INFO info;
     std::string hospitalName; // the settings' hospital, for a case without one
-    std::string caseFolder;
+    // The case as the window read it (rule 6); null: no case is read or
+    // written.
+    std::shared_ptr<CCaseReadState> caseState;
     int leadCount = 12;
     std::string conclusion;
     int paper = 0; // 0 A4, 1 B5 (rule 1)
@@ -79,8 +89,8 @@ struct ModuleReportJob {
     const IBoxKindDrawers* boxDrawers = nullptr;
     // The case XML beside the report also carries these (HRV); null: none.
     std::shared_ptr<const HrvValues> hrvValues;
-    // The aECG file: whether the report has one (of the case's analysis
-    // copy), its lead system and the first byte the report shows.
+    // The aECG file: whether the report has one (of the analysis copy of
+    // the state read), its lead system and the first byte the report shows.
     bool aecg = false;
     int aecgLeadSystem = 0;
     int64_t aecgByteOffset = 0;
@@ -94,6 +104,11 @@ struct ModuleReportJob {
 
 // The page of the paper (1/600 inch): A4 4950 x 7008, B5 4283 x 6058.
 ReportRect ModulePageRect(int paper);
+
+// The page renderer's context for the job's built-in pages: the report
+// settings of the settings store, the job's case record and the files of
+// the state the window read (rule 6).
+PrintContext ModulePageContext(const ModuleReportJob& job);
 
 // The report's page count: the template's or the built-in pages'.
 int ModuleReportPageCount(const ModuleReportJob& job, std::string& error);
@@ -153,6 +168,10 @@ struct ModuleFileSettings {
 };
 
 struct ModuleFileOutcome {
+    // Saved, or why the case XML was not brought up to date on the state
+    // read and so no report was made (rule 6); Failed when the case XML
+    // alone could not be written (the report stands without _info.xml).
+    CaseSaveOutcome caseSave = CaseSaveOutcome::Saved;
     std::vector<std::string> reports; // report files written (a page each for several pictures)
     std::string infoXml;
     std::string dataXml;
@@ -161,9 +180,11 @@ struct ModuleFileOutcome {
     std::string programError; // why the outside program did not start
 };
 
-// Writes the electronic report (rules 2 to 4). The case XML is the case
-// folder's "<case ID>.xml" (brought up to date and copied); the outside
-// program is started through `programs`. Results: false with the reason
-// when no report file results (then nothing else is written).
+// Writes the electronic report (rules 2 to 4, 6). The case XML is the case
+// folder's "<case ID>.xml" (brought up to date on the state read and
+// copied); the outside program is started through `programs`. The thread
+// holds no read of the case folder. Results: false with the reason when no
+// report file results (then nothing else is written; outcome.caseSave tells
+// a case changed since it was read).
 bool WriteModuleReportFile(const ModuleReportJob& job, const ModuleFileSettings& settings, IProgramStarter& programs,
                            ModuleFileOutcome& outcome, std::string& error);

@@ -1,6 +1,8 @@
 #include "workstation/modules/common/ModuleSend.h"
 
 #include "platform/IniFile.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/report/ReportExportSupport.h"
 
@@ -23,6 +25,11 @@ int ModuleReportCount(const std::string& caseFolder, const ModuleDescriptor& mod
     if (module.rptlogKey.empty())
         return 0;
     return std::max(0, CIniFile(RptlogPath(caseFolder)).GetInt(kCountSection, module.rptlogKey, 0));
+}
+
+int ModuleReportCount(const CCaseReadState& state, const ModuleDescriptor& module)
+{
+    return state.IsOpen() ? ModuleReportCount(CCaseReadStateDoor::Folder(state), module) : 0;
 }
 
 std::string ModuleSendFileName(const ModuleDescriptor& module, const CASE_INFO& info, bool singleReport)
@@ -50,15 +57,35 @@ bool SendModuleReport(const ModuleReportJob& job, const std::string& text, bool 
         return false;
     }
     const ModuleDescriptor& module = *job.module;
-    const std::string name = ModuleSendFileName(module, job.info, singleReport);
-    const std::string path = job.caseFolder + "/" + name;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    if (!WriteModuleReportPdf(job, path, error) || !PathExists(path)) {
-        if (error.empty())
-            error = "cannot write " + path;
+    if (job.caseState == nullptr || !job.caseState->IsOpen()) {
+        error = "no case was read";
         return false;
     }
+    CCaseReadState& state = *job.caseState;
+    // Rule 4: a report of the state read goes into no other.
+    if (const CaseSaveOutcome refused = SaveRefusalOf(state.Since()); refused != CaseSaveOutcome::Saved) {
+        outcome.caseSave = refused;
+        error = CaseSaveRefusalText(refused, state.CaseFolder());
+        return false;
+    }
+    const std::string name = ModuleSendFileName(module, job.info, singleReport);
+    const std::string path = state.CaseFolder() + "/" + name;
+    outcome.caseSave = CCaseReadStateDoor::Save(
+        state,
+        [&](const CasePaths& staged, std::string& why) {
+            const std::string made = CaseFolderOf(staged) + "/" + name;
+            std::error_code ec;
+            std::filesystem::remove(made, ec);
+            if (!WriteModuleReportPdf(job, made, why) || !PathExists(made)) {
+                if (why.empty())
+                    why = "cannot write " + made;
+                return false;
+            }
+            return true;
+        },
+        &error);
+    if (outcome.caseSave != CaseSaveOutcome::Saved)
+        return false;
     outcome.pdf = path;
     if (singleReport) {
         ListReport(files, kinds, name, ModuleReportListLine(module, text));
@@ -67,12 +94,19 @@ bool SendModuleReport(const ModuleReportJob& job, const std::string& text, bool 
         const ModuleReportPart* part = job.Part();
         outcome.sent = handOver && handOver(path, text, part != nullptr ? part->typeName : module.logName);
     }
-    outcome.count = ModuleReportCount(job.caseFolder, module);
+    outcome.count = ModuleReportCount(state, module);
     if (outcome.sent) {
-        outcome.counted =
-            CIniFile(RptlogPath(job.caseFolder)).WriteInt(kCountSection, module.rptlogKey, outcome.count + 1);
+        const int count = outcome.count + 1;
+        std::string why;
+        outcome.caseSave = CCaseReadStateDoor::Save(
+            state,
+            [&](const CasePaths& staged, std::string&) {
+                return CIniFile(RptlogPath(CaseFolderOf(staged))).WriteInt(kCountSection, module.rptlogKey, count);
+            },
+            &why);
+        outcome.counted = outcome.caseSave == CaseSaveOutcome::Saved;
         if (outcome.counted)
-            ++outcome.count;
+            outcome.count = count;
     }
     return true;
 }

@@ -210,6 +210,20 @@ void CCalcPMEcg::ClearResults()
     m_references.clear();
 }
 
+bool CCalcPMEcg::Analyse(std::string* error)
+{
+    PaceMakerParams record;
+    if (!ReadPaceMakerParams(m_paths.pacePm, record))
+        record = PaceMakerParams::Defaults();
+    m_params = record;
+    if (!ClassifyPacedBeats(record)) {
+        if (error != nullptr)
+            *error = "cannot read " + m_paths.beats[kWilsonLeads];
+        return false;
+    }
+    return true;
+}
+
 bool CCalcPMEcg::AnalyseAndSave(std::string* error)
 {
     return AnalyseInCopy(nullptr, error);

@@ -119,6 +119,10 @@ public:
     CCalcPMEcg();
     virtual ~CCalcPMEcg();
 
+    // Reads pacepm.kdx (or takes the defaults) and classifies, saving
+    // nothing: SaveResults puts what it made in place. Results: false when
+    // the beats cannot be read (error, when given, says which file).
+    bool Analyse(std::string* error = nullptr);
     // Reads pacepm.kdx (or takes the defaults), classifies and saves
     // (SaveResults), all in one copy of the case folder put in place as a
     // whole (WriteCaseFileSet): what is read and what is written are of one

@@ -1,5 +1,6 @@
 #include "workstation/modules/spectral/HfeResult.h"
 
+#include "platform/AtomicFile.h"
 #include "workstation/analysis/AnalysisFileIo.h"
 #include "workstation/analysis/CCalcCom.h"
 #include "workstation/casestore/CaseReadStateFiles.h"
@@ -7,6 +8,7 @@
 #include "workstation/core/NumberUtils.h"
 
 #include <algorithm>
+#include <filesystem>
 
 CHfeResult::CHfeResult(int leads, const CasePaths& paths) : m_nLeads(leads), m_paths(paths) {}
 
@@ -23,9 +25,37 @@ bool CHfeResult::CaseSummaryOf(CaseSummary& summary) const
            DamagedSummaryCount(path, summary, m_paths.beats[kWilsonLeads]).empty();
 }
 
+namespace {
+
+// The names of a folder's files that begin with `stem` and end with ".bak".
+std::vector<std::string> StaleCopies(const std::string& folder, const std::string& stem)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+            name.compare(name.size() - 4, 4, ".bak") == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
 int CHfeResult::Load()
 {
-    return Read(true);
+    if (m_case == nullptr || m_paths.hfe.empty())
+        return Read(true);
+    const std::filesystem::path result = m_paths.hfe;
+    const std::string folder = result.parent_path().string(), stem = result.filename().string() + ".";
+    const std::vector<std::string> before = StaleCopies(folder, stem);
+    const int loaded = Read(true);
+    for (const std::string& name : StaleCopies(folder, stem))
+        if (!std::binary_search(before.begin(), before.end(), name))
+            m_keptCopies.push_back(name);
+    return loaded;
 }
 
 int CHfeResult::LoadStored()
@@ -64,7 +94,18 @@ int CHfeResult::Save(const std::string& text, std::string* error, CaseSaveOutcom
     std::string why;
     const auto write = [&](const CasePaths& staged, std::string& fileWhy) {
         CCalcHFE calc(m_nLeads, {}, staged);
-        return calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &fileWhy) == 1;
+        if (calc.WriteResult(m_header, m_counters, m_counts, m_marks, text, &fileWhy) != 1)
+            return false;
+        // What a recovery at the load left out stays beside the result.
+        const std::filesystem::path from = std::filesystem::path(m_paths.hfe).parent_path();
+        const std::filesystem::path to = std::filesystem::path(staged.hfe).parent_path();
+        for (const std::string& name : m_keptCopies) {
+            std::error_code ec;
+            if (!std::filesystem::exists(to / name, ec) &&
+                !CopyFileAtomically((from / name).string(), (to / name).string(), false, &fileWhy))
+                return false;
+        }
+        return true;
     };
     const CaseSaveOutcome placed =
         m_case != nullptr ? CCaseReadStateDoor::Save(*m_case, write, &why)
@@ -77,6 +118,7 @@ int CHfeResult::Save(const std::string& text, std::string* error, CaseSaveOutcom
         return 0;
     }
     m_text = text;
+    m_keptCopies.clear();
     return 1;
 }
 

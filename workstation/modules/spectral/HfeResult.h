@@ -36,7 +36,10 @@ public:
     CHfeResult(int leads, std::shared_ptr<CCaseReadState> state);
 
     // CCalcHFE::LoadResult (a missing result is made, a stale one
-    // recovered). Results: 1 when loaded; 0 otherwise, the object empty.
+    // recovered). On the state a window read, the result is made in the
+    // window's own copy of the case and reaches the case only with Save
+    // (with the copy of a stale result the recovery keeps). Results: 1 when
+    // loaded; 0 otherwise, the object empty.
     int Load();
     // The same for a whole stored result only: writes nothing. Results: 0
     // for a missing or stale one too.
@@ -88,6 +91,9 @@ private:
     int m_nLeads;
     CasePaths m_paths;
     std::shared_ptr<CCaseReadState> m_case;
+    // Copies of a stale result that Load kept in the window's copy of the
+    // case (file names), for Save to put beside the result it writes.
+    std::vector<std::string> m_keptCopies;
     bool m_loaded = false;
     HfeHeader m_header;
     HfeCounters m_counters;

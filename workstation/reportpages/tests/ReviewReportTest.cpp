@@ -223,23 +223,32 @@ TEST(ReviewReportSend, CounterAndAHandOnThatCannotSend)
     WriteTwelveLeadCase(caseFolder);
     const ReviewReport report = LoadCase(caseFolder, "0000042");
     EXPECT_EQ(ReviewReportCount(caseFolder), 0);
+    CCaseReadState state;
+    ASSERT_TRUE(state.Open(caseFolder));
     ReviewSendOutcome outcome;
     std::string error;
-    ASSERT_TRUE(MakeReviewPdfReport(report, caseFolder, true, outcome, error)) << error;
+    ASSERT_TRUE(MakeReviewPdfReport(report, state, true, outcome, error)) << error;
     EXPECT_EQ(outcome.pdf, caseFolder + "/ECG.pdf");
     EXPECT_TRUE(outcome.sent);
     EXPECT_EQ(CheckedPdfPageCount(outcome.pdf), 1);
     EXPECT_EQ(ReviewReportCount(caseFolder), 1);
     // Handed on: no channel exists, so the PDF stays, the send is not
     // claimed and the counter still goes up.
-    ASSERT_TRUE(MakeReviewPdfReport(report, caseFolder, false, outcome, error)) << error;
+    ASSERT_TRUE(MakeReviewPdfReport(report, state, false, outcome, error)) << error;
     EXPECT_FALSE(outcome.sent);
     EXPECT_TRUE(fs::exists(outcome.pdf));
     EXPECT_EQ(fs::path(outcome.pdf).parent_path(), fs::path(caseFolder));
     EXPECT_EQ(ReviewReportCount(caseFolder), 2);
-    // A case folder that cannot take the PDF: nothing counted.
-    EXPECT_FALSE(MakeReviewPdfReport(report, folder.File("missing"), true, outcome, error));
-    EXPECT_EQ(ReviewReportCount(folder.File("missing")), 0);
+    // A case folder removed since it was read: nothing written or counted,
+    // and the outcome says why.
+    const std::string other = folder.File("0000043");
+    WriteTwelveLeadCase(other);
+    CCaseReadState gone;
+    ASSERT_TRUE(gone.Open(other));
+    fs::remove_all(other);
+    EXPECT_FALSE(MakeReviewPdfReport(report, gone, true, outcome, error));
+    EXPECT_EQ(outcome.caseSave, CaseSaveOutcome::Removed);
+    EXPECT_FALSE(fs::exists(other));
 }
 
 TEST(ReviewReportPaper, PageGoesToThePrintQueue)
@@ -294,8 +303,12 @@ TEST(ReviewReportPaper, PdfsMadeByTheReportPrinter)
     ASSERT_EQ(ReadWholeFile(caseFolder + "/tmp.ps", ps), FileReadResult::Ok);
     EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
     ReviewSendOutcome sent;
-    ASSERT_TRUE(MakeReviewPdfReport(report, caseFolder, true, sent, error)) << error;
+    CCaseReadState state;
+    ASSERT_TRUE(state.Open(caseFolder));
+    ASSERT_TRUE(MakeReviewPdfReport(report, state, true, sent, error)) << error;
     EXPECT_EQ(CheckedPdfPageCount(sent.pdf), 1);
+    std::string first;
+    ASSERT_EQ(ReadWholeFile(sent.pdf, first), FileReadResult::Ok);
     EXPECT_EQ(ReviewReportCount(caseFolder), 1);
     EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
 
@@ -305,7 +318,10 @@ TEST(ReviewReportPaper, PdfsMadeByTheReportPrinter)
     settings.stamp = "20240309100507043";
     EXPECT_FALSE(WriteReviewReportFile(report, settings, "", file, error));
     EXPECT_TRUE(file.report.empty());
-    EXPECT_FALSE(MakeReviewPdfReport(report, caseFolder, true, sent, error));
-    EXPECT_FALSE(fs::exists(caseFolder + "/ECG.pdf"));
+    EXPECT_FALSE(MakeReviewPdfReport(report, state, true, sent, error));
+    // The case keeps the report it had.
+    std::string kept;
+    ASSERT_EQ(ReadWholeFile(caseFolder + "/ECG.pdf", kept), FileReadResult::Ok);
+    EXPECT_TRUE(kept == first);
     EXPECT_EQ(ReviewReportCount(caseFolder), 1);
 }

@@ -194,7 +194,9 @@ TEST(ReviewTemplate, EventsAndRoutineTemplatePrintsTwoPages)
 
     // Send makes the PDF of both pages and counts it.
     ReviewSendOutcome sent;
-    ASSERT_TRUE(MakeReviewPdfReport(report, folder.Path(), true, sent, error, &job)) << error;
+    CCaseReadState state;
+    ASSERT_TRUE(state.Open(folder.Path()));
+    ASSERT_TRUE(MakeReviewPdfReport(report, state, true, sent, error, &job)) << error;
     EXPECT_EQ(sent.pdf, folder.File("ECG.pdf"));
     if (ToolAvailable("qpdf"))
         EXPECT_EQ(CheckedPdfPageCount(sent.pdf), 2);

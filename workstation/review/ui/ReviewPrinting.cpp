@@ -1,5 +1,7 @@
 #include "workstation/review/ui/ReviewPrinting.h"
 
+#include "workstation/casestore/CaseReadStateFiles.h"
+#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/core/UserMessages.h"
@@ -48,9 +50,20 @@ void ShowNotMade(CChanView& pane, const std::string& why, bool sentPdf = false)
     wxMessageBox(wxString::FromUTF8(MakeReportNotMadeTexts(why, sentPdf).box), "Corvella", wxOK | wxICON_ERROR, &pane);
 }
 
+// A report refused because the case changed since the review read it, in
+// the words every window's refusal uses. Results: whether it was one.
+bool ShowRefusal(CChanView& pane, CaseSaveOutcome outcome)
+{
+    const char* key = CaseSaveRefusalKey(outcome);
+    if (*key == '\0')
+        return false;
+    wxMessageBox(ReviewText(key), "Corvella", wxOK | wxICON_WARNING, &pane);
+    return true;
+}
+
 // The report file of the report folder, when the settings ask for it; one
 // not made says why in the status bar and a box, as a paper print does.
-void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, CChanView& pane,
+void WriteReportFile(const ReviewReport& report, CCaseReadState& state, CChanView& pane,
                      const ReviewTemplateJob* job = nullptr)
 {
     ReviewFileSettings settings;
@@ -59,16 +72,13 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     settings.fileSaveName = Store::FileSaveName;
     settings.smallBk = Store::SmallBk != 0;
     settings.writeAecg = Store::CreateaEcg != 0;
-    settings.caseFolder = caseFolder;
+    settings.caseState = &state;
     settings.byteOffset = static_cast<int64_t>(pane.GetWavePane()->GetStartOffset());
     settings.templateJob = job;
-    // The case XML is named by the case ID, which must stay a plain name.
-    const std::string xmlName = report.data.patient.CaseID + ".xml";
-    const std::string caseXml = IsPlainFileName(xmlName) ? caseFolder + "/" + xmlName : std::string();
     ReviewFileOutcome outcome;
     std::string error;
     CReportProgress progress(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
-    const bool made = WriteReviewReportFile(report, settings, caseXml, outcome, error);
+    const bool made = WriteReviewReportFile(report, settings, std::string(), outcome, error);
     progress.Made(made);
     if (made) {
         WriteLog("review: report file " + outcome.report);
@@ -77,7 +87,8 @@ void WriteReportFile(const ReviewReport& report, const std::string& caseFolder, 
     }
     WriteLog("review: no report file: " + error);
     progress.End(MakeReportNotMadeTexts(error).status);
-    ShowNotMade(pane, error);
+    if (!ShowRefusal(pane, outcome.caseSave))
+        ShowNotMade(pane, error);
 }
 
 // The printer of the report: the one of Printers.ini (empty: the default
@@ -91,12 +102,12 @@ bool ReportPrinter(const ReviewOutputContext& context, CChanView& pane, std::str
 }
 
 void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const ReviewTemplateJob& job,
-                   const ReviewReport& report, const std::string& caseFolder)
+                   const ReviewReport& report, CCaseReadState& state)
 {
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
         if (Store::PrintPic != 0)
-            WriteReportFile(report, caseFolder, pane, &job);
+            WriteReportFile(report, state, pane, &job);
         WriteLog("OnFilePrint out");
         return;
     }
@@ -113,7 +124,7 @@ void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const Re
                          wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
     } else if (Store::PrintPic != 0) {
-        WriteReportFile(report, caseFolder, pane, &job);
+        WriteReportFile(report, state, pane, &job);
     }
     WriteLog("OnFilePrint out");
 }
@@ -127,13 +138,12 @@ bool AskWhenConclusionTooLong(wxWindow* parent, const ReviewReport& report)
                "Corvella", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
 }
 
-void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report,
-           const std::string& caseFolder)
+void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report, CCaseReadState& state)
 {
     WriteLog("OnFilePrint in");
     if (Store::NoPaper != 0) {
         if (Store::PrintPic != 0)
-            WriteReportFile(report, caseFolder, pane);
+            WriteReportFile(report, state, pane);
         WriteLog("OnFilePrint out");
         return;
     }
@@ -151,34 +161,36 @@ void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewRepo
                          wxString::FromUTF8(error),
                      "Corvella", wxOK | wxICON_ERROR, &pane);
     } else if (Store::PrintPic != 0) {
-        WriteReportFile(report, caseFolder, pane);
+        WriteReportFile(report, state, pane);
     }
     WriteLog("OnFilePrint out");
 }
 
-void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report,
-          const std::string& caseFolder)
+void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewReport& report, CCaseReadState& state)
 {
-    if (ReviewReportCount(caseFolder) > 0 &&
+    if (ReviewReportCount(state) > 0 &&
         wxMessageBox(TextOr("IDS_TXT_REPORTTIP", "A PDF report of this case was made before. Make another one?"),
                      "Corvella", wxOK | wxCANCEL | wxICON_QUESTION, &pane) != wxOK)
         return;
     ReviewTemplateJob job;
-    const bool custom = GatherReviewTemplate(pane, report, job);
+    const bool custom = GatherReviewTemplate(pane, report, CCaseReadStateDoor::Paths(state), job);
     if (!custom && !AskWhenConclusionTooLong(&pane, report))
         return;
     const bool single = Store::SingleReport != 0;
     ReviewSendOutcome outcome;
     std::string error;
     CReportProgress progress(TextOr("IDS_TXT_PRINT", "Printing...").utf8_string());
-    const bool made = MakeReviewPdfReport(report, caseFolder, single, outcome, error, custom ? &job : nullptr);
+    const bool made = MakeReviewPdfReport(report, state, single, outcome, error, custom ? &job : nullptr);
     progress.Made(made);
     if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
         progress.End(MakeReportNotMadeTexts(error).status);
-        ShowNotMade(pane, error, true);
+        if (!ShowRefusal(pane, outcome.caseSave))
+            ShowNotMade(pane, error, true);
         return;
     }
+    // Made and sent, but its count could not go into the case.
+    ShowRefusal(pane, outcome.caseSave);
     wxString status = TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.");
     if (single) {
         ListReport(context.reportFiles, context.reportKinds, std::filesystem::path(outcome.pdf).filename().string(),
@@ -226,7 +238,8 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
     return true;
 }
 
-bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job)
+bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, const CasePaths& read,
+                          ReviewTemplateJob& job)
 {
     const CChanWaveView* wave = pane.GetWavePane();
     const bool single = wave->m_reportKind == 0;
@@ -260,8 +273,8 @@ bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, Rev
     info.leadCount = leads;
     info.leadShown.assign(wave->GetLeadShown(), wave->GetLeadShown() + 18);
     info.start = static_cast<int64_t>(wave->GetStartOffset());
-    info.sampleFile = pane.GetModel().Paths().filtered[kWilsonLeads];
-    info.beatFile = pane.GetModel().Paths().beats[kWilsonLeads];
+    info.sampleFile = read.filtered[kWilsonLeads];
+    info.beatFile = read.beats[kWilsonLeads];
     info.speedIndex = wave->GetSpeedIndex();
     info.gain = static_cast<float>(wave::Gain(wave->GetGainIndex()));
     info.leadPositions.assign(wave->GetLeadPositions(), wave->GetLeadPositions() + 18);
@@ -306,20 +319,59 @@ wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report)
     return dialog;
 }
 
-void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, ReviewOutput what)
+namespace {
+
+// The state of the case the review's report is of: a private copy of the
+// case folder (casestore/CaseReadState.h) made while the files the review
+// opened are still the case's. Results: null, with the box that says why,
+// when the case was analysed again, replaced or removed since the review
+// opened it, or cannot be read.
+std::shared_ptr<CCaseReadState> ReadReviewedState(CChanView& pane)
 {
     const std::string caseFolder = CurrentCaseFolder();
+    const std::shared_ptr<const CCaseFileSet> opened = pane.GetModel().WaveFiles();
+    const auto refused = [&] {
+        const CaseFolderChange change =
+            opened != nullptr ? ChangeSinceOpened(*opened, caseFolder) : CaseFolderChange::Removed;
+        WriteLog("review: the files of the case " + caseFolder +
+                 " were replaced since the review opened; no report is made of them");
+        wxMessageBox(ReviewText(ReplacedCaseTextKey(change, true)), "Corvella", wxOK | wxICON_WARNING, &pane);
+        return nullptr;
+    };
+    if (opened != nullptr && !opened->Current())
+        return refused();
+    auto state = std::make_shared<CCaseReadState>();
+    std::string why;
+    if (!state->Open(caseFolder, &why)) {
+        WriteLog("review: the report cannot be drawn: " + why);
+        ShowNotMade(pane, why);
+        return nullptr;
+    }
+    // Still the review's files once the copy is made: the copy is of them.
+    if (opened != nullptr && !opened->Current())
+        return refused();
+    return state;
+}
+
+} // namespace
+
+void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, ReviewOutput what)
+{
+    const std::shared_ptr<CCaseReadState> state = ReadReviewedState(pane);
+    if (state == nullptr)
+        return;
+    const std::string read = CCaseReadStateDoor::Folder(*state);
     ReviewReport report;
     std::string error;
-    if (!GatherReviewReport(pane, caseFolder, context.currentCase, report, error)) {
-        WriteLog("review: the report cannot be drawn: " + error);
-        ShowNotMade(pane, error);
+    if (!GatherReviewReport(pane, read, context.currentCase, report, error)) {
+        WriteLog("review: the report cannot be drawn: " + CCaseReadStateDoor::AsCaseFolder(*state, error));
+        ShowNotMade(pane, CCaseReadStateDoor::AsCaseFolder(*state, error));
         return;
     }
     ReviewTemplateJob job;
-    if (what != ReviewOutput::Send && GatherReviewTemplate(pane, report, job)) {
+    if (what != ReviewOutput::Send && GatherReviewTemplate(pane, report, CCaseReadStateDoor::Paths(*state), job)) {
         if (what == ReviewOutput::Print) {
-            PrintTemplate(context, pane, job, report, caseFolder);
+            PrintTemplate(context, pane, job, report, *state);
             return;
         }
         wxDialog* dialog = MakeReviewTemplatePreview(&pane, job, error);
@@ -331,7 +383,7 @@ void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, Review
         const int answer = dialog->ShowModal();
         dialog->Destroy();
         if (answer == wxID_PRINT)
-            PrintTemplate(context, pane, job, report, caseFolder);
+            PrintTemplate(context, pane, job, report, *state);
         return;
     }
     switch (what) {
@@ -340,14 +392,14 @@ void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, Review
         const int answer = dialog->ShowModal();
         dialog->Destroy();
         if (answer == wxID_PRINT)
-            Print(context, pane, report, caseFolder);
+            Print(context, pane, report, *state);
         break;
     }
     case ReviewOutput::Print:
-        Print(context, pane, report, caseFolder);
+        Print(context, pane, report, *state);
         break;
     case ReviewOutput::Send:
-        Send(context, pane, report, caseFolder);
+        Send(context, pane, report, *state);
         break;
     }
 }

@@ -3,6 +3,7 @@
 // The review's Print, Preview and Send: the state the review shows gathered
 // into a report, handed to the report pages, and the outcome shown.
 
+#include "workstation/core/CaseMemberFiles.h"
 #include "workstation/reportpages/ReviewReport.h"
 
 #include <string>
@@ -22,8 +23,11 @@ bool GatherReviewReport(const CChanView& pane, const std::string& caseFolder, co
 wxDialog* MakeReviewPreview(wxWindow* parent, const ReviewReport& report);
 
 // The custom template job of the report, when the print style chose a
-// template that exists. Results: false for the built-in page.
-bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, ReviewTemplateJob& job);
+// template that exists, its waves drawn from the case files `read` (the
+// copy of the state the report is of). Results: false for the built-in
+// page.
+bool GatherReviewTemplate(const CChanView& pane, const ReviewReport& report, const CasePaths& read,
+                          ReviewTemplateJob& job);
 // The preview window of the template's pages (not yet shown); null with
 // the reason when the template cannot be drawn.
 wxDialog* MakeReviewTemplatePreview(wxWindow* parent, const ReviewTemplateJob& job, std::string& error);
@@ -39,5 +43,8 @@ struct ReviewOutputContext {
     std::vector<std::string>& reportKinds;
 };
 
-// Runs the command for the case shown in `pane`.
+// Runs the command for the case shown in `pane`: the report is of the
+// analysis the review opened, read from a private copy of the case; when
+// the case was analysed again, replaced or removed since, nothing is
+// printed or written and a box says why.
 void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, ReviewOutput what);

@@ -46,7 +46,6 @@ RgbImage DrawPage(const std::string& kind, const std::string& folder, bool* draw
     ModuleReportJob job;
     job.module = module;
     job.part = part;
-    job.caseFolder = folder;
     job.drawPage = [&](CReportDC& dc, const ReportRect& page, int index) {
         const bool done = drawer->draw(dc, page, source, index);
         if (drawn != nullptr)

@@ -6,6 +6,9 @@
 // as its one argument.
 #include "platform/AtomicFile.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/casestore/InterruptedWork.h"
+#include "workstation/casestore/StagedCaseFolder.h"
+#include "workstation/casestore/tests/support/FolderFiles.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
 #include "workstation/report/CDrawObject.h"
@@ -17,6 +20,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -50,7 +55,8 @@ protected:
         job.info.CaseID = "0000001";
         job.info.CaseName = "Alice Smith";
         job.info.CaseHistoryID = "H-17";
-        job.caseFolder = caseFolder;
+        job.caseState = std::make_shared<CCaseReadState>();
+        ASSERT_TRUE(job.caseState->Open(caseFolder));
         job.conclusion = "Normal FCG";
         job.drawPage = [this](CReportDC& dc, const ReportRect& page, int index) {
             pagesDrawn.push_back({index, page});
@@ -348,4 +354,73 @@ TEST_F(ModuleReport, AnOwnTemplateGetsTheFieldTextsAndTheModulesBoxes)
     job.ownTemplate.path = folder.Path() + "/missing.rpt";
     EXPECT_TRUE(DrawModuleReportPreview(job, 5, error).empty());
     EXPECT_FALSE(error.empty());
+}
+
+// The electronic report brought the case XML up to date in the case folder
+// as it stood, over a re-analysis or another program's XML, and cut its
+// aECG file from the analysis copy as it stood. The report is of the state
+// the window read: made with the case XML brought up to date onto it, or
+// not made at all, the outcome saying why.
+TEST_F(ModuleReport, TheReportAndItsCaseXmlGoOnlyOntoTheStateRead)
+{
+    settings.writeAecg = true;
+    job.aecg = true;
+    const struct {
+        const char* what;
+        const char* kind;                       // of the stage that puts the change in place
+        std::map<std::string, std::string> put; // files it writes there
+        CaseSaveOutcome outcome;
+        std::set<std::string> written; // the case's files the report leaves changed
+    } cases[] = {
+        {"nothing", nullptr, {}, CaseSaveOutcome::Saved, {"0000001.xml"}},
+        {"another module's result", kModuleStageKind, {{"hrt.kdx", "hrt"}}, CaseSaveOutcome::Saved, {"0000001.xml"}},
+        {"a re-analysis", kAnalysisStageKind, {{"tmpecg.kdx", "samples"}}, CaseSaveOutcome::Reanalysed, {}},
+        {"the case XML written by another program",
+         kModuleStageKind,
+         {{"0000001.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CaseInfo><ID>HIS-9</ID></CaseInfo>"}},
+         CaseSaveOutcome::Rewritten,
+         {}},
+    };
+    const std::string pristine = folder.Path() + "/pristine";
+    fs::copy(caseFolder, pristine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(caseFolder);
+        fs::remove_all(reports);
+        fs::copy(pristine, caseFolder);
+        job.caseState = std::make_shared<CCaseReadState>();
+        ASSERT_TRUE(job.caseState->Open(caseFolder));
+        if (c.kind != nullptr) {
+            CStagedCaseFolder stage;
+            ASSERT_TRUE(stage.Begin(caseFolder, c.kind));
+            for (const auto& [name, data] : c.put)
+                ASSERT_TRUE(WriteFileAtomically(stage.Work() + "/" + name, data));
+            ASSERT_TRUE(stage.Commit());
+        }
+        const auto before = FolderFiles(caseFolder);
+        RecordingStarter programs;
+        ModuleFileOutcome outcome;
+        std::string error;
+        const bool made = WriteModuleReportFile(job, settings, programs, outcome, error);
+        EXPECT_EQ(made, c.outcome == CaseSaveOutcome::Saved) << error;
+        EXPECT_EQ(outcome.caseSave, c.outcome) << error;
+        EXPECT_EQ(ChangedFiles(before, FolderFiles(caseFolder)), c.written);
+        for (const auto& [name, data] : c.put) {
+            std::string now;
+            ASSERT_EQ(ReadWholeFile(caseFolder + "/" + name, now), FileReadResult::Ok);
+            EXPECT_EQ(now, data);
+        }
+        if (!made) {
+            EXPECT_TRUE(FolderNames(reports).empty()) << "a report of the old state";
+            EXPECT_EQ(error, CaseSaveRefusalText(c.outcome, caseFolder, "0000001.xml"));
+            continue;
+        }
+        // The _info.xml is the case XML as the case now holds it.
+        std::string info, xml;
+        ASSERT_EQ(ReadWholeFile(outcome.infoXml, info), FileReadResult::Ok);
+        ASSERT_EQ(ReadWholeFile(caseFolder + "/0000001.xml", xml), FileReadResult::Ok);
+        EXPECT_EQ(info, xml);
+        EXPECT_NE(info.find("Normal FCG"), std::string::npos);
+        EXPECT_FALSE(outcome.dataXml.empty()) << outcome.dataRefused;
+    }
 }

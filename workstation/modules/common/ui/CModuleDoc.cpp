@@ -42,7 +42,7 @@ bool CModuleDoc::OpenCaseState(std::string* why)
         return false;
     }
     auto state = std::make_shared<CCaseReadState>();
-    if (!state->Open(host->CaseFolder(), why))
+    if (!ReadModuleCaseState(*host, *state, why))
         return false;
     m_case = std::move(state);
     return true;

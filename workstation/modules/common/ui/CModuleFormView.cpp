@@ -324,14 +324,13 @@ bool CModuleFormView::MakeReportJob(ModuleReportJob& job, std::string& error)
     job.part = ReportPart();
     job.info = m_host.CurrentCase();
     job.hospitalName = Store::HospitalName;
-    job.caseFolder = m_host.CaseFolder();
+    job.caseState = m_case;
     job.leadCount = m_leadCount;
     job.conclusion = GetConclusion();
     job.paper = ModulePaper(m_module, Store::A4);
     job.boxDrawers = &m_host.Registry();
     job.printerPdf.enabled = Store::UsePrinterPDF != 0;
     job.printerPdf.programDir = m_host.ProgramFolder();
-    job.printerPdf.caseFolder = job.caseFolder;
     const std::string name = SelfTemplateName();
     if (const ModuleReportPart* part = job.Part(); part != nullptr && !name.empty()) {
         job.ownTemplate.path = TemplatePath(m_host.ProgramFolder(), part->templateFolder, name);
@@ -470,10 +469,17 @@ bool CModuleFormView::ExportElectronicReport(std::string* why)
     }
     if (!made) {
         WriteLog(log + "no report file: " + error);
+        // A case changed since the window read it says so in its box.
+        if (CaseSaveRefusalKey(outcome.caseSave)[0] != '\0') {
+            TellSaveOutcome(outcome.caseSave);
+            return false;
+        }
         if (why != nullptr)
             *why = error;
         return false;
     }
+    if (outcome.caseSave == CaseSaveOutcome::Failed)
+        WriteLog(log + "the case XML was not brought up to date");
     for (const std::string& file : outcome.reports)
         WriteLog(log + "report file " + file);
     if (settings.notifyProgram && !outcome.programStarted && !outcome.programError.empty()) {
@@ -489,9 +495,8 @@ void CModuleFormView::OnSend()
 {
     if (!m_module.HasSend())
         return;
-    const std::string caseFolder = m_host.CaseFolder();
     WriteLog("\r\n " + m_module.logName + "发送开始");
-    if (ModuleReportCount(caseFolder, m_module) > 0 &&
+    if (m_case != nullptr && ModuleReportCount(*m_case, m_module) > 0 &&
         Ask(Text("IDS_TXT_REPORTTIP", "A PDF report of this case was made before. Make another one?"),
             wxOK | wxCANCEL | wxICON_QUESTION) != wxID_OK)
         return;
@@ -534,10 +539,17 @@ void CModuleFormView::OnSend()
     }
     if (!made) {
         WriteLog(type + "模块: PDF文件生成失败了. " + error);
-        Ask(wxString::FromUTF8(MakeReportNotMadeTexts(error, true).box), wxOK | wxICON_ERROR);
+        // A case changed since the window read it says so in its box.
+        if (CaseSaveRefusalKey(outcome.caseSave)[0] != '\0')
+            TellSaveOutcome(outcome.caseSave);
+        else
+            Ask(wxString::FromUTF8(MakeReportNotMadeTexts(error, true).box), wxOK | wxICON_ERROR);
         return;
     }
     WriteLog(type + "模块: PDF文件生成成功了.");
+    // Sent, but its count could not go into the case.
+    if (outcome.sent && !outcome.counted)
+        TellSaveOutcome(outcome.caseSave, "the report count of " + m_module.logName + " is not saved");
     // Never "sent" for a report that went nowhere.
     if (!outcome.sent)
         Ask(Text(kSendNotAvailableKey, "Sending is not available: the report was saved but not sent."),

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the module windows need of the application, without knowing the
-// application: the current case and folders, the open module and lead
+// application: the current case, the program folder, the open module and lead
 // count, the start page, the main menu, the re-analysis flag, the term
 // dialog, the program's report list, the report-sending step and the
 // patient summary. The application implements it (its own members stay
@@ -21,11 +21,10 @@ class wxFrame;
 
 class CModuleHost : public IModuleShell {
 public:
-    // The program folder with a trailing '/', and the case root.
+    // The program folder with a trailing '/'. The case's folder is the
+    // shell's to know (IModuleShell): the windows read and save their case
+    // only through the state their load read (ReadModuleCaseState).
     virtual std::string ProgramFolder() const = 0;
-    virtual std::string ArchiveFolder() const = 0;
-    // The current case's folder (archive folder + '/' + case ID).
-    std::string CaseFolder() const override { return ArchiveFolder() + "/" + CurrentCase().CaseID; }
     // The lead count the open module was opened with (g_leadCount).
     virtual int LeadCount() const = 0;
     // Set while the Reanalyse command runs the views' initial update again.

@@ -430,9 +430,7 @@ bool CVLPFormView::GatherReport(ModuleReportJob& job, std::string& error)
     // What the panes show now, marks as edited; nothing is reloaded.
     m_analysis.m_strDiagnosis = job.conclusion;
     auto data = std::make_shared<SaecgPageData>(m_analysis.PageData());
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     job.pageCount = 1;
     job.drawPage = [data, context](CReportDC& dc, const ReportRect& page, int) {
         DrawSaecgPage(dc, page, *data, context);

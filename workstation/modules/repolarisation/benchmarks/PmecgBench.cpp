@@ -73,7 +73,6 @@ ModuleReportJob PmecgJob(const CModuleRegistry& registry, const std::string& cas
     job.module = registry.FindById("pmecg");
     job.info = ReadFolderCaseInfo(caseFolder);
     job.info.CasePace = "1";
-    job.caseFolder = caseFolder;
     return job;
 }
 

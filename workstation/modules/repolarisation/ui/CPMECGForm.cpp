@@ -185,6 +185,7 @@ void CPMECGForm::LoadCase()
     // FinishLoad.
     m_ratioValues.fill(0);
     m_classify = false;
+    m_madeClasses.reset();
     m_beats = CaseState() != nullptr ? WilsonBeatCount(*CaseState()) : 0;
     m_storedParamsWhole = CaseState() != nullptr && ReadPaceMakerParams(*CaseState(), m_storedParams);
     if (Paced()) {
@@ -210,15 +211,27 @@ void CPMECGForm::FinishLoad()
     if (!m_classify)
         return;
     m_classify = false;
-    CCalcPMEcg calc(LeadCount(), CaseState());
+    // Made on the case the window read and shown; opening writes nothing.
+    auto calc = std::make_unique<CCalcPMEcg>(LeadCount(), CaseState());
     std::string why;
-    if (!calc.AnalyseAndSave(&why))
+    if (!calc->Analyse(&why))
+        WriteLog("PMECG模块: " + why);
+    TakeClasses(*calc);
+    m_madeClasses = std::move(calc);
+    ShowCase();
+}
+
+void CPMECGForm::SaveMadeClasses()
+{
+    if (m_madeClasses == nullptr)
+        return;
+    const std::unique_ptr<CCalcPMEcg> calc = std::move(m_madeClasses);
+    std::string why;
+    if (!calc->SaveResults(&why))
         WriteLog("PMECG模块: " + why);
     else
-        KeepSavedParams(calc.GetParams());
-    TellSaveOutcome(calc.LastSave(), why);
-    TakeClasses(calc);
-    ShowCase();
+        KeepSavedParams(calc->GetParams());
+    TellSaveOutcome(calc->LastSave(), why);
 }
 
 void CPMECGForm::KeepSavedParams(const PaceMakerParams& saved)
@@ -376,6 +389,7 @@ bool CPMECGForm::ApplyParameters(const PaceMakerParams& values, std::string& why
     }
     m_params = calc.GetParams();
     KeepSavedParams(m_params);
+    m_madeClasses.reset(); // the setting saved classes of its own
     std::copy(calc.GetRatios(), calc.GetRatios() + 8, m_ratioValues.begin());
     ShowRatios();
     return true;
@@ -401,9 +415,7 @@ bool CPMECGForm::GatherReport(ModuleReportJob& job, std::string& error)
     view.leadPositions = m_wave->LeadOffsets();
     view.hasRatios = Paced();
     view.ratios = m_ratioValues;
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     context.settings.b5 = job.paper != 0;
     auto page = std::make_shared<PmecgPage>();
     if (CaseState() == nullptr) {

@@ -47,10 +47,14 @@ public:
 
     // Reads the case again: the waves, the parameters and the ratios
     // (classified once and kept; again only when the beats changed). It
-    // saves nothing through an exchange: classes to make are made, saved
-    // and shown by FinishLoad, once the read no longer holds the case.
+    // saves nothing: classes to make are made and shown by FinishLoad, and
+    // go into the case when the window closes (SaveMadeClasses) or with
+    // the next setting.
     void LoadCase();
     void FinishLoad();
+    // The classes the load made, put in place onto the case the window
+    // read; a case changed since is told. Nothing when none were made.
+    void SaveMadeClasses();
 
     // The commands (public for the window tests).
     void SelectSpeed(int index);
@@ -112,6 +116,8 @@ private:
     int m_legacyKinds = 0;
     int m_beats = 0;         // of the case as the window read it
     bool m_classify = false; // LoadCase left the classes to FinishLoad
+    // The classes FinishLoad made, not yet in the case.
+    std::unique_ptr<CCalcPMEcg> m_madeClasses;
     PaceMakerParams m_params;
     // pacepm.kdx as the form last read or saved it (the parameter dialog
     // opens with it); whole: the file held a whole record.

@@ -36,3 +36,9 @@ CModuleFormView* CPMECGView::CaseForm() const
 {
     return m_form;
 }
+
+void CPMECGView::SaveOnClose()
+{
+    if (m_form != nullptr)
+        m_form->SaveMadeClasses();
+}

@@ -246,9 +246,7 @@ bool CQtForm::GatherReport(ModuleReportJob& job, std::string& error)
     const float gains[3] = {5.0f, 10.0f, 20.0f};
     const float gain = gains[std::clamp(m_gain->GetSelection(), 0, 2)];
     const int speed = std::clamp(m_speed->GetSelection(), 0, 2);
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     job.aecg = true;
     job.aecgByteOffset = page.stripStartByte;
     job.pageCount = 1;

@@ -237,9 +237,7 @@ bool CStleForm::GatherReport(ModuleReportJob& job, std::string& error)
         error = "the ST-level result could not be written: " + why;
         return false;
     }
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     const std::shared_ptr<const CCaseReadState> state = CaseState();
     if (state == nullptr) {
         error = "the case was not read";

@@ -15,9 +15,7 @@ bool ModuleConclusionFits(const ModuleReportJob& job, unsigned kind, int rows, i
     dc.SetMapMode(kMapIsotropic);
     dc.SetWindowExt(page.Width(), page.Height());
     dc.SetViewportExt(dc.Width(), dc.Height());
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     CPrint<CReportDC> renderer(context);
     PageRegions regions {};
     renderer.LayoutPage(kind, regions, nullptr, page, rows, 0);

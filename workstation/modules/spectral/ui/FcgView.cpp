@@ -234,7 +234,8 @@ bool CFcgForm::SaveData()
     std::string why;
     const CaseSaveOutcome outcome = m_spectra.calc->SaveViewAndConclusion(GetConclusion(), &why);
     if (outcome != CaseSaveOutcome::Saved) {
-        WriteLog("FCG模块: the parameters and the conclusion of " + Host().CaseFolder() + " are not saved: " + why);
+        WriteLog("FCG模块: the parameters and the conclusion of case " + Host().CurrentCase().CaseID +
+                 " are not saved: " + why);
         saved = false;
     }
     TellSaveOutcome(outcome, why);
@@ -293,9 +294,7 @@ bool CFcgForm::GatherReport(ModuleReportJob& job, std::string& error)
     in.axisAngle_rad = m_axisAngle_rad;
     in.findingsText = job.conclusion;
     in.physicianName = job.info.PhysicianName;
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     context.programDir = Host().ProgramFolder();
     job.pageCount = 1;
     job.ownTemplate.fillBox = [params = MakeFcgBoxParams(in)](CReportGenerator& engine, int element, int) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The HFECG module's document: the case's hfe.kdx loaded once when the
-// module opens (made when the case has none, recovered when stale), held
-// in memory while the module is open, and written back whole, conclusion
+// module opens (made when the case has none, recovered when stale, in the
+// window's own copy of the case: opening writes nothing), held in memory
+// while the module is open, and written back whole, conclusion
 // included, when the form saves (closing, or before a re-analysis). Marks
 // change only here; the views read them at every paint.
 
@@ -21,9 +22,9 @@ public:
     bool OnNewDocument() override;
 
     // Every read of the case's state (the opening, each re-analysis) loads
-    // hfe.kdx from it, a missing or stale one made first. The calling
-    // thread holds no read of the case folder. Results: false when the
-    // state cannot be read; Loaded() tells whether the result could.
+    // hfe.kdx from it, a missing or stale one made first in the window's
+    // copy. Results: false when the state cannot be read; Loaded() tells
+    // whether the result could.
     bool OpenCaseState(std::string* why = nullptr) override;
     bool Loaded() const { return m_result->IsLoaded(); }
 

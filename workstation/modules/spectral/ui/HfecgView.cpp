@@ -372,9 +372,7 @@ bool CHFEcgForm::GatherReport(ModuleReportJob& job, std::string& error)
     data.leadCount = m_nLeads;
     job.pageCount = m_nLeads > 12 ? 2 : 1;
     job.aecg = true;
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     context.settings.b5 = job.paper != 0;
     job.drawPage = [data, context](CReportDC& dc, const ReportRect& page, int index) {
         CPrint<CReportDC> renderer(context);

@@ -95,10 +95,15 @@ CaseSaveOutcome CHRTGraphView::StoreFound(std::string* error)
 
 CaseSaveOutcome CHRTGraphView::Save(std::string* error)
 {
-    if (m_noEvents || m_case == nullptr)
+    if (m_case == nullptr)
         return CaseSaveOutcome::Saved;
+    // Opening wrote nothing: a stale file of a case without events goes now.
+    if (m_noEvents)
+        return StoreFound(error);
     std::string why;
     const CaseSaveOutcome saved = SaveHrtFile(*m_case, m_contents, &why);
+    if (saved == CaseSaveOutcome::Saved)
+        m_found = HrtFileOutcome::Read;
     if (saved != CaseSaveOutcome::Saved) {
         WriteLog("HRT模块: the HRT results could not be written: " + why);
         if (error != nullptr)

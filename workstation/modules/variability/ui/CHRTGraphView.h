@@ -44,9 +44,9 @@ public:
     bool Step(int step);
     void ShowAverage();
     // Writes hrt.kdx with the shown event onto the case it read
-    // (SaveHrtFile). Results: Saved when written or when there are no
-    // events (nothing to keep); otherwise why not (error, when given,
-    // names the file and why).
+    // (SaveHrtFile); without events, removes the file the case read holds
+    // (StoreFound). Results: Saved when the case holds it; otherwise why
+    // not (error, when given, names the file and why).
     CaseSaveOutcome Save(std::string* error = nullptr);
 
     bool HasEvents() const { return !m_noEvents; }

@@ -163,13 +163,6 @@ void CHRTForm::Load()
         m_waves->SelectBeat(std::max(0, m_graph->ShownFirstBeat() - 1), 0);
 }
 
-bool CHRTForm::FinishLoad()
-{
-    std::string why;
-    const CaseSaveOutcome stored = m_graph->StoreFound(&why);
-    return TellSaveOutcome(stored, why);
-}
-
 bool CHRTForm::Save()
 {
     std::string why;
@@ -281,9 +274,7 @@ bool CHRTForm::GatherReport(ModuleReportJob& job, std::string& error)
         return false;
     }
     const HrtFileContents contents = m_graph->Contents();
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = Host().CurrentCase();
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     context.programDir = Host().ProgramFolder();
     job.pageCount = 1;
     job.conclusion.clear();
@@ -317,12 +308,6 @@ void CHRTView::LoadData()
 {
     if (m_form != nullptr)
         m_form->Load();
-}
-
-void CHRTView::FinishLoad()
-{
-    if (m_form != nullptr)
-        m_form->FinishLoad();
 }
 
 void CHRTView::SaveData()

@@ -48,11 +48,10 @@ public:
 
     // Shows the case as the view's load read it (CaseState()).
     void Load();
-    // The file Load computed goes in place (CHRTGraphView::StoreFound).
-    // Results: true when it did.
-    bool FinishLoad();
-    // Keeps the shown event (CHRTGraphView::Save); a case changed under
-    // the window is told. Results: true when saved.
+    // Keeps the shown event, or removes the file of a case without events
+    // (CHRTGraphView::Save: what Load found goes into the case only here,
+    // opening writes nothing); a case changed under the window is told.
+    // Results: true when saved.
     bool Save();
 
     void OnPrevious() { StepEvent(-1); }
@@ -109,7 +108,6 @@ public:
 protected:
     void CreateWindows(wxWindow* frame) override;
     void LoadData() override;
-    void FinishLoad() override;
 
 private:
     CHRTForm* m_form = nullptr;

@@ -45,12 +45,10 @@ wxString Unit(int param)
 }
 
 // The renderer's context for the module's page: the settings and texts of
-// the program, the current case.
-PrintContext PageContext(const CModuleHost& host, const std::string& caseFolder)
+// the program, the job's case as the window read it.
+PrintContext PageContext(const CModuleHost& host, const ModuleReportJob& job)
 {
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = host.CurrentCase();
-    context.caseFolder = caseFolder;
+    PrintContext context = ModulePageContext(job);
     context.programDir = host.ProgramFolder();
     return context;
 }
@@ -276,7 +274,7 @@ bool CHRVForm::GatherReport(ModuleReportJob& job, std::string& error)
         return false;
     }
     const std::shared_ptr<const HrvDisplay> display = m_display;
-    const PrintContext context = PageContext(Host(), job.caseFolder);
+    const PrintContext context = PageContext(Host(), job);
     const std::string conclusion = job.conclusion;
     job.pageCount = 1;
     job.drawPage = [display, context, conclusion](CReportDC& dc, const ReportRect& page, int) {
@@ -338,7 +336,7 @@ bool CHRVForm::ConclusionFits(const ModuleReportJob& job) const
     // The diagnosis region of the built-in page, measured on a picture
     // surface of the page.
     const ReportRect page = ModulePageRect(job.paper);
-    CPrint<CReportDC> renderer(PageContext(Host(), job.caseFolder));
+    CPrint<CReportDC> renderer(PageContext(Host(), job));
     PageRegions regions {};
     renderer.LayoutPage(1, regions, nullptr, page, 12, 0);
     ModuleReportJob probe = job;

@@ -389,9 +389,7 @@ bool CTvcgFormView::GatherReport(ModuleReportJob& job, std::string& error)
         error = "the case has no Frank recording";
         return false;
     }
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     context.programDir = Host().ProgramFolder();
     const int beat = m_view->CurrentBeat();
     const std::string samples = m_view->SamplePath(), beats = m_view->BeatPath();

@@ -303,7 +303,7 @@ void CVcgForm::Load()
     m_editor.UseCase(CaseState());
     m_editor.Load();
     if (m_editor.BeatFile() == CCalcVcgPara::BeatFile::Damaged)
-        WriteLog("VCG模块: the Frank diagnosis file of " + Host().CaseFolder() +
+        WriteLog("VCG模块: the Frank diagnosis file of case " + Host().CurrentCase().CaseID +
                  " is damaged; the case needs a re-analysis");
     VCG_PARAM stored;
     std::string prompt;
@@ -315,17 +315,6 @@ void CVcgForm::Load()
     m_wavePane->SetEditor(&m_editor);
     FillParamList();
     UpdatePlayButtons();
-}
-
-void CVcgForm::FinishLoad()
-{
-    // The window opens with the record of the boundaries as loaded; the
-    // prompt text behind it stays.
-    std::string error;
-    CaseSaveOutcome outcome = CaseSaveOutcome::Saved;
-    if (!m_editor.SaveLoadedRecord(&error, &outcome))
-        WriteLog("VCG模块: " + error);
-    TellSaveOutcome(outcome, error);
 }
 
 bool CVcgForm::Save(std::string* error, CaseSaveOutcome* outcome)
@@ -572,9 +561,7 @@ bool CVcgForm::GatherReport(ModuleReportJob& job, std::string& error)
             job.pagePictureSuffixes.push_back(part->pictureSuffixes[static_cast<size_t>(planes.PlaneOfPage(page))]);
     job.aecg = true;
     job.aecgLeadSystem = 1;
-    PrintContext context = PrintContextFromStore();
-    context.currentCase = job.info;
-    context.caseFolder = job.caseFolder;
+    PrintContext context = ModulePageContext(job);
     context.programDir = Host().ProgramFolder();
     const std::string conclusion = job.conclusion;
     const double zoom = VcgOverviewGain(m_overviewGain->GetSelection());

@@ -58,9 +58,9 @@ public:
     // Loads the case's averaged Frank beat and its prompt text, as the
     // view's load read the case, and shows them (again after a re-analysis;
     // the windows stay).
+    // Opening writes nothing: the record of the loaded boundaries goes onto
+    // the case with the window's save.
     void Load();
-    // After Load: the record of the loaded boundaries goes onto the case.
-    void FinishLoad();
     // Writes what the window holds onto the case it read. Results: true
     // when every file that had to be written is in place; false with error
     // (outcome, when given, why nothing was put in place).

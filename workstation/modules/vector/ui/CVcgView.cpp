@@ -29,12 +29,6 @@ void CVcgView::LoadData()
         m_form->Load();
 }
 
-void CVcgView::FinishLoad()
-{
-    if (m_form != nullptr)
-        m_form->FinishLoad();
-}
-
 void CVcgView::SaveData()
 {
     if (m_form == nullptr)

@@ -17,7 +17,6 @@ public:
 protected:
     void CreateWindows(wxWindow* frame) override;
     void LoadData() override;
-    void FinishLoad() override;
 
 private:
     CVcgForm* m_form = nullptr;

@@ -15,6 +15,7 @@
 #include "workstation/core/tests/support/UserNotices.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
+#include "workstation/review/tests/ui/ReviewOpening.h"
 #include "workstation/review/ui/CCHANSFrame.h"
 #include "workstation/review/ui/CChanView.h"
 #include "workstation/review/ui/ReviewPrinting.h"
@@ -108,18 +109,7 @@ protected:
         queue.Stop();
     }
 
-    CWaveDoc* Open()
-    {
-        ReviewOpenOptions options;
-        options.paths = MakeCasePaths(caseFolder);
-        options.pane.programDir = folder.Path() + "/";
-        options.pane.leadCount = 12;
-        options.caseId = info.CaseID;
-        options.title = info.CaseID + " " + info.CaseName;
-        CWaveDoc* doc = OpenReviewDocument(*manager, options);
-        RunEventLoopFor(300);
-        return doc;
-    }
+    CWaveDoc* Open() { return OpenReviewOn(*manager, caseFolder, folder.Path() + "/", info); }
 
     TempFolder folder {"reviewfail"};
     TempFolder cupsFolder {"reviewfailcups"};

@@ -320,7 +320,7 @@ TEST_F(ReviewWindow, PreviewThroughTheChosenTemplateAndAcrossThePaper)
     std::string error;
     ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     ReviewTemplateJob job;
-    ASSERT_TRUE(GatherReviewTemplate(*pane, report, job));
+    ASSERT_TRUE(GatherReviewTemplate(*pane, report, pane->GetModel().Paths(), job));
     EXPECT_EQ(job.templatePath, templates + "/Ward.rpt");
     // The boxes get the review's state: its gain and its lead rows.
     EXPECT_EQ(job.wave.gain, 20.0f);
@@ -344,7 +344,7 @@ TEST_F(ReviewWindow, PreviewThroughTheChosenTemplateAndAcrossThePaper)
     pane = doc->Pane();
     ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
     EXPECT_EQ(report.landscape, 1);
-    EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
+    EXPECT_FALSE(GatherReviewTemplate(*pane, report, pane->GetModel().Paths(), job));
     preview = MakeReviewPreview(parent, report);
     preview->SetSize(1200, 900);
     preview->Show();
@@ -853,7 +853,7 @@ TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
     std::string error;
     wave->onSingleLead(2);
     ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
-    ASSERT_TRUE(GatherReviewTemplate(*pane, report, job));
+    ASSERT_TRUE(GatherReviewTemplate(*pane, report, pane->GetModel().Paths(), job));
     EXPECT_EQ(job.templatePath, templates + "/Solo.rpt");
     EXPECT_EQ(job.wave.layoutFlag, 0);
     EXPECT_EQ(job.wave.singleLead, 2);
@@ -865,7 +865,7 @@ TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
     // The 12-lead report has no template of its own here: the built-in page.
     pane->RequestReport(ReviewOutput::Preview);
     ASSERT_NO_FATAL_FAILURE(GatherReport(*pane, caseFolder, info, report));
-    EXPECT_FALSE(GatherReviewTemplate(*pane, report, job));
+    EXPECT_FALSE(GatherReviewTemplate(*pane, report, pane->GetModel().Paths(), job));
 }
 
 // "8s" stood centred on its second at the right edge of a narrow window,

@@ -11,77 +11,12 @@
 #include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/casestore/tests/support/HoldKeptProbe.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
+#include "workstation/modules/catalog/tests/ui/ModuleWindowUse.h"
 #include "workstation/modules/common/ui/CModuleFormView.h"
 #include "workstation/modules/common/ui/CModuleView.h"
-#include "workstation/modules/latepotential/CVlpAnalysis.h"
-#include "workstation/modules/latepotential/ui/CVLPFormView.h"
-#include "workstation/modules/repolarisation/ui/CPMECGForm.h"
-#include "workstation/modules/repolarisation/ui/CQTWaveView.h"
-#include "workstation/modules/repolarisation/ui/CQtForm.h"
-#include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
-#include "workstation/modules/repolarisation/ui/CStleForm.h"
-#include "workstation/modules/spectral/ui/FcgTabView.h"
-#include "workstation/modules/spectral/ui/FcgView.h"
-#include "workstation/modules/spectral/ui/HfecgView.h"
-#include "workstation/modules/variability/ui/CHRTView.h"
-#include "workstation/modules/variability/ui/CHRVView.h"
-#include "workstation/modules/vector/ui/CTvcgFormView.h"
-#include "workstation/modules/vector/ui/CVcgForm.h"
-
-#include <wx/notebook.h>
 
 #include <map>
 #include <vector>
-
-namespace {
-
-// Every file of a folder by its name, with its bytes; none when it is gone.
-std::map<std::string, std::string> FolderFiles(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        std::string data;
-        ReadWholeFile(entry.path().string(), data);
-        files[entry.path().filename().string()] = data;
-    }
-    return files;
-}
-
-// What a user does in a window once it stands: steps, pages, clicks,
-// other tabs, other leads; each reads the case again.
-void UseTheWindow(CModuleFormView* form)
-{
-    if (auto* hrt = dynamic_cast<CHRTForm*>(form)) {
-        hrt->OnNext();
-        hrt->OnPrevious();
-    } else if (auto* hfecg = dynamic_cast<CHFEcgForm*>(form)) {
-        hfecg->OnNext();
-        hfecg->OnNextGroup();
-    } else if (auto* fcg = dynamic_cast<CFcgForm*>(form)) {
-        fcg->SelectTab(1);
-        fcg->TabView(1)->ChooseLeadCommand(247);
-    } else if (auto* tvcg = dynamic_cast<CTvcgFormView*>(form)) {
-        tvcg->OnNext();
-    } else if (auto* saecg = dynamic_cast<CVLPFormView*>(form)) {
-        saecg->ToggleBeat(0);
-        saecg->ToggleBeat(0);
-        saecg->SetFilter(CVlpAnalysis::kFilter40Hz);
-    } else if (auto* qt = dynamic_cast<CQtForm*>(form)) {
-        qt->Wave()->ChooseCentreBeat(4);
-    } else if (auto* stle = dynamic_cast<CStleForm*>(form)) {
-        stle->Trend()->SetCursorBeat(2);
-        stle->Trend()->ShowPage(0);
-    } else if (auto* pmecg = dynamic_cast<CPMECGForm*>(form)) {
-        pmecg->ShowPage(2);
-    } else if (auto* vcg = dynamic_cast<CVcgForm*>(form)) {
-        vcg->SelectTab(1);
-    } else if (auto* hrv = dynamic_cast<CHRVForm*>(form)) {
-        hrv->Tabs()->SetSelection(1);
-    }
-}
-
-} // namespace
 
 class ModuleLoad : public ModuleWindowTest {};
 
@@ -206,20 +141,7 @@ TEST_F(ModuleLoad, EveryWindowsCloseWritesNothingOntoACaseChangedUnderItAndSaysW
         std::function<void(const std::string& caseFolder)> change;
         const char* key;
     } changes[] = {
-        {"analysed again",
-         [](const std::string& folder) {
-             // The next analysis finds one beat fewer in either lead system.
-             CStagedCaseFolder stage;
-             ASSERT_TRUE(stage.Begin(folder, kAnalysisStageKind));
-             for (const std::string& beats : {stage.Paths().beats[kWilsonLeads], stage.Paths().beats[kFrankLeads]}) {
-                 std::string records;
-                 ASSERT_EQ(ReadWholeFile(beats, records), FileReadResult::Ok);
-                 std::filesystem::remove(beats);
-                 ASSERT_TRUE(WriteFileAtomically(beats, records.substr(504)));
-             }
-             ASSERT_TRUE(stage.Commit());
-         },
-         "IDS_TXT_REANALYSEDCLOSE"},
+        {"analysed again", [](const std::string& folder) { PutReanalysisInPlace(folder); }, "IDS_TXT_REANALYSEDCLOSE"},
         {"restored from a backup",
          [](const std::string& folder) {
              const std::string made = folder + "-restored";

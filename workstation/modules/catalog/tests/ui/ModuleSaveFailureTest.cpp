@@ -79,25 +79,3 @@ TEST_F(ModuleSaveFailure, EveryWindowThatCannotSaveAtItsCloseSaysWhichFileAndWhy
         fs::remove(*road.file);
     }
 }
-
-// What a window writes as it opens (the VCG record of the boundaries
-// loaded) went to the program log alone when it could not be written.
-TEST_F(ModuleSaveFailure, AWindowThatCannotSaveAsItOpensSaysWhichFileAndWhy)
-{
-    caseFolder = MakeAnalysedCase(folder, kCaseId, 12, true);
-    ASSERT_FALSE(caseFolder.empty());
-    paths = MakeCasePaths(caseFolder);
-    OpenWorkstation("Modules");
-    MessageTexts messages;
-    const ModuleDescriptor* module = host->registry.Find(kModuleVcg);
-    ASSERT_NE(module, nullptr);
-    fs::remove(paths.vcgReport);
-    host->onCaseStateRead = [&] { fs::create_directory(paths.vcgReport); };
-    ASSERT_EQ(OpenModule(*host, host->registry, module->command), ModuleOpenResult::Opened);
-    host->onCaseStateRead = nullptr;
-    ASSERT_EQ(host->notSaved.size(), 1u);
-    EXPECT_NE(host->notSaved[0].find(paths.vcgReport + ": " + std::strerror(EISDIR)), std::string::npos)
-        << host->notSaved[0];
-    fs::remove(paths.vcgReport);
-    manager->CloseDocuments(true);
-}

@@ -104,7 +104,6 @@ CasePageJob::CasePageJob(const std::string& kind, const std::string& caseFolder,
     int part = 0;
     job.module = registry.FindPageKind(kind, &part);
     job.part = part;
-    job.caseFolder = caseFolder;
     drawer = registry.PageDrawer(kind);
     source.caseFolder = caseFolder;
     source.leadCount = leadCount;

@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
+#include "workstation/casestore/CaseReadStateFiles.h"
 #include "workstation/modules/common/ModuleSend.h"
 #include "workstation/report/tests/CupsTestQueue.h"
 #include "workstation/report/tests/ReportTestTools.h"
@@ -50,7 +51,8 @@ protected:
         job.module = registry.FindById("fcg");
         job.info.CaseID = "0000001";
         job.info.CaseName = "Alice Smith";
-        job.caseFolder = caseFolder;
+        job.caseState = std::make_shared<CCaseReadState>();
+        ASSERT_TRUE(job.caseState->Open(caseFolder));
         job.conclusion = "Normal FCG";
         job.drawPage = [](CReportDC& dc, const ReportRect& page, int index) {
             dc.Rectangle(page.left + 200, page.top + 200, page.right - 200, page.bottom - 200);
@@ -59,7 +61,6 @@ protected:
         };
         job.printerPdf.enabled = true;
         job.printerPdf.programDir = folder.Path() + "/program/";
-        job.printerPdf.caseFolder = caseFolder;
         job.printerPdf.timeoutMs = 60000;
         ChoosePrinter(CCupsTestQueue::kPostScriptQueue);
         settings.saveFolder = folder.Path() + "/reports";
@@ -95,9 +96,12 @@ TEST_F(ModuleReportPrinter, TheElectronicReportIsThePrintersPostScript)
     ASSERT_EQ(outcome.reports.size(), 1u);
     EXPECT_EQ(outcome.reports[0], settings.saveFolder + "/20240309100507042_0000001__FCGA.pdf");
     EXPECT_EQ(CheckedPdfPageCount(outcome.reports[0]), 1);
+    // The driver writes into the window's own copy of the case, never
+    // into the case.
     std::string ps;
-    ASSERT_EQ(ReadWholeFile(caseFolder + "/tmp.ps", ps), FileReadResult::Ok);
+    ASSERT_EQ(ReadWholeFile(CCaseReadStateDoor::Folder(*job.caseState) + "/tmp.ps", ps), FileReadResult::Ok);
     EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(caseFolder + "/tmp.ps"));
     EXPECT_EQ(queue.JobCount(), 0) << "a job reached the scheduler";
     EXPECT_FALSE(outcome.infoXml.empty());
     EXPECT_TRUE(std::filesystem::exists(outcome.infoXml));

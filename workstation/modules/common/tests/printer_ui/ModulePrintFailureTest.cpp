@@ -110,6 +110,10 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Module", wxPoint(0, 0), wxSize(1024, 768));
         frame->CreateStatusBar();
         form = new TestForm(frame, host, *host.registry.FindById("hrv"), 12, ModuleFormOptions {true, true, true});
+        // The state of the case a module view's load hands its form.
+        auto state = std::make_shared<CCaseReadState>();
+        EXPECT_TRUE(ReadModuleCaseState(host, *state));
+        form->SetCaseState(state);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(form, 1, wxEXPAND);
         frame->SetSizer(sizer);

@@ -37,7 +37,7 @@ public:
     }
     void ReopenStartPage() override { ++startPageOpened; }
     std::string ProgramFolder() const override { return programFolder; }
-    std::string ArchiveFolder() const override { return archiveFolder; }
+    std::string CaseFolder() const override { return archiveFolder + "/" + info.CaseID; }
     int LeadCount() const override { return leads; }
     bool IsReanalysing() const override { return reanalysing; }
     void TranslateMainMenu() override {}

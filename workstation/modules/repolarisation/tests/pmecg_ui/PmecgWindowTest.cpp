@@ -145,16 +145,17 @@ TEST_F(PmecgWindow, PacedCaseShowsTheSavedRatiosWithEveryCommandInsideTheWindow)
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(host->module, kModulePmecg);
         EXPECT_TRUE(form->Wave()->Paced());
-        // The row shows what pacepm.kdx keeps, and some beats were paced.
-        const std::vector<std::string> saved = SavedRatioCells(paths.pacePm);
-        ASSERT_EQ(saved.size(), 8u);
-        EXPECT_EQ(ShownCells(form), saved);
-        EXPECT_NE(saved, std::vector<std::string>(8, "0.00%"));
+        // Some beats were paced; the opening classified them (the first
+        // time) and wrote nothing, or showed what its close kept.
+        const std::vector<std::string> shown = ShownCells(form);
+        EXPECT_NE(shown, std::vector<std::string>(8, "0.00%"));
         EXPECT_FALSE(form->Wave()->PaceColumns().empty());
+        if (language[0] == 'E')
+            EXPECT_FALSE(fs::exists(paths.pacePm));
+        else
+            EXPECT_EQ(SavedRatioCells(paths.pacePm), shown);
         // The beat kinds are the analysis's: the classes live beside them.
         EXPECT_EQ(Bytes(paths.beats[kWilsonLeads]), beatsBefore);
-        std::vector<int> classes;
-        EXPECT_TRUE(ReadPacingClasses(paths, classes));
 
         const wxRect window = parent->GetScreenRect();
         for (int id : std::initializer_list<int> {
@@ -229,6 +230,11 @@ TEST_F(PmecgWindow, PacedCaseShowsTheSavedRatiosWithEveryCommandInsideTheWindow)
         manager->CloseDocuments(true);
         RunEventLoopFor(200);
         EXPECT_EQ(host->module, -1);
+        // The close kept what the window showed, the classes beside the beats.
+        EXPECT_EQ(SavedRatioCells(paths.pacePm), shown);
+        std::vector<int> classes;
+        EXPECT_TRUE(ReadPacingClasses(paths, classes));
+        EXPECT_EQ(Bytes(paths.beats[kWilsonLeads]), beatsBefore);
     }
 }
 
@@ -309,6 +315,10 @@ TEST_F(PmecgWindow, SettingsOutliveAReanalysisAndAClose)
 
 TEST_F(PmecgWindow, ParameterDialogRefusesWhatCannotBeAndKeepsTheFile)
 {
+    // The classes the first opening made are kept by its close.
+    ASSERT_NE(Open(), nullptr);
+    manager->CloseDocuments(true);
+    RunEventLoopFor(200);
     CPMECGForm* form = Open();
     ASSERT_NE(form, nullptr);
     const std::string before = Bytes(paths.pacePm);
@@ -530,7 +540,7 @@ TEST_F(PmecgWindow, EighteenLeadsFitAndPageByNine)
     CPMECGForm* form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->LeadCount(), 18);
-    EXPECT_EQ(ShownCells(form), SavedRatioCells(paths.pacePm));
+    const std::vector<std::string> shown = ShownCells(form);
     // Every name has its own place, one under the other.
     for (int i = 1; i < 18; ++i)
         EXPECT_GE(form->LeadColumn()->LabelRect(i).y, form->LeadColumn()->LabelRect(i - 1).GetBottom()) << i;
@@ -543,6 +553,10 @@ TEST_F(PmecgWindow, EighteenLeadsFitAndPageByNine)
     form->ShowPage(2);
     for (int i = 0; i < 18; ++i)
         EXPECT_EQ(form->Wave()->GetLeadShown()[i], i >= 9 ? 1 : 0) << i;
+    // The close keeps the classes the opening made.
+    manager->CloseDocuments(true);
+    RunEventLoopFor(200);
+    EXPECT_EQ(SavedRatioCells(paths.pacePm), shown);
 }
 
 TEST_F(PmecgWindow, BeatKindsAnOlderVersionOverwroteAreToldOnce)
@@ -577,7 +591,8 @@ TEST_F(PmecgWindow, ParametersAndClassesThatCannotBeSavedAreToldWithTheFileAndWh
     WritePulses(paths);
     fs::remove(paths.pacePm);
     fs::remove(paths.paceClass);
-    // The classes made at the opening meet a folder in their file's place.
+    // The classes made at the opening are kept to the window; they meet a
+    // folder in their file's place when the window saves them.
     host->onCaseStateRead = [&] {
         if (!fs::exists(paths.paceClass))
             fs::create_directory(paths.paceClass);
@@ -585,9 +600,8 @@ TEST_F(PmecgWindow, ParametersAndClassesThatCannotBeSavedAreToldWithTheFileAndWh
     CPMECGForm* form = Open();
     ASSERT_NE(form, nullptr);
     host->onCaseStateRead = nullptr;
-    ASSERT_EQ(host->notSaved.size(), 1u);
+    EXPECT_TRUE(host->notSaved.empty());
     const std::string refused = std::string(": ") + std::strerror(EISDIR);
-    EXPECT_NE(host->notSaved[0].find(paths.paceClass + refused), std::string::npos) << host->notSaved[0];
 
     for (const char* pace : {"1", "0"}) {
         SCOPED_TRACE(std::string("pace field ") + pace);
@@ -607,5 +621,10 @@ TEST_F(PmecgWindow, ParametersAndClassesThatCannotBeSavedAreToldWithTheFileAndWh
         EXPECT_TRUE(fs::is_directory(paths.pacePm));
         fs::remove(paths.pacePm);
     }
+    host->info.CasePace = "1";
+    manager->CloseDocuments(true);
+    RunEventLoopFor(200);
+    ASSERT_EQ(host->notSaved.size(), 1u);
+    EXPECT_NE(host->notSaved[0].find(paths.paceClass + refused), std::string::npos) << host->notSaved[0];
     fs::remove(paths.paceClass);
 }

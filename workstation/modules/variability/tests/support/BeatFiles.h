@@ -125,4 +125,31 @@ struct Case {
     }
 };
 
+// Sinus rhythm of 800 ms with `events` ventricular premature beats
+// (coupling 480 ms, pause 1120 ms), each followed by the sinus intervals
+// 760, 760, 770, 790, 810, 830, 850 ... By hand, per event: TO =
+// (760 + 760 - 800 - 800) / (800 + 800) = -5 %; the steepest run of five
+// is 770 .. 850 in steps of 20 from window position 6: TS = 20 ms/RR.
+inline std::vector<Beat> TurbulenceBeats(int events)
+{
+    std::vector<int> rr(30, 800);
+    std::vector<size_t> ventricular;
+    const int after[] = {760, 760, 770, 790, 810, 830, 850};
+    for (int e = 0; e < events; ++e) {
+        rr.push_back(480);
+        ventricular.push_back(rr.size()); // the beat that ends the coupling interval
+        rr.push_back(1120);
+        for (int v : after)
+            rr.push_back(v);
+        for (int k = 0; k < 25; ++k)
+            rr.push_back(850 - 2 * k);
+        for (int k = 0; k < 10; ++k)
+            rr.push_back(800);
+    }
+    std::vector<Beat> beats = BeatsFromIntervals(rr);
+    for (size_t v : ventricular)
+        beats[v].kind = 2;
+    return beats;
+}
+
 } // namespace beatfiles

@@ -39,33 +39,6 @@ std::string Bytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// Sinus rhythm of 800 ms with `events` ventricular premature beats
-// (coupling 480 ms, pause 1120 ms), each followed by the sinus intervals
-// 760, 760, 770, 790, 810, 830, 850 ... By hand, per event: TO =
-// (760 + 760 - 800 - 800) / (800 + 800) = -5 %; the steepest run of five
-// is 770 .. 850 in steps of 20 from window position 6: TS = 20 ms/RR.
-std::vector<beatfiles::Beat> TurbulenceBeats(int events)
-{
-    std::vector<int> rr(30, 800);
-    std::vector<size_t> ventricular;
-    const int after[] = {760, 760, 770, 790, 810, 830, 850};
-    for (int e = 0; e < events; ++e) {
-        rr.push_back(480);
-        ventricular.push_back(rr.size()); // the beat that ends the coupling interval
-        rr.push_back(1120);
-        for (int v : after)
-            rr.push_back(v);
-        for (int k = 0; k < 25; ++k)
-            rr.push_back(850 - 2 * k);
-        for (int k = 0; k < 10; ++k)
-            rr.push_back(800);
-    }
-    std::vector<beatfiles::Beat> beats = beatfiles::BeatsFromIntervals(rr);
-    for (size_t v : ventricular)
-        beats[v].kind = 2;
-    return beats;
-}
-
 class HrtModuleWindow : public VariabilityWindowTest {
 protected:
     void SetUp() override
@@ -79,7 +52,7 @@ protected:
 
     void WriteEvents(int events)
     {
-        const std::vector<beatfiles::Beat> beats = TurbulenceBeats(events);
+        const std::vector<beatfiles::Beat> beats = beatfiles::TurbulenceBeats(events);
         beatfiles::WriteBeats(paths.beats[kWilsonLeads], beats);
         std::filesystem::remove(paths.summary[kWilsonLeads]);
     }
@@ -113,11 +86,9 @@ TEST_F(HrtModuleWindow, ShowsTheEventsOnsetAndSlopeAndStepsThroughThem)
         EXPECT_EQ(graph->Contents().event.slopeStart, 6);
         EXPECT_NEAR(graph->Contents().average.to, -0.05, 1e-12);
         EXPECT_NEAR(graph->Contents().average.ts, 20.0, 1e-9);
-        // Opening wrote the file at once, event 0 current.
+        // Opening writes nothing: the file comes with the close.
+        EXPECT_FALSE(std::filesystem::exists(paths.hrt));
         HrtFileContents stored;
-        ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
-        EXPECT_EQ(stored.eventIndex, 0);
-        EXPECT_EQ(stored.eventCount, 3);
         // The first window starts two beats before the first premature beat (31).
         EXPECT_EQ(graph->ShownFirstBeat(), 29);
         for (int id : {static_cast<int>(CHRTForm::kIdPrevious), static_cast<int>(CHRTForm::kIdNext),
@@ -236,15 +207,21 @@ TEST_F(HrtModuleWindow, TheShownEventIsKeptAndAReanalysisFindsTheEventsAgain)
     EXPECT_EQ(graph->EventCount(), 1);
     EXPECT_EQ(graph->ShownEvent(), 0);
     EXPECT_FALSE(graph->Step(+1) && graph->ShownEvent() != 0);
+    // What the load found goes into the case with the window's next save,
+    // never as it loads.
     HrtFileContents stored;
+    ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
+    EXPECT_EQ(stored.eventCount, 3);
+    view->SaveData();
     ASSERT_TRUE(ReadHrtFile(paths.hrt, stored));
     EXPECT_EQ(stored.eventCount, 1);
 
-    // No event at all: no file, nothing to print.
-    view->SaveData();
+    // No event at all: no file once the window saves, nothing to print.
     WriteEvents(0);
     view->OnInitialUpdate();
     EXPECT_FALSE(view->Form()->Graph()->HasEvents());
+    EXPECT_TRUE(std::filesystem::exists(paths.hrt));
+    view->SaveData();
     EXPECT_FALSE(std::filesystem::exists(paths.hrt));
     EXPECT_FALSE(view->Form()->FindWindow(CModuleFormView::kIdPrint)->IsEnabled());
     RunEventLoopFor(100);
@@ -383,22 +360,14 @@ TEST_F(HrtModuleWindow, TheCloseButtonKeepsTheShownEventTheCloseBoxLeavesTheFile
     view->Form()->OnNext();
     view->Form()->OnNext();
     ASSERT_EQ(view->Form()->Graph()->ShownEvent(), 2);
-    const std::string stored = [&] {
-        std::ifstream file(paths.hrt, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    }();
-    // The frame's close box: hrt.kdx as opening wrote it, event 0.
+    // The frame's close box: the case as it was, without hrt.kdx (the
+    // opening wrote none).
     ASSERT_NE(view->GetFrame(), nullptr);
     view->GetFrame()->Close();
     RunEventLoopFor(300);
     EXPECT_EQ(host->module, -1);
+    EXPECT_FALSE(std::filesystem::exists(paths.hrt));
     HrtFileContents contents;
-    ASSERT_TRUE(ReadHrtFile(paths.hrt, contents));
-    EXPECT_EQ(contents.eventIndex, 0);
-    {
-        std::ifstream file(paths.hrt, std::ios::binary);
-        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), stored);
-    }
     view = Open();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Form()->Graph()->ShownEvent(), 0);
@@ -430,7 +399,7 @@ TEST_F(HrtModuleWindow, SteppingAfterAReanalysisShowsTheEventsReadAndItsCloseSay
     {
         CStagedCaseFolder stage;
         ASSERT_TRUE(stage.Begin(caseFolder, kAnalysisStageKind));
-        std::vector<beatfiles::Beat> beats = TurbulenceBeats(3);
+        std::vector<beatfiles::Beat> beats = beatfiles::TurbulenceBeats(3);
         for (beatfiles::Beat& beat : beats)
             beat.rr = 800;
         const std::string file = stage.Paths().beats[kWilsonLeads];
@@ -517,14 +486,13 @@ TEST_F(HrtModuleWindow, AnEventThatCannotBeKeptIsToldWithTheFileAndWhy)
 {
     const std::string refused = paths.hrt + ": " + std::strerror(EISDIR);
     std::filesystem::remove(paths.hrt);
-    // The opening computes the events and finds hrt.kdx cannot be written.
+    // The opening computes the events and writes nothing; the close finds
+    // hrt.kdx cannot be written.
     host->onCaseStateRead = [&] { std::filesystem::create_directory(paths.hrt); };
     CHRTView* view = Open();
     host->onCaseStateRead = nullptr;
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(host->notSaved.size(), 1u);
-    EXPECT_NE(host->notSaved[0].find(refused), std::string::npos) << host->notSaved[0];
-    host->notSaved.clear();
+    EXPECT_TRUE(host->notSaved.empty());
     view->Form()->OnNext();
     view->Form()->OnCloseCommand();
     ASSERT_EQ(host->notSaved.size(), 1u);

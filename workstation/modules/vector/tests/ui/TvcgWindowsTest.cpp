@@ -371,7 +371,7 @@ TEST_F(TvcgWindows, TheWindowsPageIsWhatThePanesShow)
     ASSERT_TRUE(form->MakeReportJob(job, error)) << error;
     EXPECT_EQ(job.pageCount, 1);
     EXPECT_TRUE(job.aecg);
-    EXPECT_EQ(MakeCasePaths(job.caseFolder).filtered[kFrankLeads], paths.filtered[kFrankLeads]);
+    EXPECT_EQ(job.caseState, form->CaseState());
     EXPECT_EQ(job.aecgLeadSystem, 1);
     ASSERT_TRUE(static_cast<bool>(job.drawPage));
     const std::vector<RgbImage> pages = DrawModuleReportPreview(job, 5, error);
