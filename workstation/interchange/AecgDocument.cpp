@@ -4,12 +4,10 @@
 #include "workstation/interchange/ImportedCaseInfo.h"
 #include "workstation/interchange/ImportedFiles.h"
 
-#include <tinyxml2.h>
-
 #include <exception>
 #include <new>
 
-CAecgDocument::CAecgDocument() : m_xml(std::make_unique<tinyxml2::XMLDocument>()) {}
+CAecgDocument::CAecgDocument() : m_xml(std::make_unique<CXmlTree>()) {}
 
 CAecgDocument::~CAecgDocument() = default;
 
@@ -30,16 +28,16 @@ bool CAecgDocument::Load(const std::string& path)
         m_digest.clear();
         m_problem = problem;
         m_fault = fault;
-        m_xml = std::make_unique<tinyxml2::XMLDocument>();
+        m_xml = std::make_unique<CXmlTree>();
         return false;
     };
     try {
-        m_xml = std::make_unique<tinyxml2::XMLDocument>();
+        m_xml = std::make_unique<CXmlTree>();
         std::string bytes;
         XmlDocumentNotes notes;
         if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem, &m_fault) ||
             !ParseXmlText(bytes, *m_xml, &m_problem, &m_fault, nullptr, &notes)) {
-            m_xml = std::make_unique<tinyxml2::XMLDocument>();
+            m_xml = std::make_unique<CXmlTree>();
             return false;
         }
         m_outsideDeclarations = std::move(notes.outsideDeclarations);

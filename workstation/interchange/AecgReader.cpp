@@ -4,17 +4,12 @@
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/interchange/AecgDocument.h"
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
 
 namespace {
 
@@ -71,9 +66,9 @@ bool IsDecimalNumber(std::string_view text)
     return k == text.size();
 }
 
-bool ReadDouble(const XMLElement* element, double& value)
+bool ReadDouble(const XmlElement element, double& value)
 {
-    const char* text = element ? element->Attribute("value") : nullptr;
+    const char* text = element ? element.Attribute("value") : nullptr;
     if (!text || !IsDecimalNumber(text))
         return false;
     char* end = nullptr;
@@ -96,9 +91,9 @@ double SecondsPer(const char* unit)
     return 0.0;
 }
 
-bool HasUnit(const XMLElement* element)
+bool HasUnit(const XmlElement element)
 {
-    const char* unit = element->Attribute("unit");
+    const char* unit = element.Attribute("unit");
     return unit && *unit;
 }
 
@@ -115,7 +110,7 @@ std::string NoUnit(const std::string& outside)
 // Samples per second an increment element gives, exactly (infinity for
 // an interval too short to divide by); 0 when it gives none, with `why`
 // saying why.
-double ExactRateOf(const XMLElement* increment, const std::string& outside, std::string* why = nullptr)
+double ExactRateOf(const XmlElement increment, const std::string& outside, std::string* why = nullptr)
 {
     double step = 0;
     if (!HasUnit(increment)) {
@@ -123,7 +118,7 @@ double ExactRateOf(const XMLElement* increment, const std::string& outside, std:
             *why = NoUnit(outside);
         return 0;
     }
-    const double unit = SecondsPer(increment->Attribute("unit"));
+    const double unit = SecondsPer(increment.Attribute("unit"));
     if (unit == 0) {
         if (why)
             *why = "is in a unit the import does not read (it reads s, ms and us)";
@@ -140,7 +135,7 @@ double ExactRateOf(const XMLElement* increment, const std::string& outside, std:
 
 // The same rounded to whole samples per second; 0 when it gives none or
 // one above kMaxAecgRate.
-int RateOf(const XMLElement* increment)
+int RateOf(const XmlElement increment)
 {
     const double rate = ExactRateOf(increment, {});
     if (rate < 0.5 || rate > kMaxAecgRate)
@@ -149,10 +144,10 @@ int RateOf(const XMLElement* increment)
 }
 
 // An increment as written: its value and unit, cut to a readable length.
-std::string WrittenIncrement(const XMLElement* increment)
+std::string WrittenIncrement(const XmlElement increment)
 {
-    const char* value = increment->Attribute("value");
-    const char* unit = increment->Attribute("unit");
+    const char* value = increment.Attribute("value");
+    const char* unit = increment.Attribute("unit");
     std::string text = value ? std::string(value).substr(0, 24) : std::string("(no value)");
     if (unit && *unit)
         text.append(" ").append(std::string(unit).substr(0, 8));
@@ -207,41 +202,41 @@ bool ReadDigits(std::string_view text, double scale, double origin, double gain,
 }
 
 // A number of hertz from a control variable's value; 0 when it gives none.
-double HertzOf(const XMLElement* value)
+double HertzOf(const XmlElement value)
 {
     double hz = 0;
     if (!ReadDouble(value, hz) || hz <= 0)
         return 0;
     // A frequency without its unit declares nothing.
-    const char* unit = value->Attribute("unit");
+    const char* unit = value.Attribute("unit");
     if (unit && std::strcmp(unit, "Hz") == 0)
         return hz;
     return unit && std::strcmp(unit, "kHz") == 0 ? hz * 1000 : 0;
 }
 
 // The filters the series' control variables declare.
-SampleFilters DeclaredFilters(const XMLElement* series)
+SampleFilters DeclaredFilters(const XmlElement series)
 {
     SampleFilters filters;
     if (!series)
         return filters;
-    for (const XMLElement* outer = series->FirstChildElement("controlVariable"); outer;
-         outer = outer->NextSiblingElement("controlVariable")) {
-        const XMLElement* filter = outer->FirstChildElement("controlVariable");
-        const XMLElement* code = filter ? filter->FirstChildElement("code") : nullptr;
-        const char* kind = code ? code->Attribute("code") : nullptr;
+    for (XmlElement outer = series.FirstChildElement("controlVariable"); outer;
+         outer = outer.NextSiblingElement("controlVariable")) {
+        const XmlElement filter = outer.FirstChildElement("controlVariable");
+        const XmlElement code = filter ? filter.FirstChildElement("code") : XmlElement();
+        const char* kind = code ? code.Attribute("code") : nullptr;
         if (!kind)
             continue;
         const bool notch = std::strcmp(kind, kAecgNotchFilterCode) == 0;
         const char* wanted = notch ? kAecgNotchFrequencyCode : kAecgCutoffFrequencyCode;
         double hz = 0;
-        for (const XMLElement* part = filter->FirstChildElement("component"); part && hz == 0;
-             part = part->NextSiblingElement("component")) {
-            const XMLElement* variable = part->FirstChildElement("controlVariable");
-            const XMLElement* partCode = variable ? variable->FirstChildElement("code") : nullptr;
-            const char* name = partCode ? partCode->Attribute("code") : nullptr;
+        for (XmlElement part = filter.FirstChildElement("component"); part && hz == 0;
+             part = part.NextSiblingElement("component")) {
+            const XmlElement variable = part.FirstChildElement("controlVariable");
+            const XmlElement partCode = variable ? variable.FirstChildElement("code") : XmlElement();
+            const char* name = partCode ? partCode.Attribute("code") : nullptr;
             if (name && std::strcmp(name, wanted) == 0)
-                hz = HertzOf(variable->FirstChildElement("value"));
+                hz = HertzOf(variable.FirstChildElement("value"));
         }
         if (std::strcmp(kind, kAecgLowPassFilterCode) == 0)
             filters.lowPassHz = hz;
@@ -358,7 +353,7 @@ std::string TimeAfter(const std::string& comparable, double seconds)
 // kAecgSetsApart with `said` naming the starts, each with its set; or
 // kAecgBadValue with `said` naming a relative head whose unit is missing
 // or not read (`outside` as for NoUnit), which tells no time.
-int SetsApart(const std::vector<const XMLElement*>& sets, const std::string& outside, std::string& said)
+int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, std::string& said)
 {
     said.clear();
     if (sets.size() < 2)
@@ -366,12 +361,12 @@ int SetsApart(const std::vector<const XMLElement*>& sets, const std::string& out
     std::vector<std::pair<std::string, std::string>> starts; // comparable, as written with its set
     std::vector<std::string> distinct;
     for (size_t k = 0; k < sets.size(); ++k)
-        for (const XMLElement* component = sets[k]->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* code = FollowPath(component, {"sequence", "code"});
-            const XMLElement* head = FollowPath(component, {"sequence", "value", "head"});
-            const char* name = code ? code->Attribute("code") : nullptr;
-            const char* value = head ? head->Attribute("value") : nullptr;
+        for (XmlElement component = sets[k].FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement code = FollowPath(component, {"sequence", "code"});
+            const XmlElement head = FollowPath(component, {"sequence", "value", "head"});
+            const char* name = code ? code.Attribute("code") : nullptr;
+            const char* value = head ? head.Attribute("value") : nullptr;
             if (!name || !value)
                 continue;
             const bool absolute = std::strcmp(name, "TIME_ABSOLUTE") == 0;
@@ -382,7 +377,7 @@ int SetsApart(const std::vector<const XMLElement*>& sets, const std::string& out
             if (absolute) {
                 comparable = ComparableTime(value);
             } else {
-                const char* unit = head->Attribute("unit");
+                const char* unit = head.Attribute("unit");
                 const double per = SecondsPer(unit);
                 if (!HasUnit(head) || per == 0) {
                     said = "the time sequence TIME_RELATIVE of sequence set " + std::to_string(k + 1) +
@@ -396,10 +391,10 @@ int SetsApart(const std::vector<const XMLElement*>& sets, const std::string& out
                 const bool number = ReadDouble(head, offset) && per != 0;
                 shown += " " + std::string(unit).substr(0, 8) + " after the series' start";
                 // The series of the set: set / component / series.
-                const XMLElement* holder = sets[k]->Parent() ? sets[k]->Parent()->ToElement() : nullptr;
-                const XMLElement* series = holder && holder->Parent() ? holder->Parent()->ToElement() : nullptr;
-                const XMLElement* low = FollowPath(series, {"effectiveTime", "low"});
-                const char* start = low ? low->Attribute("value") : nullptr;
+                const XmlElement holder = sets[k].Parent();
+                const XmlElement series = holder ? holder.Parent() : XmlElement();
+                const XmlElement low = FollowPath(series, {"effectiveTime", "low"});
+                const char* start = low ? low.Attribute("value") : nullptr;
                 if (number && start)
                     comparable = TimeAfter(ComparableTime(start), offset * per);
                 if (comparable.empty()) {
@@ -425,10 +420,10 @@ int SetsApart(const std::vector<const XMLElement*>& sets, const std::string& out
 }
 
 // The first of `names` that `parent` holds twice; nullptr for none.
-const char* HeldTwice(const XMLElement* parent, std::initializer_list<const char*> names)
+const char* HeldTwice(const XmlElement parent, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-        if (const XMLElement* first = parent->FirstChildElement(name); first && first->NextSiblingElement(name))
+        if (const XmlElement first = parent.FirstChildElement(name); first && first.NextSiblingElement(name))
             return name;
     return nullptr;
 }
@@ -436,13 +431,13 @@ const char* HeldTwice(const XMLElement* parent, std::initializer_list<const char
 // A sequence of a set that holds an element twice that it may hold once
 // (two sequences in a component, two values, two digits ...): "" when
 // none does; else what it holds, naming the sequence.
-std::string TwiceInASequence(const std::vector<const XMLElement*>& sets)
+std::string TwiceInASequence(const std::vector<XmlElement>& sets)
 {
     for (size_t k = 0; k < sets.size(); ++k)
-        for (const XMLElement* component = sets[k]->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* sequence = component->FirstChildElement("sequence");
-            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+        for (XmlElement component = sets[k].FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement sequence = component.FirstChildElement("sequence");
+            const XmlElement value = sequence ? sequence.FirstChildElement("value") : XmlElement();
             const char* twice = HeldTwice(component, {"sequence"});
             std::string path = twice ? "component/sequence" : "";
             if (!twice && sequence && (twice = HeldTwice(sequence, {"value", "code"})))
@@ -451,8 +446,8 @@ std::string TwiceInASequence(const std::vector<const XMLElement*>& sets)
                 path = std::string("value/") + twice;
             if (!twice)
                 continue;
-            const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
-            const char* name = code ? code->Attribute("code") : nullptr;
+            const XmlElement code = sequence ? sequence.FirstChildElement("code") : XmlElement();
+            const char* name = code ? code.Attribute("code") : nullptr;
             const std::string which =
                 name && *name ? std::string(name).substr(0, 40) : "sequence of sequence set " + std::to_string(k + 1);
             const std::string kind = std::string_view(which).starts_with("TIME_") ? "the time sequence " : "lead ";
@@ -477,11 +472,11 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
         out.problem = document.Problem();
         return kAecgNotLoaded;
     }
-    const XMLElement* root = document.Xml().RootElement();
-    if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
+    const XmlElement root = document.Xml().RootElement();
+    if (std::strcmp(root.Name(), "AnnotatedECG") != 0)
         return kAecgWrongRoot;
-    const XMLElement* series = FollowPath(root, {"component", "series"});
-    const std::vector<const XMLElement*> sets = AecgSequenceSets(root);
+    const XmlElement series = FollowPath(root, {"component", "series"});
+    const std::vector<XmlElement> sets = AecgSequenceSets(root);
     if (sets.empty())
         return kAecgNoSequences;
     out.filters = DeclaredFilters(series);
@@ -499,25 +494,24 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
     }
     // Every sequence set of the series is read under the same rules: the
     // leads of a second set are part of the recording.
-    std::string joined;
-    for (const XMLElement* set : sets)
-        for (const XMLElement* component = set->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* sequence = component->FirstChildElement("sequence");
-            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+    for (const XmlElement set : sets)
+        for (XmlElement component = set.FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement sequence = component.FirstChildElement("sequence");
+            const XmlElement value = sequence ? sequence.FirstChildElement("value") : XmlElement();
             if (!value)
                 continue;
-            if (const XMLElement* increment = value->FirstChildElement("increment")) {
+            if (const XmlElement increment = value.FirstChildElement("increment")) {
                 out.rate = RateOf(increment);
                 AecgIncrement written {WrittenIncrement(increment), 0, {}};
                 written.rate_Hz = ExactRateOf(increment, outside, &written.problem);
                 out.increments.push_back(std::move(written));
             }
-            const XMLElement* origin = value->FirstChildElement("origin");
-            const XMLElement* scale = value->FirstChildElement("scale");
-            const XMLElement* digits = value->FirstChildElement("digits");
-            const XMLElement* code = sequence->FirstChildElement("code");
-            const char* codeText = code ? code->Attribute("code") : nullptr;
+            const XmlElement origin = value.FirstChildElement("origin");
+            const XmlElement scale = value.FirstChildElement("scale");
+            const XmlElement digits = value.FirstChildElement("digits");
+            const XmlElement code = sequence.FirstChildElement("code");
+            const char* codeText = code ? code.Attribute("code") : nullptr;
             const bool known = codeText && (WilsonLeadIndex(codeText) >= 0 || FrankLeadIndex(codeText) >= 0);
             // A lead we take that lacks a part would leave the document a
             // lead short, and the reason would name only the count.
@@ -536,15 +530,15 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
             if (!ReadDouble(scale, scaleValue))
                 return refuse(lead, "the scale is not a finite number");
             if (scaleValue <= 0)
-                return refuse(lead, "the scale is " + std::string(scale->Attribute("value")) + ", not above 0");
+                return refuse(lead, "the scale is " + std::string(scale.Attribute("value")) + ", not above 0");
             // A voltage without its unit would be taken in one of our
             // choosing: a scale of "0.001" meant in mV, a flat line.
             if (!HasUnit(origin))
                 return refuse(lead, "the origin (value/origin) " + NoUnit(outside));
             if (!HasUnit(scale))
                 return refuse(lead, "the scale (value/scale) " + NoUnit(outside));
-            const double originUnit = MicrovoltsPer(origin->Attribute("unit"));
-            const double scaleUnit = MicrovoltsPer(scale->Attribute("unit"));
+            const double originUnit = MicrovoltsPer(origin.Attribute("unit"));
+            const double scaleUnit = MicrovoltsPer(scale.Attribute("unit"));
             if (originUnit == 0)
                 return refuse(lead, "the origin's unit is no voltage");
             if (scaleUnit == 0)
@@ -553,12 +547,11 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
             sequenceLead.code = codeText;
             std::string problem;
             std::string_view text;
-            if (!ElementCharacterData(digits, text, joined, problem))
+            if (!ElementCharacterData(digits, text, problem))
                 return refuse(lead, "its digits " + problem);
             if (!ReadDigits(text, scaleValue * scaleUnit, originValue * originUnit, gain, base, sequenceLead.samples,
                             problem))
                 return refuse(lead, problem);
-            std::string().swap(joined);
             if (sequenceLead.samples.empty())
                 return refuse(lead, "its digits are empty");
             out.leads.push_back(std::move(sequenceLead));
@@ -571,14 +564,14 @@ std::vector<std::string> AecgLeadCodes(const CAecgDocument& document)
     std::vector<std::string> codes;
     if (!document.IsLoaded())
         return codes;
-    for (const XMLElement* set : AecgSequenceSets(document.Xml().RootElement()))
-        for (const XMLElement* component = set->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* sequence = component->FirstChildElement("sequence");
-            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
-            const char* type = value ? value->Attribute("xsi:type") : nullptr;
-            const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
-            const char* text = code ? code->Attribute("code") : nullptr;
+    for (const XmlElement set : AecgSequenceSets(document.Xml().RootElement()))
+        for (XmlElement component = set.FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement sequence = component.FirstChildElement("sequence");
+            const XmlElement value = sequence ? sequence.FirstChildElement("value") : XmlElement();
+            const char* type = value ? value.Attribute("xsi:type") : nullptr;
+            const XmlElement code = sequence ? sequence.FirstChildElement("code") : XmlElement();
+            const char* text = code ? code.Attribute("code") : nullptr;
             if (type && std::strcmp(type, "SLIST_PQ") == 0 && text)
                 codes.emplace_back(std::string(text).substr(0, 40));
         }

@@ -5,8 +5,6 @@
 #include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
 
-#include <tinyxml2.h>
-
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -250,7 +248,7 @@ TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
     for (const auto& [text, said] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DescribeEarlyEnd(text), "the document ends early: " + said);
-        tinyxml2::XMLDocument doc;
+        CXmlTree doc;
         std::string why;
         XmlFault fault = XmlFault::None;
         EXPECT_FALSE(ParseXmlText(text, doc, &why, &fault));
@@ -262,7 +260,7 @@ TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
         EXPECT_EQ(DescribeEarlyEnd(text), "") << "malformed, not cut short";
     }
     std::string deep;
-    for (int k = 0; k <= TINYXML2_MAX_ELEMENT_DEPTH; ++k)
+    for (int k = 0; k <= kMostXmlDepth; ++k)
         deep += "<a>";
     EXPECT_EQ(DescribeEarlyEnd(deep), "") << "deeper than the parser goes: its own words hold";
 }
@@ -319,7 +317,7 @@ TEST(XmlFaults, WhatTheFileIsInsteadIsSaid)
         {"a PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", XmlFault::Pdf,
          "the file is a PDF document, not XML: it begins with \"%PDF-1.4\""},
         {"nested 600 deep", deep, XmlFault::TooDeep,
-         "its elements nest deeper than " + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) + " levels (at line 2)"},
+         "its elements nest deeper than " + std::to_string(kMostXmlDepth) + " levels (at line 2)"},
     };
     TempFolder temp;
     const std::string path = temp.Path() + "/a.aECG";

@@ -11,7 +11,6 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
-#include <tinyxml2.h>
 
 namespace {
 
@@ -630,22 +629,19 @@ TEST_F(ShapeTest, TheReadBackRefusesATextThatReadsOtherwise)
     std::string returns = text;
     const size_t digits = returns.find("<digits>") + 8;
     returns.replace(returns.find(' ', digits), 1, "&#13;");
-    tinyxml2::XMLDocument given;
+    CXmlTree given;
     ASSERT_TRUE(ParseXmlText(returns, given));
     std::string code;
     ASSERT_TRUE(ComputeIntegrityCode(given, "QVX", AecgCheckTime::LowOrCenter, code));
     const CAecgReading reading(given);
     AecgCodeStamp stamp;
     stamp.key = "QVX";
-    // The document as the parser prints it, with the code.
-    given.RootElement()
-        ->FirstChildElement("caseinformation")
-        ->InsertNewChildElement("uniquecode")
-        ->SetText(code.c_str());
-    tinyxml2::XMLPrinter printer;
-    given.Print(&printer);
-    const std::string printed = printer.CStr();
-    ASSERT_EQ(printed.find("&#13;"), std::string::npos) << "printed as a raw CR";
+    // The document with the code as the old stamp printed it: "&#13;" as
+    // a raw CR, which XML reads as a line feed.
+    std::string printed = returns;
+    printed.replace(printed.find("<caseinformation/>"), 18,
+                    "<caseinformation><uniquecode>" + code + "</uniquecode></caseinformation>");
+    printed.replace(printed.find("&#13;"), 5, "\r");
     std::string why;
     EXPECT_FALSE(CheckStampedText(printed, reading, code, stamp, &why));
     EXPECT_EQ(why, "the stamped document would read differently from the one given");
