@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_set>
 
 namespace {
 
@@ -345,6 +346,9 @@ std::string TimeAfter(const std::string& comparable, double seconds)
     return time + zone;
 }
 
+// The starts a refusal names at most; the others are counted.
+constexpr size_t kNamedStarts = 6;
+
 // Sequence sets that begin at different times are not one recording's
 // leads side by side. A set begins at its time sequence's head: an
 // absolute time (compared as the instant it names), or (TIME_RELATIVE) a
@@ -358,8 +362,8 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
     said.clear();
     if (sets.size() < 2)
         return 0;
-    std::vector<std::pair<std::string, std::string>> starts; // comparable, as written with its set
-    std::vector<std::string> distinct;
+    std::vector<std::string> named; // the first starts, as written with their sets
+    std::unordered_set<std::string> distinct;
     for (size_t k = 0; k < sets.size(); ++k)
         for (XmlElement component = sets[k].FirstChildElement("component"); component;
              component = component.NextSiblingElement("component")) {
@@ -403,19 +407,18 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
                     comparable = number ? std::string("+") + seconds : "?" + shown;
                 }
             }
-            if (std::find(distinct.begin(), distinct.end(), comparable) == distinct.end()) {
-                distinct.push_back(comparable);
-                starts.emplace_back(comparable, shown + " (sequence set " + std::to_string(k + 1) + ")");
-            }
+            // Each start is looked up once: a document of many sets costs
+            // the time of its sets, not of their pairs.
+            if (distinct.insert(std::move(comparable)).second && named.size() < kNamedStarts)
+                named.push_back(shown + " (sequence set " + std::to_string(k + 1) + ")");
             break;
         }
     if (distinct.size() < 2)
         return 0;
-    const size_t shown = std::min<size_t>(starts.size(), 6);
-    for (size_t k = 0; k < shown; ++k)
-        said += (k == 0 ? "" : k + 1 == shown && shown == starts.size() ? " and " : ", ") + starts[k].second;
-    if (starts.size() > shown)
-        said += " and " + std::to_string(starts.size() - shown) + " more";
+    for (size_t k = 0; k < named.size(); ++k)
+        said += (k == 0 ? "" : k + 1 == named.size() && named.size() == distinct.size() ? " and " : ", ") + named[k];
+    if (distinct.size() > named.size())
+        said += " and " + std::to_string(distinct.size() - named.size()) + " more";
     return kAecgSetsApart;
 }
 
