@@ -254,12 +254,59 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A time stamp of HL7 in one form for comparing: its date and time to the
-// second (a time to the day, hour or minute stands for its first second),
-// its fraction without trailing zeros, and, for a time that gives its zone
-// (+HHMM or -HHMM), the instant it names in UTC marked "Z": two writings of
-// one instant compare equal. A time without a zone keeps none; what
-// follows the time that is no zone stays as written.
+// Why a time stamp of HL7 names no time: "" when it names one (its date
+// and time to the year, month, day, hour, minute or second, each field in
+// its range, then a fraction and a zone +HHMM or -HHMM when given); else
+// what is wrong, after "names no time: ". A time that names none would be
+// compared as the instant it rolls into (month 13 as the next January).
+std::string WhyNoTime(std::string_view written)
+{
+    size_t k = 0;
+    while (k < written.size() && IsDigit(written[k]))
+        ++k;
+    if (k < 4 || k > 14 || k % 2 != 0)
+        return "it is no time stamp (YYYYMMDDhhmmss, given to the year, month, day, hour, minute or second)";
+    const auto field = [&](size_t at, size_t n) {
+        int value = 0;
+        for (size_t i = at; i < at + n; ++i)
+            value = value * 10 + (written[i] - '0');
+        return value;
+    };
+    const int year = field(0, 4);
+    const int month = k >= 6 ? field(4, 2) : 1;
+    if (month < 1 || month > 12)
+        return "its month is " + std::to_string(month);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (const int day = k >= 8 ? field(6, 2) : 1; day < 1 || day > days)
+        return "its day is " + std::to_string(day) + " of a month of " + std::to_string(days);
+    if (const int hour = k >= 10 ? field(8, 2) : 0; hour > 23)
+        return "its hour is " + std::to_string(hour);
+    if (const int minute = k >= 12 ? field(10, 2) : 0; minute > 59)
+        return "its minute is " + std::to_string(minute);
+    if (const int second = k >= 14 ? field(12, 2) : 0; second > 59)
+        return "its second is " + std::to_string(second);
+    if (k < written.size() && written[k] == '.') {
+        ++k;
+        while (k < written.size() && IsDigit(written[k]))
+            ++k;
+    }
+    const std::string_view rest = written.substr(k);
+    const bool zoned =
+        rest.size() == 5 && (rest[0] == '+' || rest[0] == '-') && std::all_of(rest.begin() + 1, rest.end(), IsDigit);
+    if (zoned && ((rest[1] - '0') * 10 + (rest[2] - '0') > 14 || (rest[3] - '0') * 10 + (rest[4] - '0') > 59))
+        return "its zone " + std::string(rest) + " is no offset from UTC";
+    return {};
+}
+
+// A time stamp of HL7 that names a time (WhyNoTime) in one form for
+// comparing: its date and time to the second (a time to the day, hour or
+// minute stands for its first second), its fraction without trailing
+// zeros, and, for a time that gives its zone (+HHMM or -HHMM), the instant
+// it names in UTC marked "Z": two writings of one instant compare equal. A
+// time without a zone keeps none; what follows the time that is no zone
+// stays as written.
 std::string ComparableTime(std::string_view written)
 {
     size_t k = 0;
@@ -346,6 +393,18 @@ std::string TimeAfter(const std::string& comparable, double seconds)
     return time + zone;
 }
 
+// Seconds per unit of a relative head's unit, which may be a longer one
+// than an increment's (a set that begins minutes into its series); 0 for
+// a unit we cannot take.
+double HeadSecondsPer(const char* unit)
+{
+    if (unit && std::strcmp(unit, "min") == 0)
+        return 60.0;
+    if (unit && std::strcmp(unit, "h") == 0)
+        return 3600.0;
+    return SecondsPer(unit);
+}
+
 // The starts a refusal names at most; the others are counted.
 constexpr size_t kNamedStarts = 6;
 
@@ -355,13 +414,13 @@ constexpr size_t kNamedStarts = 6;
 // time after its series' start (series/effectiveTime/low). Results: 0 when
 // every set that gives a start gives the same one (or there is one set);
 // kAecgSetsApart with `said` naming the starts, each with its set; or
-// kAecgBadValue with `said` naming a relative head whose unit is missing
-// or not read (`outside` as for NoUnit), which tells no time.
+// kAecgBadValue with `said` naming a head that tells no time: an absolute
+// one or a series' start that names no time (WhyNoTime), a relative one
+// that is no number or whose unit is missing or not read (`outside` as
+// for NoUnit).
 int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, std::string& said)
 {
     said.clear();
-    if (sets.size() < 2)
-        return 0;
     std::vector<std::string> named; // the first starts, as written with their sets
     std::unordered_set<std::string> distinct;
     for (size_t k = 0; k < sets.size(); ++k)
@@ -376,35 +435,49 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
             const bool absolute = std::strcmp(name, "TIME_ABSOLUTE") == 0;
             if (!absolute && std::strcmp(name, "TIME_RELATIVE") != 0)
                 continue;
+            const std::string sequence = std::string("the time sequence ") + name + " of sequence set " +
+                                         std::to_string(k + 1) + ": its head \"";
             std::string comparable;
             std::string shown = std::string(value).substr(0, 40);
             if (absolute) {
+                if (std::string why = WhyNoTime(value); !why.empty()) {
+                    said = sequence + shown + "\" names no time: " + why;
+                    return kAecgBadValue;
+                }
                 comparable = ComparableTime(value);
             } else {
                 const char* unit = head.Attribute("unit");
-                const double per = SecondsPer(unit);
+                const double per = HeadSecondsPer(unit);
                 if (!HasUnit(head) || per == 0) {
-                    said = "the time sequence TIME_RELATIVE of sequence set " + std::to_string(k + 1) +
-                           ": its head \"" + shown + (HasUnit(head) ? " " + std::string(unit).substr(0, 8) : "") +
-                           "\" " +
-                           (HasUnit(head) ? "is in a unit the import does not read (it reads s, ms and us)"
+                    said = sequence + shown + (HasUnit(head) ? " " + std::string(unit).substr(0, 8) : "") + "\" " +
+                           (HasUnit(head) ? "is in a unit the import does not read (it reads s, ms, us, min and h)"
                                           : NoUnit(outside) + " (value/head)");
                     return kAecgBadValue;
                 }
+                shown += " " + std::string(unit).substr(0, 8);
                 double offset = 0;
-                const bool number = ReadDouble(head, offset) && per != 0;
-                shown += " " + std::string(unit).substr(0, 8) + " after the series' start";
+                if (!ReadDouble(head, offset)) {
+                    said = sequence + shown + "\" is no time after its series' start";
+                    return kAecgBadValue;
+                }
                 // The series of the set: set / component / series.
                 const XmlElement holder = sets[k].Parent();
                 const XmlElement series = holder ? holder.Parent() : XmlElement();
                 const XmlElement low = FollowPath(series, {"effectiveTime", "low"});
                 const char* start = low ? low.Attribute("value") : nullptr;
-                if (number && start)
+                if (start) {
+                    if (std::string why = WhyNoTime(start); !why.empty()) {
+                        said = sequence + shown + "\" counts from the series' start \"" +
+                               std::string(start).substr(0, 40) + "\" (effectiveTime/low), which names no time: " + why;
+                        return kAecgBadValue;
+                    }
                     comparable = TimeAfter(ComparableTime(start), offset * per);
+                }
+                shown += " after the series' start";
                 if (comparable.empty()) {
                     char seconds[40];
-                    std::snprintf(seconds, sizeof seconds, "%.9g", number ? offset * per : 0.0);
-                    comparable = number ? std::string("+") + seconds : "?" + shown;
+                    std::snprintf(seconds, sizeof seconds, "%.9g", offset * per);
+                    comparable = std::string("+") + seconds;
                 }
             }
             // Each start is looked up once: a document of many sets costs
