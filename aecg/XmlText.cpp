@@ -236,8 +236,9 @@ namespace {
 // What bytes the parser cannot read as XML text are instead: a PDF
 // document, text in UTF-16 or UTF-32 (by its byte-order mark, or by the
 // zero bytes around the first characters, as XML's own encoding guess
-// goes), EBCDIC text (by its first bytes, the same way), binary data (a zero byte, where the parser would stop and see an
-// empty or cut document). XmlFault::None with `said` empty for none.
+// goes), EBCDIC text (by its first bytes, the same way), binary data (a
+// zero byte, where the parser would stop and see an empty or cut
+// document). XmlFault::None with `said` empty for none.
 XmlFault ForeignBytes(const std::string& bytes, std::string& said)
 {
     if (bytes.starts_with("%PDF-")) {
@@ -271,6 +272,12 @@ XmlFault ForeignBytes(const std::string& bytes, std::string& said)
         said = std::string("the document is ") + wide + " text (" + order +
                "); the import reads XML in UTF-8, or in an ASCII-based encoding its declaration names (such as GBK)";
         return std::string_view(wide) == "UTF-16" ? XmlFault::Utf16 : XmlFault::Utf32;
+    }
+    // "<?xm" in EBCDIC, as XML's own encoding guess reads it.
+    if (bytes.starts_with("\x4C\x6F\xA7\x94")) {
+        said = "the document is EBCDIC text (its first bytes are \"<?xm\" in EBCDIC); the import reads XML in UTF-8, "
+               "or in an ASCII-based encoding its declaration names (such as GBK)";
+        return XmlFault::NotXml;
     }
     if (const size_t zero = bytes.find('\0'); zero != std::string::npos) {
         said = "the file holds binary data, not text: byte " + std::to_string(zero + 1) + " is a zero byte";
@@ -562,6 +569,14 @@ private:
         std::string printable, converted;
         for (char c = ' '; c < 0x7F; ++c)
             printable += c;
+        if (ConvertText(printable, named.c_str(), "UTF-8", converted) && converted != printable) {
+            self->m_problem = "not well-formed XML: its declaration names the encoding " + Shown(named) +
+                              ", which is not ASCII-based, but the text is not in that encoding (its declaration "
+                              "is ASCII text; the readers take UTF-8 and the ASCII-based encodings)" +
+                              self->OnLine();
+            self->m_fault = XmlFault::NotXml;
+            return XML_STATUS_ERROR;
+        }
         for (int b = 0; b < 256; ++b)
             info->map[b] = b < 0x80 ? b : 0x4E00 + b;
         info->data = nullptr;
@@ -854,6 +869,24 @@ private:
                              "> (an XML document has one)");
             if (!rest.starts_with("<"))
                 return fault("the document holds text after its root element (\"" + Shown(rest, 16) + "\")");
+        }
+        // Inside the document type its declarations are at fault, not text
+        // before the root.
+        if (const size_t type = m_text.rfind("<!DOCTYPE", at);
+            !m_rootSeen && !m_documentTypeEnded && type != std::string_view::npos) {
+            const std::string_view name = NameAt(m_text, at);
+            const size_t colons = static_cast<size_t>(std::count(name.begin(), name.end(), ':'));
+            if (colons > 1 || (colons == 1 && (name.front() == ':' || name.back() == ':'))) {
+                m_problem = "not namespace-well-formed XML: the name \"" + Shown(name, 40) +
+                            "\" in the document type declaration is no qualified name (one colon at most, with a "
+                            "name on each side of it)" +
+                            Where();
+                m_fault = XmlFault::NotXml;
+                return;
+            }
+            if (code == XML_ERROR_SYNTAX && !rest.empty() && first != '<')
+                return fault("the document type declaration is not well-formed at \"" + Shown(rest, 16) + "\" (" +
+                             XML_ErrorString(code) + ")");
         }
         if (code == XML_ERROR_SYNTAX && !m_rootSeen && !rest.empty() && first != '<')
             return fault("the document holds text before its root element (\"" + Shown(rest, 16) + "\")");
