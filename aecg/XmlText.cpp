@@ -463,6 +463,25 @@ private:
     }
     std::string OnLine() const { return " on line " + std::to_string(XML_GetCurrentLineNumber(m_parser)); }
 
+    // The line of the current event, as expat counts it (a line feed, a
+    // carriage return and the two together each end a line), counted on
+    // from the last event's: expat's own count goes byte by byte.
+    unsigned long CurrentLine()
+    {
+        const size_t at = static_cast<size_t>(std::max<XML_Index>(XML_GetCurrentByteIndex(m_parser), 0));
+        if (at < m_lineCountedTo || at > m_text.size())
+            return XML_GetCurrentLineNumber(m_parser);
+        const std::string_view piece = m_text.substr(m_lineCountedTo, at - m_lineCountedTo);
+        m_line += static_cast<unsigned long>(std::count(piece.begin(), piece.end(), '\n'));
+        // A carriage return ends a line of its own unless a line feed
+        // follows it (which may lie past this piece).
+        for (size_t cr = piece.find('\r'); cr != std::string_view::npos; cr = piece.find('\r', cr + 1))
+            if (m_lineCountedTo + cr + 1 >= m_text.size() || m_text[m_lineCountedTo + cr + 1] != '\n')
+                ++m_line;
+        m_lineCountedTo = at;
+        return m_line;
+    }
+
     // Ends the parse with the first problem; `problem` says where.
     void Stop(const std::string& problem, XmlFault fault)
     {
@@ -589,9 +608,18 @@ private:
     // document that declares none; a root of another is no aECG.
     std::string Mapped(const XmlQName& q) const
     {
-        if (q.uri == m_documentNamespace)
-            return std::string(q.local);
-        return "{" + std::string(q.uri) + "}" + std::string(q.local);
+        std::string name;
+        MapInto(q, name);
+        return name;
+    }
+    // The same into `name`, whose room is used again.
+    void MapInto(const XmlQName& q, std::string& name) const
+    {
+        if (q.uri == m_documentNamespace) {
+            name.assign(q.local);
+            return;
+        }
+        name.assign("{").append(q.uri).append("}").append(q.local);
     }
 
     static std::string MappedAttribute(const XmlQName& q)
@@ -630,11 +658,11 @@ private:
     void Start(const XML_Char* name, const XML_Char** attributes)
     {
         const XmlQName q = SplitName(name);
-        const unsigned long line = XML_GetCurrentLineNumber(m_parser);
+        const unsigned long line = CurrentLine();
         const std::vector<std::pair<std::string, std::string>> declarations = std::move(m_declarations);
         m_declarations.clear();
         // Deeper than the tree goes, its recursive walks would not end.
-        if (m_open.size() >= static_cast<size_t>(kMostXmlDepth))
+        if (m_depth >= static_cast<size_t>(kMostXmlDepth))
             return Stop("its elements nest deeper than " + std::to_string(kMostXmlDepth) + " levels (at line " +
                             std::to_string(line) + ")",
                         XmlFault::TooDeep);
@@ -650,7 +678,7 @@ private:
                         XmlFault::Unsupported);
         // The files beside the workstation have no namespace of their own:
         // the root's is theirs.
-        if (m_open.empty())
+        if (m_depth == 0)
             m_documentNamespace = q.uri.empty() ? std::string()
                                   : m_utf8      ? std::string(q.uri)
                                                 : std::string(kHl7Namespace);
@@ -702,18 +730,31 @@ private:
                 attribute(std::move(mapped), value, false);
             }
         }
-        const uint32_t parent = m_open.empty() ? 0 : m_open.back().element;
-        const uint32_t last = m_open.empty() ? 0 : m_open.back().lastChild;
-        const uint32_t element = m_doc.AddElement(parent, last, Mapped(q), line, m_attributes);
+        Open* parent = m_depth == 0 ? nullptr : &m_open[m_depth - 1];
+        MapInto(q, m_name);
+        const uint32_t element =
+            m_doc.AddElement(parent ? parent->element : 0, parent ? parent->lastChild : 0, m_name, line, m_attributes);
         if (element == 0)
             return OverBudget("the element <" + Shown(q.Written(), 40) + "> on line " + std::to_string(line));
-        if (!m_open.empty())
-            m_open.back().lastChild = element;
-        const size_t begin = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
-        const size_t tagBytes = static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
-        const bool heard = m_sink && m_sink->element && static_cast<int>(m_open.size()) <= m_sink->depth;
-        m_open.push_back({element, 0, q.Written(), line, heard ? Mapped(q) : std::string(),
-                          heard ? std::string(q.prefix) : std::string(), begin, begin + tagBytes});
+        if (parent)
+            parent->lastChild = element;
+        // The open elements' records are used again, their names' room too:
+        // an element costs no allocation of its own here.
+        if (m_depth == m_open.size())
+            m_open.emplace_back();
+        Open& open = m_open[m_depth++];
+        open.element = element;
+        open.lastChild = 0;
+        open.written.assign(q.prefix);
+        if (!q.prefix.empty())
+            open.written += ':';
+        open.written.append(q.local);
+        open.line = line;
+        const bool heard = m_sink && m_sink->element && static_cast<int>(m_depth) - 1 <= m_sink->depth;
+        open.name.assign(heard ? std::string_view(m_name) : std::string_view());
+        open.prefix.assign(heard ? q.prefix : std::string_view());
+        open.begin = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
+        open.startTagEnd = open.begin + static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
         m_rootSeen = true;
     }
 
@@ -721,9 +762,8 @@ private:
     {
         if (!Flush())
             return;
-        const Open element = std::move(m_open.back());
-        m_open.pop_back();
-        const int depth = static_cast<int>(m_open.size());
+        const Open& element = m_open[--m_depth];
+        const int depth = static_cast<int>(m_depth);
         if (!(m_sink && m_sink->element && depth <= m_sink->depth))
             return;
         const size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
@@ -745,7 +785,7 @@ private:
     // Character data; outside the root expat passes only white space.
     void Text(const XML_Char* text, size_t length)
     {
-        if (m_open.empty())
+        if (m_depth == 0)
             return;
         if (m_pending.empty()) {
             // Most texts end at the next markup: room for that much at once.
@@ -756,7 +796,7 @@ private:
         if (m_pendingLine == 0)
             for (size_t k = 0; k < length; ++k)
                 if (!IsXmlSpace(text[k])) {
-                    m_pendingLine = XML_GetCurrentLineNumber(m_parser);
+                    m_pendingLine = CurrentLine();
                     break;
                 }
         m_pending.append(text, length);
@@ -769,8 +809,8 @@ private:
     bool Flush()
     {
         bool kept = true;
-        if (m_pendingLine != 0 && !m_open.empty()) {
-            const Open& open = m_open.back();
+        if (m_pendingLine != 0 && m_depth != 0) {
+            const Open& open = m_open[m_depth - 1];
             kept = open.lastChild == 0 ? m_doc.SetText(open.element, std::move(m_pending))
                                        : m_doc.SetTail(open.lastChild, std::move(m_pending));
             if (!kept)
@@ -794,11 +834,11 @@ private:
 
     void Instruction(std::string_view target)
     {
-        if (m_open.empty() && !m_rootSeen)
+        if (m_depth == 0 && !m_rootSeen)
             return; // the prolog's (a style sheet) mean nothing to the readers
-        const std::string where = m_open.empty() ? std::string(" after its root element")
-                                                 : " inside the element <" + Shown(m_open.back().written, 40) +
-                                                       "> begun on line " + std::to_string(m_open.back().line);
+        const std::string where = m_depth == 0 ? std::string(" after its root element")
+                                               : " inside the element <" + Shown(m_open[m_depth - 1].written, 40) +
+                                                     "> begun on line " + std::to_string(m_open[m_depth - 1].line);
         Stop("the document holds a processing instruction <?" + Shown(target, 40) + "?>" + OnLine() + where +
                  "; the import does not read processing instructions inside or after the root element",
              XmlFault::Unsupported);
@@ -892,9 +932,9 @@ private:
             return fault("the document holds text before its root element (\"" + Shown(rest, 16) + "\")");
         // Of a wrong end tag expat names the name.
         if (const size_t tag = m_text.rfind("</", at);
-            code == XML_ERROR_TAG_MISMATCH && tag != std::string_view::npos && at - tag <= 2 && !m_open.empty())
+            code == XML_ERROR_TAG_MISMATCH && tag != std::string_view::npos && at - tag <= 2 && m_depth != 0)
             return fault("the end tag </" + Shown(NameAt(m_text, tag + 2), 40) + "> does not close <" +
-                         Shown(m_open.back().written, 40) + ">");
+                         Shown(m_open[m_depth - 1].written, 40) + ">");
         // Inside a comment expat names the byte after "--".
         if (const size_t comment = m_text.rfind("<!--", at);
             code == XML_ERROR_INVALID_TOKEN && comment != std::string_view::npos &&
@@ -930,7 +970,13 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> m_bound;
     // The namespace declarations of the element whose start tag is read.
     std::vector<std::pair<std::string, std::string>> m_declarations;
+    // The open elements, the innermost at m_depth - 1; records past it
+    // wait to be used again.
     std::vector<Open> m_open;
+    size_t m_depth = 0;
+    size_t m_lineCountedTo = 0; // the bytes before it hold m_line - 1 line ends
+    unsigned long m_line = 1;
+    std::string m_name; // of the element whose start tag is read, as the tree reads it
     // The attributes of the element whose start tag is read.
     std::vector<std::string> m_attributeTexts;
     std::vector<std::pair<std::string_view, std::string_view>> m_attributes;

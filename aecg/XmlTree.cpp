@@ -8,15 +8,9 @@
 
 namespace {
 
-constexpr uint32_t kNodePageBits = 14;
-constexpr uint32_t kNodesPerPage = uint32_t {1} << kNodePageBits;
-constexpr uint32_t kAttributesPerPage = uint32_t {1} << 15;
-// A small text's reference: its page above these bits, its offset below.
-constexpr uint32_t kTextPageBits = 20;
-constexpr size_t kTextPageBytes = size_t {1} << kTextPageBits;
-constexpr uint32_t kMostTextPages = uint32_t {1} << (31 - kTextPageBits);
-// A long text's reference: this bit and its index.
-constexpr uint32_t kLongText = uint32_t {1} << 31;
+// Small texts are kept in at most this many pages (2 GiB); a reference
+// holds no more.
+constexpr uint32_t kMostTextPages = uint32_t {1} << 11;
 // Texts longer than this have an allocation of their own, so a page is
 // never left more than this much unused.
 constexpr size_t kLongestPagedText = size_t {64} << 10;
@@ -36,6 +30,7 @@ void CXmlTree::Clear()
     std::vector<std::unique_ptr<char[]>>().swap(m_textPages);
     std::vector<std::string>().swap(m_longTexts);
     std::unordered_map<std::string_view, uint32_t>().swap(m_names);
+    std::fill(std::begin(m_recentNames), std::end(m_recentNames), 0);
     m_nodeCount = 0;
     m_attributeCount = 0;
     m_textPageUsed = 0;
@@ -52,30 +47,6 @@ void CXmlTree::SetTextBudget(size_t bytes)
 XmlElement CXmlTree::RootElement() const
 {
     return m_nodeCount > 1 ? XmlElement(this, 1) : XmlElement();
-}
-
-const CXmlTree::Node& CXmlTree::NodeAt(uint32_t index) const
-{
-    return m_nodePages[index >> kNodePageBits][index & (kNodesPerPage - 1)];
-}
-
-CXmlTree::Node& CXmlTree::NodeAt(uint32_t index)
-{
-    return m_nodePages[index >> kNodePageBits][index & (kNodesPerPage - 1)];
-}
-
-const CXmlTree::Attribute& CXmlTree::AttributeAt(uint32_t index) const
-{
-    return m_attributePages[index / kAttributesPerPage][index % kAttributesPerPage];
-}
-
-const char* CXmlTree::TextAt(uint32_t reference) const
-{
-    if (reference == 0)
-        return "";
-    if (reference & kLongText)
-        return m_longTexts[reference & ~kLongText].c_str();
-    return m_textPages[reference >> kTextPageBits].get() + (reference & (kTextPageBytes - 1));
 }
 
 uint32_t CXmlTree::Keep(std::string_view text, bool& fits)
@@ -129,11 +100,28 @@ uint32_t CXmlTree::KeepLong(std::string&& text, bool& fits)
 uint32_t CXmlTree::KeepName(std::string_view name, bool& fits)
 {
     fits = true;
-    if (const auto found = m_names.find(name); found != m_names.end())
-        return found->second;
-    const uint32_t reference = Keep(name, fits);
-    if (fits && reference != 0 && m_names.size() < kMostSharedNames)
-        m_names.emplace(std::string_view(TextAt(reference), name.size()), reference);
+    if (name.empty())
+        return 0;
+    const size_t slot =
+        (name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 + static_cast<unsigned char>(name.back()) +
+         static_cast<unsigned char>(name[name.size() / 2]) * 131) %
+        kRecentNames;
+    if (const uint32_t recent = m_recentNames[slot]; recent != 0) {
+        const char* kept = TextAt(recent);
+        if (std::strncmp(kept, name.data(), name.size()) == 0 && kept[name.size()] == '\0')
+            return recent;
+    }
+    uint32_t reference = 0;
+    if (const auto found = m_names.find(name); found != m_names.end()) {
+        reference = found->second;
+    } else {
+        reference = Keep(name, fits);
+        if (!fits)
+            return 0;
+        if (m_names.size() < kMostSharedNames)
+            m_names.emplace(std::string_view(TextAt(reference), name.size()), reference);
+    }
+    m_recentNames[slot] = reference;
     return reference;
 }
 
@@ -204,11 +192,6 @@ bool CXmlTree::SetTail(uint32_t element, std::string&& text)
     return fits;
 }
 
-const char* XmlElement::Name() const
-{
-    return m_tree->TextAt(m_tree->NodeAt(m_index).name);
-}
-
 const char* XmlElement::Attribute(std::string_view name) const
 {
     const CXmlTree::Node& node = m_tree->NodeAt(m_index);
@@ -219,11 +202,6 @@ const char* XmlElement::Attribute(std::string_view name) const
             return m_tree->TextAt(attribute.value);
     }
     return nullptr;
-}
-
-int XmlElement::AttributeCount() const
-{
-    return m_tree->NodeAt(m_index).attributeCount;
 }
 
 const char* XmlElement::AttributeName(int k) const
@@ -259,31 +237,4 @@ XmlElement XmlElement::NextSiblingElement(const char* name) const
         if (Named(m_tree->TextAt(m_tree->NodeAt(next).name), name))
             return XmlElement(m_tree, next);
     return {};
-}
-
-XmlElement XmlElement::Parent() const
-{
-    const uint32_t parent = m_tree->NodeAt(m_index).parent;
-    return parent != 0 ? XmlElement(m_tree, parent) : XmlElement();
-}
-
-const char* XmlElement::GetText() const
-{
-    const uint32_t text = m_tree->NodeAt(m_index).text;
-    return text != 0 ? m_tree->TextAt(text) : nullptr;
-}
-
-std::string_view XmlElement::Text() const
-{
-    return m_tree->TextAt(m_tree->NodeAt(m_index).text);
-}
-
-std::string_view XmlElement::Tail() const
-{
-    return m_tree->TextAt(m_tree->NodeAt(m_index).tail);
-}
-
-unsigned long XmlElement::Line() const
-{
-    return m_tree->NodeAt(m_index).line;
 }

@@ -126,11 +126,33 @@ private:
         uint32_t value = 0;
     };
 
-    const Node& NodeAt(uint32_t index) const;
-    Node& NodeAt(uint32_t index);
-    const Attribute& AttributeAt(uint32_t index) const;
+    static constexpr uint32_t kNodePageBits = 14;
+    static constexpr uint32_t kNodesPerPage = uint32_t {1} << kNodePageBits;
+    static constexpr uint32_t kAttributesPerPage = uint32_t {1} << 15;
+    // A small text's reference: its page above these bits, its offset
+    // below; a long text's: kLongText and its index.
+    static constexpr uint32_t kTextPageBits = 20;
+    static constexpr size_t kTextPageBytes = size_t {1} << kTextPageBits;
+    static constexpr uint32_t kLongText = uint32_t {1} << 31;
+
+    const Node& NodeAt(uint32_t index) const
+    {
+        return m_nodePages[index >> kNodePageBits][index & (kNodesPerPage - 1)];
+    }
+    Node& NodeAt(uint32_t index) { return m_nodePages[index >> kNodePageBits][index & (kNodesPerPage - 1)]; }
+    const Attribute& AttributeAt(uint32_t index) const
+    {
+        return m_attributePages[index / kAttributesPerPage][index % kAttributesPerPage];
+    }
     // The text a reference names; "" for 0.
-    const char* TextAt(uint32_t reference) const;
+    const char* TextAt(uint32_t reference) const
+    {
+        if (reference == 0)
+            return "";
+        if (reference & kLongText)
+            return m_longTexts[reference & ~kLongText].c_str();
+        return m_textPages[reference >> kTextPageBits].get() + (reference & (kTextPageBytes - 1));
+    }
     // Keeps a text. Results: its reference (0 for ""); 0 with `fits` false
     // when it would pass the budget.
     uint32_t Keep(std::string_view text, bool& fits);
@@ -145,6 +167,47 @@ private:
     size_t m_textPageUsed = 0; // of the last page
     std::vector<std::string> m_longTexts;
     std::unordered_map<std::string_view, uint32_t> m_names;
+    // The names met last, by a cheap hash of their length and letters: a
+    // document names its elements from a few dozen names.
+    static constexpr size_t kRecentNames = 256;
+    uint32_t m_recentNames[kRecentNames] = {};
     size_t m_textBytes = 0;
     size_t m_textBudget = kXmlTreeTextAllowance;
 };
+
+inline const char* XmlElement::Name() const
+{
+    return m_tree->TextAt(m_tree->NodeAt(m_index).name);
+}
+
+inline XmlElement XmlElement::Parent() const
+{
+    const uint32_t parent = m_tree->NodeAt(m_index).parent;
+    return parent != 0 ? XmlElement(m_tree, parent) : XmlElement();
+}
+
+inline const char* XmlElement::GetText() const
+{
+    const uint32_t text = m_tree->NodeAt(m_index).text;
+    return text != 0 ? m_tree->TextAt(text) : nullptr;
+}
+
+inline std::string_view XmlElement::Text() const
+{
+    return m_tree->TextAt(m_tree->NodeAt(m_index).text);
+}
+
+inline std::string_view XmlElement::Tail() const
+{
+    return m_tree->TextAt(m_tree->NodeAt(m_index).tail);
+}
+
+inline unsigned long XmlElement::Line() const
+{
+    return m_tree->NodeAt(m_index).line;
+}
+
+inline int XmlElement::AttributeCount() const
+{
+    return m_tree->NodeAt(m_index).attributeCount;
+}

@@ -134,11 +134,10 @@ double ExactRateOf(const XmlElement increment, const std::string& outside, std::
     return std::isnan(rate) ? 0 : rate;
 }
 
-// The same rounded to whole samples per second; 0 when it gives none or
-// one above kMaxAecgRate.
-int RateOf(const XmlElement increment)
+// An exact rate rounded to whole samples per second; 0 for none or one
+// above kMaxAecgRate.
+int RateOf(double rate)
 {
-    const double rate = ExactRateOf(increment, {});
     if (rate < 0.5 || rate > kMaxAecgRate)
         return 0;
     return static_cast<int>(RoundHalfAway(rate));
@@ -423,6 +422,7 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
     said.clear();
     std::vector<std::string> named; // the first starts, as written with their sets
     std::unordered_set<std::string> distinct;
+    distinct.reserve(sets.size());
     for (size_t k = 0; k < sets.size(); ++k)
         for (XmlElement component = sets[k].FirstChildElement("component"); component;
              component = component.NextSiblingElement("component")) {
@@ -435,13 +435,16 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
             const bool absolute = std::strcmp(name, "TIME_ABSOLUTE") == 0;
             if (!absolute && std::strcmp(name, "TIME_RELATIVE") != 0)
                 continue;
-            const std::string sequence = std::string("the time sequence ") + name + " of sequence set " +
-                                         std::to_string(k + 1) + ": its head \"";
+            // Words made only for a refusal, not for each of many sets.
+            const auto sequence = [&] {
+                return std::string("the time sequence ") + name + " of sequence set " + std::to_string(k + 1) +
+                       ": its head \"";
+            };
             std::string comparable;
-            std::string shown = std::string(value).substr(0, 40);
+            std::string shown(std::string_view(value).substr(0, 40));
             if (absolute) {
                 if (std::string why = WhyNoTime(value); !why.empty()) {
-                    said = sequence + shown + "\" names no time: " + why;
+                    said = sequence() + shown + "\" names no time: " + why;
                     return kAecgBadValue;
                 }
                 comparable = ComparableTime(value);
@@ -449,7 +452,7 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
                 const char* unit = head.Attribute("unit");
                 const double per = HeadSecondsPer(unit);
                 if (!HasUnit(head) || per == 0) {
-                    said = sequence + shown + (HasUnit(head) ? " " + std::string(unit).substr(0, 8) : "") + "\" " +
+                    said = sequence() + shown + (HasUnit(head) ? " " + std::string(unit).substr(0, 8) : "") + "\" " +
                            (HasUnit(head) ? "is in a unit the import does not read (it reads s, ms, us, min and h)"
                                           : NoUnit(outside) + " (value/head)");
                     return kAecgBadValue;
@@ -457,7 +460,7 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
                 shown += " " + std::string(unit).substr(0, 8);
                 double offset = 0;
                 if (!ReadDouble(head, offset)) {
-                    said = sequence + shown + "\" is no time after its series' start";
+                    said = sequence() + shown + "\" is no time after its series' start";
                     return kAecgBadValue;
                 }
                 // The series of the set: set / component / series.
@@ -467,7 +470,7 @@ int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, s
                 const char* start = low ? low.Attribute("value") : nullptr;
                 if (start) {
                     if (std::string why = WhyNoTime(start); !why.empty()) {
-                        said = sequence + shown + "\" counts from the series' start \"" +
+                        said = sequence() + shown + "\" counts from the series' start \"" +
                                std::string(start).substr(0, 40) + "\" (effectiveTime/low), which names no time: " + why;
                         return kAecgBadValue;
                     }
@@ -578,9 +581,9 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
             if (!value)
                 continue;
             if (const XmlElement increment = value.FirstChildElement("increment")) {
-                out.rate = RateOf(increment);
                 AecgIncrement written {WrittenIncrement(increment), 0, {}};
                 written.rate_Hz = ExactRateOf(increment, outside, &written.problem);
+                out.rate = RateOf(written.rate_Hz);
                 out.increments.push_back(std::move(written));
             }
             const XmlElement origin = value.FirstChildElement("origin");

@@ -83,6 +83,17 @@ TEST(XmlTree, ADocumentReadsElementByElement)
 
     tree.Clear();
     EXPECT_FALSE(tree.RootElement());
+
+    // A line ends at a line feed, a carriage return, or the two together.
+    ASSERT_TRUE(ParseXmlText("<r>\r\n<a/>\r<b/>\n\n<c/>\r\r\n<d/></r>", tree, &why)) << why;
+    unsigned long lines[4] = {};
+    int k = 0;
+    for (XmlElement e = tree.RootElement().FirstChildElement(); e && k < 4; e = e.NextSiblingElement())
+        lines[k++] = e.Line();
+    EXPECT_EQ(lines[0], 2u);
+    EXPECT_EQ(lines[1], 3u);
+    EXPECT_EQ(lines[2], 5u);
+    EXPECT_EQ(lines[3], 7u);
 }
 
 // Texts longer than a page of the tree, and many elements across its pages,
