@@ -447,11 +447,10 @@ public:
 private:
     struct Open {
         uint32_t element;
-        uint32_t lastChild;  // 0 while it has none
-        std::string written; // the name as the text writes it
+        uint32_t lastChild; // 0 while it has none
         unsigned long line;
-        std::string name; // as the tree reads it
-        std::string prefix;
+        std::string name;   // as the tree reads it, for the sink
+        std::string prefix; // as the text writes it
         size_t begin;
         size_t startTagEnd;
     };
@@ -462,6 +461,16 @@ private:
                std::to_string(XML_GetCurrentColumnNumber(m_parser) + 1);
     }
     std::string OnLine() const { return " on line " + std::to_string(XML_GetCurrentLineNumber(m_parser)); }
+
+    // An open element's name as the text writes it: its prefix and its
+    // local name (the tree's name past "{namespace}").
+    std::string Written(const Open& open) const
+    {
+        std::string_view name = m_doc.NameOf(open.element);
+        if (name.starts_with("{") && name.find('}') != std::string_view::npos)
+            name.remove_prefix(name.find('}') + 1);
+        return open.prefix.empty() ? std::string(name) : open.prefix + ":" + std::string(name);
+    }
 
     // The line of the current event, as expat counts it (a line feed, a
     // carriage return and the two together each end a line), counted on
@@ -731,9 +740,13 @@ private:
             }
         }
         Open* parent = m_depth == 0 ? nullptr : &m_open[m_depth - 1];
-        MapInto(q, m_name);
-        const uint32_t element =
-            m_doc.AddElement(parent ? parent->element : 0, parent ? parent->lastChild : 0, m_name, line, m_attributes);
+        // An element of the document's namespace is named by its local
+        // name as expat gives it; others by a name made here.
+        const bool local = q.uri == m_documentNamespace;
+        if (!local)
+            MapInto(q, m_name);
+        const uint32_t element = m_doc.AddElement(parent ? parent->element : 0, parent ? parent->lastChild : 0,
+                                                  local ? q.local : std::string_view(m_name), line, m_attributes);
         if (element == 0)
             return OverBudget("the element <" + Shown(q.Written(), 40) + "> on line " + std::to_string(line));
         if (parent)
@@ -745,14 +758,10 @@ private:
         Open& open = m_open[m_depth++];
         open.element = element;
         open.lastChild = 0;
-        open.written.assign(q.prefix);
-        if (!q.prefix.empty())
-            open.written += ':';
-        open.written.append(q.local);
         open.line = line;
+        open.prefix.assign(q.prefix);
         const bool heard = m_sink && m_sink->element && static_cast<int>(m_depth) - 1 <= m_sink->depth;
-        open.name.assign(heard ? std::string_view(m_name) : std::string_view());
-        open.prefix.assign(heard ? q.prefix : std::string_view());
+        open.name.assign(!heard ? std::string_view() : local ? q.local : std::string_view(m_name));
         open.begin = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
         open.startTagEnd = open.begin + static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
         m_rootSeen = true;
@@ -837,7 +846,7 @@ private:
         if (m_depth == 0 && !m_rootSeen)
             return; // the prolog's (a style sheet) mean nothing to the readers
         const std::string where = m_depth == 0 ? std::string(" after its root element")
-                                               : " inside the element <" + Shown(m_open[m_depth - 1].written, 40) +
+                                               : " inside the element <" + Shown(Written(m_open[m_depth - 1]), 40) +
                                                      "> begun on line " + std::to_string(m_open[m_depth - 1].line);
         Stop("the document holds a processing instruction <?" + Shown(target, 40) + "?>" + OnLine() + where +
                  "; the import does not read processing instructions inside or after the root element",
@@ -934,7 +943,7 @@ private:
         if (const size_t tag = m_text.rfind("</", at);
             code == XML_ERROR_TAG_MISMATCH && tag != std::string_view::npos && at - tag <= 2 && m_depth != 0)
             return fault("the end tag </" + Shown(NameAt(m_text, tag + 2), 40) + "> does not close <" +
-                         Shown(m_open[m_depth - 1].written, 40) + ">");
+                         Shown(Written(m_open[m_depth - 1]), 40) + ">");
         // Inside a comment expat names the byte after "--".
         if (const size_t comment = m_text.rfind("<!--", at);
             code == XML_ERROR_INVALID_TOKEN && comment != std::string_view::npos &&

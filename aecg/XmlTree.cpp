@@ -214,27 +214,20 @@ const char* XmlElement::AttributeValue(int k) const
     return m_tree->TextAt(m_tree->AttributeAt(m_tree->NodeAt(m_index).attributes + static_cast<uint32_t>(k)).value);
 }
 
-namespace {
-
-bool Named(const char* name, const char* wanted)
+XmlElement XmlElement::FirstOf(uint32_t from, const char* name) const
 {
-    return wanted == nullptr || std::strcmp(name, wanted) == 0;
+    for (uint32_t at = from; at != 0; at = m_tree->NodeAt(at).nextSibling)
+        if (name == nullptr || std::strcmp(m_tree->TextAt(m_tree->NodeAt(at).name), name) == 0)
+            return XmlElement(m_tree, at);
+    return {};
 }
-
-} // namespace
 
 XmlElement XmlElement::FirstChildElement(const char* name) const
 {
-    for (uint32_t child = m_tree->NodeAt(m_index).firstChild; child != 0; child = m_tree->NodeAt(child).nextSibling)
-        if (Named(m_tree->TextAt(m_tree->NodeAt(child).name), name))
-            return XmlElement(m_tree, child);
-    return {};
+    return FirstOf(m_tree->NodeAt(m_index).firstChild, name);
 }
 
 XmlElement XmlElement::NextSiblingElement(const char* name) const
 {
-    for (uint32_t next = m_tree->NodeAt(m_index).nextSibling; next != 0; next = m_tree->NodeAt(next).nextSibling)
-        if (Named(m_tree->TextAt(m_tree->NodeAt(next).name), name))
-            return XmlElement(m_tree, next);
-    return {};
+    return FirstOf(m_tree->NodeAt(m_index).nextSibling, name);
 }

@@ -65,6 +65,8 @@ public:
 private:
     friend class CXmlTree;
     XmlElement(const CXmlTree* tree, uint32_t index) : m_tree(tree), m_index(index) {}
+    // The first element from `from` on along its siblings (of that name).
+    XmlElement FirstOf(uint32_t from, const char* name) const;
 
     const CXmlTree* m_tree = nullptr;
     uint32_t m_index = 0;
@@ -103,6 +105,8 @@ public:
     // Results: false when the text would pass the budget.
     bool SetText(uint32_t element, std::string&& text);
     bool SetTail(uint32_t element, std::string&& text);
+    // The name of an element added.
+    const char* NameOf(uint32_t element) const { return TextAt(NodeAt(element).name); }
     // The texts kept so far, in bytes, and the budget.
     size_t TextBytes() const { return m_textBytes; }
     size_t TextBudget() const { return m_textBudget; }

@@ -5,6 +5,7 @@
 #include "workstation/interchange/ImportedFiles.h"
 
 #include <exception>
+#include <future>
 #include <new>
 
 CAecgDocument::CAecgDocument() : m_xml(std::make_unique<CXmlTree>()) {}
@@ -35,13 +36,20 @@ bool CAecgDocument::Load(const std::string& path)
         m_xml = std::make_unique<CXmlTree>();
         std::string bytes;
         XmlDocumentNotes notes;
-        if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem, &m_fault) ||
-            !ParseXmlText(bytes, *m_xml, &m_problem, &m_fault, nullptr, &notes)) {
+        if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem, &m_fault))
+            return false;
+        // The digest is worked out beside the parse, which reads the same
+        // bytes and changes none (where no thread can be had, after it).
+        // A parse that fails waits for it as the future goes, before the
+        // bytes do.
+        std::future<std::string> digest =
+            std::async(std::launch::async | std::launch::deferred, [&bytes] { return BytesDigest(bytes); });
+        if (!ParseXmlText(bytes, *m_xml, &m_problem, &m_fault, nullptr, &notes)) {
             m_xml = std::make_unique<CXmlTree>();
             return false;
         }
         m_outsideDeclarations = std::move(notes.outsideDeclarations);
-        m_digest = BytesDigest(bytes);
+        m_digest = digest.get();
         m_utf8 = IsUtf8XmlText(bytes);
         // The tree holds its own copy of the text.
         m_bytes = m_utf8 ? std::string() : std::move(bytes);

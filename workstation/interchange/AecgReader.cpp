@@ -176,23 +176,26 @@ bool ReadDigits(std::string_view text, double scale, double origin, double gain,
         const char* pieceEnd = p;
         while (pieceEnd < end && !IsXmlSpace(*pieceEnd))
             ++pieceEnd;
-        const std::string piece(p, std::min<size_t>(static_cast<size_t>(pieceEnd - p), 24));
-        const std::string where = "digit " + std::to_string(out.size() + 1) + " (\"" + piece + "\")";
+        // Words made only for a refusal, not for each of a recording's digits.
+        const auto where = [&] {
+            return "digit " + std::to_string(out.size() + 1) + " (\"" +
+                   std::string(p, std::min<size_t>(static_cast<size_t>(pieceEnd - p), 24)) + "\")";
+        };
         long long digit = 0;
         // One sign: "+-5" is no number.
         const char* first = *p == '+' && p + 1 < pieceEnd && p[1] != '-' ? p + 1 : p;
         const auto [last, error] = std::from_chars(first, pieceEnd, digit);
         if (error == std::errc::result_out_of_range) {
-            problem = where + " is too large";
+            problem = where() + " is too large";
             return false;
         }
         if (error != std::errc() || last != pieceEnd) {
-            problem = where + " is not a whole number";
+            problem = where() + " is not a whole number";
             return false;
         }
         const double value = (static_cast<double>(digit) * scale + origin) * gain + base;
         if (!(value > -32768.5 && value < 32767.5)) {
-            problem = where + " gives a sample outside the recordable range";
+            problem = where() + " gives a sample outside the recordable range";
             return false;
         }
         out.push_back(static_cast<int16_t>(RoundHalfAway(value)));
