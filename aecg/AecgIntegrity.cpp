@@ -3,8 +3,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Md5.h"
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,9 +15,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
-
 namespace {
 
 bool Refuse(std::string* why, const std::string& text)
@@ -29,87 +24,49 @@ bool Refuse(std::string* why, const std::string& text)
     return false;
 }
 
-// The second of the check time. Results: true with `second`; false with
-// `why`.
-bool CheckTimeSecond(const XMLElement* root, AecgCheckTime time, int& second, std::string* why)
+// The second of a check time written `value` (`where` names it). Results:
+// true with `second`; false with `why`.
+bool SecondOf(std::string_view value, const std::string& where, int& second, std::string* why)
 {
-    second = 0;
-    const XMLElement* effective = root->FirstChildElement("effectiveTime");
-    const XMLElement* stamp = effective ? effective->FirstChildElement("low") : nullptr;
-    if (!stamp && effective && time == AecgCheckTime::LowOrCenter)
-        stamp = effective->FirstChildElement("center");
-    if (!stamp)
-        return time == AecgCheckTime::LowOrCenter || Refuse(why, "no check time (effectiveTime/low)");
-    const char* value = stamp->Attribute("value");
-    const std::string where = std::string("the check time (effectiveTime/") + stamp->Name() + " value";
-    if (!value)
-        return Refuse(why, where + ") is missing");
     // A time of HL7 is given to the precision its digits reach; the code
     // takes its seconds, so one given to the minute or less gives none.
-    const size_t digits = std::strspn(value, "0123456789");
+    size_t digits = 0;
+    while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9')
+        ++digits;
     if (digits < 14) {
         static const char* const kPrecisions[] = {"the year", "the month", "the day", "the hour", "the minute"};
-        const std::string shown = std::string(value).substr(0, 40);
+        const std::string shown = std::string(value.substr(0, 40));
         return Refuse(why, where + " \"" + shown + "\") " +
                                (digits >= 4 && digits % 2 == 0 && digits <= 12
                                     ? "is given to " + std::string(kPrecisions[(digits - 4) / 2]) + ", not the second: "
                                     : "is no date and time: ") +
                                "the integrity code takes the seconds of 14 digits (YYYYMMDDhhmmss)");
     }
-    const char pair[3] = {value[12], value[13], 0};
-    second = std::atoi(pair);
+    second = (value[12] - '0') * 10 + (value[13] - '0');
     return true;
 }
 
-// The code of ComputeIntegrityCode, which guards it.
-bool ComputeCode(const XMLDocument& doc, const std::string& key, AecgCheckTime time, std::string& code,
-                 std::string* why)
+// The second of the check time. Results: true with `second`; false with
+// `why`.
+bool CheckTimeSecond(XmlElement root, AecgCheckTime time, int& second, std::string* why)
 {
-    code.clear();
-    if (!IsAecgRoot(doc, why))
-        return false;
-    const XMLElement* root = doc.RootElement();
-    int second = 0;
-    if (!CheckTimeSecond(root, time, second, why))
-        return false;
-    // The lead sequences of every sequence set of the series, in order.
-    std::vector<const XMLElement*> leads;
-    for (const XMLElement* set : AecgSequenceSets(root))
-        for (const XMLElement* c = set->FirstChildElement("component"); c; c = c->NextSiblingElement("component")) {
-            const XMLElement* value = FollowPath(c, {"sequence", "value"});
-            const char* type = value ? value->Attribute("xsi:type") : nullptr;
-            const XMLElement* digits = value ? value->FirstChildElement("digits") : nullptr;
-            if (!type || std::strcmp(type, "SLIST_PQ") != 0 || !digits)
-                continue;
-            // Which of two digits the import would take is no one's guess.
-            if (digits->NextSiblingElement("digits")) {
-                const XMLElement* codeElement = FollowPath(c, {"sequence", "code"});
-                const char* name = codeElement ? codeElement->Attribute("code") : nullptr;
-                return Refuse(why, "lead " + std::string(name ? name : "sequence").substr(0, 40) +
-                                       ": it holds <digits> twice (value/digits), where it may hold one");
-            }
-            leads.push_back(digits);
-        }
-    if (leads.empty())
-        return Refuse(why, "no lead sequence (component/series/component/sequenceSet/component/sequence/value of "
-                           "type SLIST_PQ with digits)");
-    if (second < 0)
-        return Refuse(why, "the seconds of the check time are negative");
-    const size_t chosen = static_cast<size_t>(second) % leads.size();
-    // The digits as XML reads them: the code covers the text the import
-    // takes.
-    std::string_view text;
-    std::string joined, problem;
-    if (!ElementCharacterData(leads[chosen], text, joined, problem)) {
-        const XMLElement* sequence = leads[chosen]->Parent()->Parent()->ToElement();
-        const XMLElement* codeElement = sequence ? sequence->FirstChildElement("code") : nullptr;
-        const char* name = codeElement ? codeElement->Attribute("code") : nullptr;
-        return Refuse(why, "lead " +
-                               (name ? std::string(name).substr(0, 40) : "sequence " + std::to_string(chosen + 1)) +
-                               ": its digits " + problem);
-    }
-    if (text.empty())
-        return Refuse(why, "the digits of lead sequence " + std::to_string(chosen + 1) + " are empty");
+    second = 0;
+    const XmlElement effective = root.FirstChildElement("effectiveTime");
+    XmlElement stamp = effective ? effective.FirstChildElement("low") : XmlElement();
+    if (!stamp && effective && time == AecgCheckTime::LowOrCenter)
+        stamp = effective.FirstChildElement("center");
+    if (!stamp)
+        return time == AecgCheckTime::LowOrCenter || Refuse(why, "no check time (effectiveTime/low)");
+    const char* value = stamp.Attribute("value");
+    const std::string where = std::string("the check time (effectiveTime/") + stamp.Name() + " value";
+    if (!value)
+        return Refuse(why, where + ") is missing");
+    return SecondOf(value, where, second, why);
+}
+
+// The code of the digits of the lead the check time's second chooses.
+std::string CodeOfDigits(std::string_view text, int second, const std::string& key)
+{
     const size_t n = text.size();
     const size_t B = kAecgCodeBlockBytes;
     std::vector<uint8_t> mixed(B, 0);
@@ -121,26 +78,81 @@ bool ComputeCode(const XMLDocument& doc, const std::string& key, AecgCheckTime t
     for (uint8_t& byte : mixed)
         byte ^= static_cast<uint8_t>(second & 0xFF);
     const std::array<uint8_t, 16> digest = Md5Digest(mixed.data(), mixed.size());
+    std::string code;
     for (int i = 0; i < 8; ++i) {
         char hex[4];
         std::snprintf(hex, sizeof hex, "%X", digest[static_cast<size_t>(i)] ^ digest[static_cast<size_t>(i + 8)]);
         code += hex;
     }
-    return true;
+    return code;
 }
 
-// The code of ReadIntegrityCode, which guards it.
-bool ReadCode(const XMLDocument& doc, std::string& code, std::string* why)
+constexpr const char* kNoLeadSequence =
+    "no lead sequence (component/series/component/sequenceSet/component/sequence/value of type SLIST_PQ with "
+    "digits)";
+
+// The code of ComputeIntegrityCode, which guards it.
+bool ComputeCode(const CXmlTree& doc, const std::string& key, AecgCheckTime time, std::string& code, std::string* why)
 {
     code.clear();
     if (!IsAecgRoot(doc, why))
         return false;
-    const XMLElement* element = FollowPath(doc.RootElement(), {"caseinformation", "uniquecode"});
+    const XmlElement root = doc.RootElement();
+    int second = 0;
+    if (!CheckTimeSecond(root, time, second, why))
+        return false;
+    // The lead sequences of every sequence set of the series, in order.
+    std::vector<XmlElement> leads;
+    for (const XmlElement set : AecgSequenceSets(root))
+        for (XmlElement c = set.FirstChildElement("component"); c; c = c.NextSiblingElement("component")) {
+            const XmlElement value = FollowPath(c, {"sequence", "value"});
+            const char* type = value ? value.Attribute("xsi:type") : nullptr;
+            const XmlElement digits = value ? value.FirstChildElement("digits") : XmlElement();
+            if (!type || std::strcmp(type, "SLIST_PQ") != 0 || !digits)
+                continue;
+            // Which of two digits the import would take is no one's guess.
+            if (digits.NextSiblingElement("digits")) {
+                const XmlElement codeElement = FollowPath(c, {"sequence", "code"});
+                const char* name = codeElement ? codeElement.Attribute("code") : nullptr;
+                return Refuse(why, "lead " + std::string(name ? name : "sequence").substr(0, 40) +
+                                       ": it holds <digits> twice (value/digits), where it may hold one");
+            }
+            leads.push_back(digits);
+        }
+    if (leads.empty())
+        return Refuse(why, kNoLeadSequence);
+    const size_t chosen = static_cast<size_t>(second) % leads.size();
+    // The digits as XML reads them: the code covers the text the import
+    // takes.
+    std::string_view text;
+    std::string problem;
+    if (!ElementCharacterData(leads[chosen], text, problem)) {
+        const XmlElement value = leads[chosen].Parent();
+        const XmlElement sequence = value ? value.Parent() : XmlElement();
+        const XmlElement codeElement = sequence ? sequence.FirstChildElement("code") : XmlElement();
+        const char* name = codeElement ? codeElement.Attribute("code") : nullptr;
+        return Refuse(why, "lead " +
+                               (name ? std::string(name).substr(0, 40) : "sequence " + std::to_string(chosen + 1)) +
+                               ": its digits " + problem);
+    }
+    if (text.empty())
+        return Refuse(why, "the digits of lead sequence " + std::to_string(chosen + 1) + " are empty");
+    code = CodeOfDigits(text, second, key);
+    return true;
+}
+
+// The code of ReadIntegrityCode, which guards it.
+bool ReadCode(const CXmlTree& doc, std::string& code, std::string* why)
+{
+    code.clear();
+    if (!IsAecgRoot(doc, why))
+        return false;
+    const XmlElement element = FollowPath(doc.RootElement(), {"caseinformation", "uniquecode"});
     if (!element)
         return Refuse(why, "no integrity code (caseinformation/uniquecode)");
     std::string_view text;
-    std::string joined, problem;
-    if (!ElementCharacterData(element, text, joined, problem))
+    std::string problem;
+    if (!ElementCharacterData(element, text, problem))
         return Refuse(why, "the integrity code (caseinformation/uniquecode) is no plain text: its parts " + problem);
     if (text.empty())
         return Refuse(why, "the integrity code (caseinformation/uniquecode) is empty");
@@ -168,28 +180,46 @@ bool Guarded(std::string& code, std::string* why, Work&& work)
 
 } // namespace
 
-bool ComputeIntegrityCode(const XMLDocument& doc, const std::string& key, AecgCheckTime time, std::string& code,
+bool ComputeIntegrityCode(const CXmlTree& doc, const std::string& key, AecgCheckTime time, std::string& code,
                           std::string* why)
 {
     return Guarded(code, why, [&] { return ComputeCode(doc, key, time, code, why); });
 }
 
-bool ReadIntegrityCode(const XMLDocument& doc, std::string& code, std::string* why)
+bool IntegrityCodeOf(std::string_view checkTime, const std::vector<std::string_view>& leadDigits,
+                     const std::string& key, std::string& code, std::string* why)
+{
+    return Guarded(code, why, [&] {
+        code.clear();
+        int second = 0;
+        if (!SecondOf(checkTime, "the check time (effectiveTime/low value", second, why))
+            return false;
+        if (leadDigits.empty())
+            return Refuse(why, kNoLeadSequence);
+        const size_t chosen = static_cast<size_t>(second) % leadDigits.size();
+        if (leadDigits[chosen].empty())
+            return Refuse(why, "the digits of lead sequence " + std::to_string(chosen + 1) + " are empty");
+        code = CodeOfDigits(leadDigits[chosen], second, key);
+        return true;
+    });
+}
+
+bool ReadIntegrityCode(const CXmlTree& doc, std::string& code, std::string* why)
 {
     return Guarded(code, why, [&] { return ReadCode(doc, code, why); });
 }
 
-CAecgReading::CAecgReading(const XMLDocument& doc)
+CAecgReading::CAecgReading(const CXmlTree& doc)
 {
-    const XMLElement* root = doc.RootElement();
-    const XMLElement* info = root ? root->FirstChildElement("caseinformation") : nullptr;
+    const XmlElement root = doc.RootElement();
+    const XmlElement info = root ? root.FirstChildElement("caseinformation") : XmlElement();
     if (root)
         Element(root, info, m_rest);
     if (info) {
         Attributes(info, m_info);
-        for (const XMLElement* child = info->FirstChildElement(); child; child = child->NextSiblingElement())
-            if (std::strcmp(child->Name(), "uniquecode") != 0)
-                Element(child, nullptr, m_info);
+        for (XmlElement child = info.FirstChildElement(); child; child = child.NextSiblingElement())
+            if (std::strcmp(child.Name(), "uniquecode") != 0)
+                Element(child, {}, m_info);
     }
 }
 
@@ -208,25 +238,26 @@ void CAecgReading::Hash::Feed(char kind, std::string_view text)
         byte(static_cast<unsigned char>(c));
 }
 
-void CAecgReading::Attributes(const XMLElement* element, Hash& hash)
+void CAecgReading::Attributes(XmlElement element, Hash& hash)
 {
-    for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-        hash.Feed('A', a->Name());
-        hash.Feed('V', a->Value());
+    for (int k = 0; k < element.AttributeCount(); ++k) {
+        hash.Feed('A', element.AttributeName(k));
+        hash.Feed('V', element.AttributeValue(k));
     }
 }
 
-void CAecgReading::Element(const XMLElement* element, const XMLElement* skipped, Hash& hash)
+void CAecgReading::Element(XmlElement element, XmlElement skipped, Hash& hash)
 {
-    hash.Feed('E', element->Name());
+    hash.Feed('E', element.Name());
     Attributes(element, hash);
-    for (const tinyxml2::XMLNode* node = element->FirstChild(); node; node = node->NextSibling()) {
-        if (node == skipped)
-            continue;
-        if (const XMLElement* child = node->ToElement())
-            Element(child, nullptr, hash);
-        else if (node->ToText())
-            hash.Feed('T', node->Value());
+    if (const std::string_view text = element.Text(); !text.empty())
+        hash.Feed('T', text);
+    for (XmlElement child = element.FirstChildElement(); child; child = child.NextSiblingElement()) {
+        if (child != skipped)
+            Element(child, {}, hash);
+        // The text after a skipped element is read all the same.
+        if (const std::string_view tail = child.Tail(); !tail.empty())
+            hash.Feed('T', tail);
     }
     hash.Feed('/', {});
 }
@@ -234,7 +265,7 @@ void CAecgReading::Element(const XMLElement* element, const XMLElement* skipped,
 bool CheckStampedText(const std::string& stamped, const CAecgReading& given, const std::string& code,
                       const AecgCodeStamp& stamp, std::string* why)
 {
-    XMLDocument doc;
+    CXmlTree doc;
     std::string problem;
     if (!ParseXmlText(stamped, doc, &problem))
         return Refuse(why, "the stamped document would not read back (" + problem + ")");
@@ -247,67 +278,12 @@ bool CheckStampedText(const std::string& stamped, const CAecgReading& given, con
     if (stamp.storeCode && stamp.code.empty() &&
         (!ComputeIntegrityCode(doc, stamp.key, stamp.time, again, &problem) || again != code))
         return Refuse(why, "the stamped document would give another code than the one it holds");
-    if (!stamp.storeCode && !doc.RootElement()->FirstChildElement("caseinformation"))
+    if (!stamp.storeCode && !doc.RootElement().FirstChildElement("caseinformation"))
         return Refuse(why, "the stamped document would hold no caseinformation");
     return true;
 }
 
 namespace {
-
-// The white space a line holds before `at` when only white space stands
-// there since the line began; `own` says whether it did.
-std::string IndentBefore(const std::string& text, size_t at, bool& own)
-{
-    size_t start = at;
-    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t'))
-        --start;
-    own = start == 0 || text[start - 1] == '\n';
-    return text.substr(start, at - start);
-}
-
-std::string LineBreakOf(const std::string& text)
-{
-    const size_t lf = text.find('\n');
-    return lf != std::string::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
-}
-
-// Puts `inner` as the last content of the element, before its end tag at
-// `endTag`: on a line of its own, one step in from the element, when the
-// end tag stands on its own line; else just before it.
-void InsertBeforeEndTag(std::string& text, size_t elementBegin, size_t endTag, const std::string& inner)
-{
-    bool ownLine = false;
-    const std::string endIndent = IndentBefore(text, endTag, ownLine);
-    if (!ownLine) {
-        text.insert(endTag, inner);
-        return;
-    }
-    bool elementOwnLine = false;
-    std::string indent = IndentBefore(text, elementBegin, elementOwnLine);
-    if (!elementOwnLine)
-        indent = endIndent;
-    text.insert(endTag - endIndent.size(), indent + "    " + inner + LineBreakOf(text));
-}
-
-// Takes the element at begin .. end out, with its line when it stood alone
-// on one.
-void EraseElement(std::string& text, size_t begin, size_t end)
-{
-    bool ownLine = false;
-    const std::string indent = IndentBefore(text, begin, ownLine);
-    size_t after = end;
-    while (after < text.size() && (text[after] == ' ' || text[after] == '\t'))
-        ++after;
-    size_t breakBytes = 0;
-    if (text.compare(after, 2, "\r\n") == 0)
-        breakBytes = 2;
-    else if (after < text.size() && text[after] == '\n')
-        breakBytes = 1;
-    if (ownLine && breakBytes > 0)
-        text.erase(begin - indent.size(), after + breakBytes - (begin - indent.size()));
-    else
-        text.erase(begin, end - begin);
-}
 
 // The room for codes a caseinformation may hold before the stamp refuses
 // to take them out one by one.
@@ -350,7 +326,7 @@ bool Stamp(const std::string& path, const AecgCodeStamp& stamp, std::string* why
     std::string code = stamp.code;
     std::optional<CAecgReading> given;
     {
-        XMLDocument doc;
+        CXmlTree doc;
         if (!ParseXmlText(text, doc, why, nullptr, &sink) || !IsAecgRoot(doc, why))
             return false;
         if (stamp.storeCode && code.empty() && !ComputeIntegrityCode(doc, stamp.key, stamp.time, code, why))

@@ -16,11 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-namespace tinyxml2 {
-class XMLDocument;
-class XMLElement;
-} // namespace tinyxml2
+#include <vector>
 
 // The default key and the length of the digit block that enters the code;
 // both are the same in every deliverable.
@@ -38,13 +34,20 @@ enum class AecgCheckTime {
 // characters); false with `why` saying what is missing or wrong (another
 // root, no check time of 14 digits, its precision, no lead sequence, digits
 // that hold an element, empty digits).
-bool ComputeIntegrityCode(const tinyxml2::XMLDocument& doc, const std::string& key, AecgCheckTime time,
-                          std::string& code, std::string* why = nullptr);
+bool ComputeIntegrityCode(const CXmlTree& doc, const std::string& key, AecgCheckTime time, std::string& code,
+                          std::string* why = nullptr);
+
+// The code a document gives whose check time is written `checkTime` and
+// whose lead sequences hold `leadDigits`, in order: for a writer that
+// holds them before the document is written. Results: as
+// ComputeIntegrityCode.
+bool IntegrityCodeOf(std::string_view checkTime, const std::vector<std::string_view>& leadDigits,
+                     const std::string& key, std::string& code, std::string* why = nullptr);
 
 // The code the document holds (root / first caseinformation / first
 // uniquecode). Results: true with its text (1 to 80 characters); false with
 // `why`.
-bool ReadIntegrityCode(const tinyxml2::XMLDocument& doc, std::string& code, std::string* why = nullptr);
+bool ReadIntegrityCode(const CXmlTree& doc, std::string& code, std::string* why = nullptr);
 
 // What StampAecgDocument stores.
 struct AecgCodeStamp {
@@ -76,7 +79,7 @@ bool StampAecgDocument(const std::string& path, const AecgCodeStamp& stamp, std:
 // them). An absent caseinformation reads as an empty one.
 class CAecgReading {
 public:
-    explicit CAecgReading(const tinyxml2::XMLDocument& doc);
+    explicit CAecgReading(const CXmlTree& doc);
     bool operator==(const CAecgReading& other) const = default;
 
 private:
@@ -86,8 +89,8 @@ private:
         void Feed(char kind, std::string_view text);
         bool operator==(const Hash& other) const = default;
     };
-    static void Attributes(const tinyxml2::XMLElement* element, Hash& hash);
-    static void Element(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* skipped, Hash& hash);
+    static void Attributes(XmlElement element, Hash& hash);
+    static void Element(XmlElement element, XmlElement skipped, Hash& hash);
 
     Hash m_rest;
     Hash m_info;

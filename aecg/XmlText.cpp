@@ -1,9 +1,9 @@
 #include "aecg/XmlText.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextEncoding.h"
 
 #include <expat.h>
-#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,9 +15,6 @@
 #include <new>
 #include <sys/stat.h>
 #include <unordered_map>
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
 
 namespace {
 
@@ -211,7 +208,7 @@ std::string EarlyEnd(std::string_view text)
                 // Deeper than the tree goes, its own words hold; and a
                 // hostile text of nothing but start tags keeps no list the
                 // size of itself.
-                if (open.size() == static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH))
+                if (open.size() == static_cast<size_t>(kMostXmlDepth))
                     return {};
                 open.push_back({name, begun});
             }
@@ -239,8 +236,9 @@ namespace {
 // What bytes the parser cannot read as XML text are instead: a PDF
 // document, text in UTF-16 or UTF-32 (by its byte-order mark, or by the
 // zero bytes around the first characters, as XML's own encoding guess
-// goes), binary data (a zero byte, where the parser would stop and see an
-// empty or cut document). XmlFault::None with `said` empty for none.
+// goes), EBCDIC text (by its first bytes, the same way), binary data (a
+// zero byte, where the parser would stop and see an empty or cut
+// document). XmlFault::None with `said` empty for none.
 XmlFault ForeignBytes(const std::string& bytes, std::string& said)
 {
     if (bytes.starts_with("%PDF-")) {
@@ -275,6 +273,12 @@ XmlFault ForeignBytes(const std::string& bytes, std::string& said)
                "); the import reads XML in UTF-8, or in an ASCII-based encoding its declaration names (such as GBK)";
         return std::string_view(wide) == "UTF-16" ? XmlFault::Utf16 : XmlFault::Utf32;
     }
+    // "<?xm" in EBCDIC, as XML's own encoding guess reads it.
+    if (bytes.starts_with("\x4C\x6F\xA7\x94")) {
+        said = "the document is EBCDIC text (its first bytes are \"<?xm\" in EBCDIC); the import reads XML in UTF-8, "
+               "or in an ASCII-based encoding its declaration names (such as GBK)";
+        return XmlFault::NotXml;
+    }
     if (const size_t zero = bytes.find('\0'); zero != std::string::npos) {
         said = "the file holds binary data, not text: byte " + std::to_string(zero + 1) + " is a zero byte";
         return XmlFault::Binary;
@@ -307,18 +311,6 @@ bool SameLetters(std::string_view a, std::string_view b)
         if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
             return false;
     return true;
-}
-
-// A tree node's line in the text, kept where the tree keeps a caller's
-// data: the tree's own line numbers are its parser's to set.
-void SetLine(tinyxml2::XMLNode* node, unsigned long line)
-{
-    node->SetUserData(reinterpret_cast<void*>(static_cast<uintptr_t>(line)));
-}
-
-unsigned long LineOf(const tinyxml2::XMLNode* node)
-{
-    return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(node->GetUserData()));
 }
 
 // What the declaration at the text's start says against the bytes that
@@ -396,15 +388,18 @@ XmlQName SplitName(std::string_view name)
 // handlers stop it at what the readers do not take.
 class CTreeBuilder {
 public:
-    CTreeBuilder(std::string_view text, XMLDocument& doc, const XmlElementSink* sink)
-        : m_text(text), m_doc(doc), m_sink(sink)
-    {}
+    // `utf8`: the text is read as UTF-8 whatever its declaration names.
+    CTreeBuilder(std::string_view text, CXmlTree& doc, const XmlElementSink* sink, bool utf8)
+        : m_text(text), m_doc(doc), m_sink(sink), m_utf8(utf8)
+    {
+        m_doc.SetTextBudget(text.size());
+    }
 
     // Results: true with the tree built; false with `problem` and `fault`.
     bool Run(std::string& problem, XmlFault& fault, XmlDocumentNotes* notes)
     {
         const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-            XML_ParserCreateNS(nullptr, kNameSeparator), &XML_ParserFree);
+            XML_ParserCreateNS(m_utf8 ? "UTF-8" : nullptr, kNameSeparator), &XML_ParserFree);
         if (!parser) {
             problem = "there is not enough memory to read the document";
             fault = XmlFault::NoMemory;
@@ -421,10 +416,11 @@ public:
         XML_SetSkippedEntityHandler(m_parser, &OnSkippedEntity);
         XML_SetStartDoctypeDeclHandler(m_parser, &OnDocumentType);
         XML_SetNotStandaloneHandler(m_parser, &OnNotStandalone);
-        XML_SetUnknownEncodingHandler(m_parser, &OnUnknownEncoding, nullptr);
+        XML_SetEndDoctypeDeclHandler(m_parser, &OnDocumentTypeEnd);
+        XML_SetUnknownEncodingHandler(m_parser, &OnUnknownEncoding, this);
         bool ok = true;
-        // Fed in pieces: expat counts a length in int.
-        constexpr size_t kPiece = size_t {1} << 24;
+        // Fed in pieces: expat copies each into a buffer of its own.
+        constexpr size_t kPiece = size_t {1} << 20;
         for (size_t at = 0; ok;) {
             const size_t n = std::min(kPiece, m_text.size() - at);
             const bool last = at + n == m_text.size();
@@ -450,11 +446,11 @@ public:
 
 private:
     struct Open {
-        XMLElement* element;
-        std::string written; // the name as the text writes it
+        uint32_t element;
+        uint32_t lastChild; // 0 while it has none
         unsigned long line;
-        std::string name; // as the tree reads it
-        std::string prefix;
+        std::string name;   // as the tree reads it, for the sink
+        std::string prefix; // as the text writes it
         size_t begin;
         size_t startTagEnd;
     };
@@ -465,6 +461,35 @@ private:
                std::to_string(XML_GetCurrentColumnNumber(m_parser) + 1);
     }
     std::string OnLine() const { return " on line " + std::to_string(XML_GetCurrentLineNumber(m_parser)); }
+
+    // An open element's name as the text writes it: its prefix and its
+    // local name (the tree's name past "{namespace}").
+    std::string Written(const Open& open) const
+    {
+        std::string_view name = m_doc.NameOf(open.element);
+        if (name.starts_with("{") && name.find('}') != std::string_view::npos)
+            name.remove_prefix(name.find('}') + 1);
+        return open.prefix.empty() ? std::string(name) : open.prefix + ":" + std::string(name);
+    }
+
+    // The line of the current event, as expat counts it (a line feed, a
+    // carriage return and the two together each end a line), counted on
+    // from the last event's: expat's own count goes byte by byte.
+    unsigned long CurrentLine()
+    {
+        const size_t at = static_cast<size_t>(std::max<XML_Index>(XML_GetCurrentByteIndex(m_parser), 0));
+        if (at < m_lineCountedTo || at > m_text.size())
+            return XML_GetCurrentLineNumber(m_parser);
+        const std::string_view piece = m_text.substr(m_lineCountedTo, at - m_lineCountedTo);
+        m_line += static_cast<unsigned long>(std::count(piece.begin(), piece.end(), '\n'));
+        // A carriage return ends a line of its own unless a line feed
+        // follows it (which may lie past this piece).
+        for (size_t cr = piece.find('\r'); cr != std::string_view::npos; cr = piece.find('\r', cr + 1))
+            if (m_lineCountedTo + cr + 1 >= m_text.size() || m_text[m_lineCountedTo + cr + 1] != '\n')
+                ++m_line;
+        m_lineCountedTo = at;
+        return m_line;
+    }
 
     // Ends the parse with the first problem; `problem` says where.
     void Stop(const std::string& problem, XmlFault fault)
@@ -555,6 +580,7 @@ private:
                 self.m_systemId = Shown(systemId, 80);
         });
     }
+    static void OnDocumentTypeEnd(void* user) { static_cast<CTreeBuilder*>(user)->m_documentTypeEnded = true; }
     static int OnNotStandalone(void* user)
     {
         static_cast<CTreeBuilder*>(user)->m_notStandalone = true;
@@ -562,9 +588,23 @@ private:
     }
     // An ASCII-based encoding expat does not know (GBK, windows-1252): its
     // markup is ASCII, and every other byte is read as a character of text
-    // or name of its own.
-    static int OnUnknownEncoding(void*, const XML_Char*, XML_Encoding* info)
+    // or name of its own. One that is known not to be ASCII-based (EBCDIC)
+    // is not what the bytes are, which expat has read as ASCII so far.
+    static int OnUnknownEncoding(void* user, const XML_Char* name, XML_Encoding* info)
     {
+        auto* self = static_cast<CTreeBuilder*>(user);
+        const std::string named = name ? name : "";
+        std::string printable, converted;
+        for (char c = ' '; c < 0x7F; ++c)
+            printable += c;
+        if (ConvertText(printable, named.c_str(), "UTF-8", converted) && converted != printable) {
+            self->m_problem = "not well-formed XML: its declaration names the encoding " + Shown(named) +
+                              ", which is not ASCII-based, but the text is not in that encoding (its declaration "
+                              "is ASCII text; the readers take UTF-8 and the ASCII-based encodings)" +
+                              self->OnLine();
+            self->m_fault = XmlFault::NotXml;
+            return XML_STATUS_ERROR;
+        }
         for (int b = 0; b < 256; ++b)
             info->map[b] = b < 0x80 ? b : 0x4E00 + b;
         info->data = nullptr;
@@ -577,9 +617,18 @@ private:
     // document that declares none; a root of another is no aECG.
     std::string Mapped(const XmlQName& q) const
     {
-        if (q.uri == m_documentNamespace)
-            return std::string(q.local);
-        return "{" + std::string(q.uri) + "}" + std::string(q.local);
+        std::string name;
+        MapInto(q, name);
+        return name;
+    }
+    // The same into `name`, whose room is used again.
+    void MapInto(const XmlQName& q, std::string& name) const
+    {
+        if (q.uri == m_documentNamespace) {
+            name.assign(q.local);
+            return;
+        }
+        name.assign("{").append(q.uri).append("}").append(q.local);
     }
 
     static std::string MappedAttribute(const XmlQName& q)
@@ -618,13 +667,13 @@ private:
     void Start(const XML_Char* name, const XML_Char** attributes)
     {
         const XmlQName q = SplitName(name);
-        const unsigned long line = XML_GetCurrentLineNumber(m_parser);
+        const unsigned long line = CurrentLine();
         const std::vector<std::pair<std::string, std::string>> declarations = std::move(m_declarations);
         m_declarations.clear();
         // Deeper than the tree goes, its recursive walks would not end.
-        if (m_open.size() >= static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH))
-            return Stop("its elements nest deeper than " + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) +
-                            " levels (at line " + std::to_string(line) + ")",
+        if (m_depth >= static_cast<size_t>(kMostXmlDepth))
+            return Stop("its elements nest deeper than " + std::to_string(kMostXmlDepth) + " levels (at line " +
+                            std::to_string(line) + ")",
                         XmlFault::TooDeep);
         size_t count = declarations.size();
         for (int k = 0; attributes[k]; k += 2)
@@ -636,23 +685,40 @@ private:
                             "counted); no element of an aECG document holds more than " +
                             std::to_string(kMostXmlAttributes),
                         XmlFault::Unsupported);
-        if (m_open.empty())
-            m_documentNamespace = q.uri.empty() ? std::string() : std::string(kHl7Namespace);
-        Flush();
-        XMLElement* element = m_doc.NewElement(Mapped(q).c_str());
-        SetLine(element, line);
+        // The files beside the workstation have no namespace of their own:
+        // the root's is theirs.
+        if (m_depth == 0)
+            m_documentNamespace = q.uri.empty() ? std::string()
+                                  : m_utf8      ? std::string(q.uri)
+                                                : std::string(kHl7Namespace);
+        if (!Flush())
+            return;
+        // The names and values the element is given, held while it is added
+        // (room for all of them first: the views must not move).
+        m_attributeTexts.clear();
+        m_attributeTexts.reserve(2 * count);
+        m_attributes.clear();
+        const auto attribute = [&](std::string&& name, std::string_view value, bool copy) {
+            m_attributeTexts.push_back(std::move(name));
+            const std::string_view kept = m_attributeTexts.back();
+            if (copy) {
+                m_attributeTexts.emplace_back(value);
+                value = m_attributeTexts.back();
+            }
+            m_attributes.emplace_back(kept, value);
+        };
         // The tree keeps the declarations as the attributes they are written as.
         for (const auto& [declaration, uri] : declarations)
-            element->SetAttribute(declaration.c_str(), uri.c_str());
+            attribute(std::string(declaration), uri, true);
         // Attributes past this index are defaults the document type declares.
         const int givenCount = XML_GetSpecifiedAttributeCount(m_parser);
         for (int k = 0; attributes[k]; k += 2) {
             const XmlQName a = SplitName(attributes[k]);
-            const std::string attribute = MappedAttribute(a);
+            std::string mapped = MappedAttribute(a);
             const std::string_view value = attributes[k + 1];
             if (k >= givenCount) {
                 // Declared once, copied into every element of the name.
-                m_defaultBytes += attribute.size() + value.size();
+                m_defaultBytes += mapped.size() + value.size();
                 if (m_defaultBytes > std::max(m_text.size(), kDefaultsAllowance))
                     return Stop("the attribute defaults its document type declares would add more than " +
                                     std::to_string(std::max(m_text.size(), kDefaultsAllowance)) +
@@ -667,29 +733,46 @@ private:
                 std::string type;
                 if (!TypeName(value, type))
                     return;
-                element->SetAttribute(attribute.c_str(), type.c_str());
+                attribute(std::move(mapped), type, true);
             } else {
-                element->SetAttribute(attribute.c_str(), attributes[k + 1]);
+                // expat's value lasts as long as this call.
+                attribute(std::move(mapped), value, false);
             }
         }
-        if (m_open.empty())
-            m_doc.InsertEndChild(element);
-        else
-            m_open.back().element->InsertEndChild(element);
-        const size_t begin = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
-        const size_t tagBytes = static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
-        const bool heard = m_sink && m_sink->element && static_cast<int>(m_open.size()) <= m_sink->depth;
-        m_open.push_back({element, q.Written(), line, heard ? Mapped(q) : std::string(),
-                          heard ? std::string(q.prefix) : std::string(), begin, begin + tagBytes});
+        Open* parent = m_depth == 0 ? nullptr : &m_open[m_depth - 1];
+        // An element of the document's namespace is named by its local
+        // name as expat gives it; others by a name made here.
+        const bool local = q.uri == m_documentNamespace;
+        if (!local)
+            MapInto(q, m_name);
+        const uint32_t element = m_doc.AddElement(parent ? parent->element : 0, parent ? parent->lastChild : 0,
+                                                  local ? q.local : std::string_view(m_name), line, m_attributes);
+        if (element == 0)
+            return OverBudget("the element <" + Shown(q.Written(), 40) + "> on line " + std::to_string(line));
+        if (parent)
+            parent->lastChild = element;
+        // The open elements' records are used again, their names' room too:
+        // an element costs no allocation of its own here.
+        if (m_depth == m_open.size())
+            m_open.emplace_back();
+        Open& open = m_open[m_depth++];
+        open.element = element;
+        open.lastChild = 0;
+        open.line = line;
+        open.prefix.assign(q.prefix);
+        const bool heard = m_sink && m_sink->element && static_cast<int>(m_depth) - 1 <= m_sink->depth;
+        open.name.assign(!heard ? std::string_view() : local ? q.local : std::string_view(m_name));
+        open.begin = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
+        open.startTagEnd = open.begin + static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
         m_rootSeen = true;
     }
 
     void End()
     {
-        Flush();
-        const Open element = std::move(m_open.back());
-        m_open.pop_back();
-        const int depth = static_cast<int>(m_open.size());
+        if (!Flush())
+            return;
+        const Open& element = m_open[--m_depth];
+        const int depth = static_cast<int>(m_depth);
         if (!(m_sink && m_sink->element && depth <= m_sink->depth))
             return;
         const size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
@@ -711,7 +794,7 @@ private:
     // Character data; outside the root expat passes only white space.
     void Text(const XML_Char* text, size_t length)
     {
-        if (m_open.empty())
+        if (m_depth == 0)
             return;
         if (m_pending.empty()) {
             // Most texts end at the next markup: room for that much at once.
@@ -722,32 +805,49 @@ private:
         if (m_pendingLine == 0)
             for (size_t k = 0; k < length; ++k)
                 if (!IsXmlSpace(text[k])) {
-                    m_pendingLine = XML_GetCurrentLineNumber(m_parser);
+                    m_pendingLine = CurrentLine();
                     break;
                 }
         m_pending.append(text, length);
     }
 
-    // The text read since the last element's tag goes into the tree; one
-    // of only white space lies between elements and is none.
-    void Flush()
+    // The text read since the last element's tag goes into the tree, as the
+    // open element's text or its last child's tail; one of only white space
+    // lies between elements and is none. Results: false when the tree has no
+    // room for it (the parse is then stopped).
+    bool Flush()
     {
-        if (m_pendingLine != 0 && !m_open.empty()) {
-            tinyxml2::XMLText* text = m_doc.NewText(m_pending.c_str());
-            SetLine(text, m_pendingLine);
-            m_open.back().element->InsertEndChild(text);
+        bool kept = true;
+        if (m_pendingLine != 0 && m_depth != 0) {
+            const Open& open = m_open[m_depth - 1];
+            kept = open.lastChild == 0 ? m_doc.SetText(open.element, std::move(m_pending))
+                                       : m_doc.SetTail(open.lastChild, std::move(m_pending));
+            if (!kept)
+                OverBudget("the text on line " + std::to_string(m_pendingLine));
         }
         std::string().swap(m_pending);
         m_pendingLine = 0;
+        return kept;
+    }
+
+    // Stops the parse at what would take the tree past its budget.
+    void OverBudget(const std::string& what)
+    {
+        Stop("the document's names and texts would take more than " + std::to_string(m_doc.TextBudget()) +
+                 " bytes in memory, " + std::to_string(kMostXmlTreeTextPerByte) +
+                 " times its size and a little more, at " + what +
+                 " (names of elements in other namespaces grow by their namespace); the readers take documents "
+                 "within that",
+             XmlFault::Unsupported);
     }
 
     void Instruction(std::string_view target)
     {
-        if (m_open.empty() && !m_rootSeen)
+        if (m_depth == 0 && !m_rootSeen)
             return; // the prolog's (a style sheet) mean nothing to the readers
-        const std::string where = m_open.empty() ? std::string(" after its root element")
-                                                 : " inside the element <" + Shown(m_open.back().written, 40) +
-                                                       "> begun on line " + std::to_string(m_open.back().line);
+        const std::string where = m_depth == 0 ? std::string(" after its root element")
+                                               : " inside the element <" + Shown(Written(m_open[m_depth - 1]), 40) +
+                                                     "> begun on line " + std::to_string(m_open[m_depth - 1].line);
         Stop("the document holds a processing instruction <?" + Shown(target, 40) + "?>" + OnLine() + where +
                  "; the import does not read processing instructions inside or after the root element",
              XmlFault::Unsupported);
@@ -819,13 +919,31 @@ private:
             if (!rest.starts_with("<"))
                 return fault("the document holds text after its root element (\"" + Shown(rest, 16) + "\")");
         }
+        // Inside the document type its declarations are at fault, not text
+        // before the root.
+        if (const size_t type = m_text.rfind("<!DOCTYPE", at);
+            !m_rootSeen && !m_documentTypeEnded && type != std::string_view::npos) {
+            const std::string_view name = NameAt(m_text, at);
+            const size_t colons = static_cast<size_t>(std::count(name.begin(), name.end(), ':'));
+            if (colons > 1 || (colons == 1 && (name.front() == ':' || name.back() == ':'))) {
+                m_problem = "not namespace-well-formed XML: the name \"" + Shown(name, 40) +
+                            "\" in the document type declaration is no qualified name (one colon at most, with a "
+                            "name on each side of it)" +
+                            Where();
+                m_fault = XmlFault::NotXml;
+                return;
+            }
+            if (code == XML_ERROR_SYNTAX && !rest.empty() && first != '<')
+                return fault("the document type declaration is not well-formed at \"" + Shown(rest, 16) + "\" (" +
+                             XML_ErrorString(code) + ")");
+        }
         if (code == XML_ERROR_SYNTAX && !m_rootSeen && !rest.empty() && first != '<')
             return fault("the document holds text before its root element (\"" + Shown(rest, 16) + "\")");
         // Of a wrong end tag expat names the name.
         if (const size_t tag = m_text.rfind("</", at);
-            code == XML_ERROR_TAG_MISMATCH && tag != std::string_view::npos && at - tag <= 2 && !m_open.empty())
+            code == XML_ERROR_TAG_MISMATCH && tag != std::string_view::npos && at - tag <= 2 && m_depth != 0)
             return fault("the end tag </" + Shown(NameAt(m_text, tag + 2), 40) + "> does not close <" +
-                         Shown(m_open.back().written, 40) + ">");
+                         Shown(Written(m_open[m_depth - 1]), 40) + ">");
         // Inside a comment expat names the byte after "--".
         if (const size_t comment = m_text.rfind("<!--", at);
             code == XML_ERROR_INVALID_TOKEN && comment != std::string_view::npos &&
@@ -850,8 +968,9 @@ private:
     }
 
     std::string_view m_text;
-    XMLDocument& m_doc;
+    CXmlTree& m_doc;
     const XmlElementSink* m_sink;
+    bool m_utf8;
     XML_Parser m_parser = nullptr;
     std::string m_problem;
     XmlFault m_fault = XmlFault::NotXml;
@@ -860,19 +979,31 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> m_bound;
     // The namespace declarations of the element whose start tag is read.
     std::vector<std::pair<std::string, std::string>> m_declarations;
+    // The open elements, the innermost at m_depth - 1; records past it
+    // wait to be used again.
     std::vector<Open> m_open;
+    size_t m_depth = 0;
+    size_t m_lineCountedTo = 0; // the bytes before it hold m_line - 1 line ends
+    unsigned long m_line = 1;
+    std::string m_name; // of the element whose start tag is read, as the tree reads it
+    // The attributes of the element whose start tag is read.
+    std::vector<std::string> m_attributeTexts;
+    std::vector<std::pair<std::string_view, std::string_view>> m_attributes;
     std::string m_pending;
     unsigned long m_pendingLine = 0; // of its first character that is no white space; 0 while it has none
     size_t m_defaultBytes = 0;
     std::string m_systemId;
+    bool m_documentTypeEnded = false;
     bool m_notStandalone = false;
     bool m_rootSeen = false;
 };
 
 } // namespace
 
-bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, XmlFault* fault,
-                  const XmlElementSink* sink, XmlDocumentNotes* notes)
+namespace {
+
+bool Parse(const std::string& bytes, CXmlTree& doc, bool utf8, std::string* why, XmlFault* fault,
+           const XmlElementSink* sink, XmlDocumentNotes* notes)
 {
     const auto fail = [&](XmlFault kind, const std::string& text) {
         doc.Clear();
@@ -889,12 +1020,12 @@ bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, 
         std::string said;
         if (const XmlFault foreign = ForeignBytes(bytes, said); foreign != XmlFault::None)
             return fail(foreign, said);
-        if (std::string wrong = DeclarationFault(bytes); !wrong.empty())
+        if (std::string wrong = utf8 ? std::string() : DeclarationFault(bytes); !wrong.empty())
             return fail(XmlFault::NotXml, "not well-formed XML: " + wrong);
         XmlFault kind = XmlFault::None;
-        if (!CTreeBuilder(bytes, doc, sink).Run(said, kind, notes))
+        if (!CTreeBuilder(bytes, doc, sink, utf8).Run(said, kind, notes))
             return fail(kind, said);
-        if (doc.RootElement() == nullptr)
+        if (!doc.RootElement())
             return fail(XmlFault::NotXml, "the XML text holds no element");
     } catch (const std::bad_alloc&) {
         return fail(XmlFault::NoMemory, "there is not enough memory to read the document");
@@ -906,19 +1037,89 @@ bool ParseXmlText(const std::string& bytes, XMLDocument& doc, std::string* why, 
     return true;
 }
 
-bool LoadXmlFile(const std::string& path, XMLDocument& doc, size_t limit, std::string* why, XmlFault* fault)
+} // namespace
+
+bool ParseXmlText(const std::string& bytes, CXmlTree& doc, std::string* why, XmlFault* fault,
+                  const XmlElementSink* sink, XmlDocumentNotes* notes)
+{
+    return Parse(bytes, doc, false, why, fault, sink, notes);
+}
+
+bool ParseXmlUtf8Text(const std::string& text, CXmlTree& doc, std::string* why, const XmlElementSink* sink)
+{
+    return Parse(text, doc, true, why, nullptr, sink, nullptr);
+}
+
+namespace {
+
+// The white space a line holds before `at` when only white space stands
+// there since the line began; `own` says whether it did.
+std::string IndentBefore(const std::string& text, size_t at, bool& own)
+{
+    size_t start = at;
+    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t'))
+        --start;
+    own = start == 0 || text[start - 1] == '\n';
+    return text.substr(start, at - start);
+}
+
+std::string LineBreakOf(const std::string& text)
+{
+    const size_t lf = text.find('\n');
+    return lf != std::string::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// Puts `inner` as the last content of the element, before its end tag at
+// `endTag`: on a line of its own, one step in from the element, when the
+// end tag stands on its own line; else just before it.
+} // namespace
+
+void InsertBeforeEndTag(std::string& text, size_t elementBegin, size_t endTag, const std::string& inner)
+{
+    bool ownLine = false;
+    const std::string endIndent = IndentBefore(text, endTag, ownLine);
+    if (!ownLine) {
+        text.insert(endTag, inner);
+        return;
+    }
+    bool elementOwnLine = false;
+    std::string indent = IndentBefore(text, elementBegin, elementOwnLine);
+    if (!elementOwnLine)
+        indent = endIndent;
+    text.insert(endTag - endIndent.size(), indent + "    " + inner + LineBreakOf(text));
+}
+
+void EraseElement(std::string& text, size_t begin, size_t end)
+{
+    bool ownLine = false;
+    const std::string indent = IndentBefore(text, begin, ownLine);
+    size_t after = end;
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t'))
+        ++after;
+    size_t breakBytes = 0;
+    if (text.compare(after, 2, "\r\n") == 0)
+        breakBytes = 2;
+    else if (after < text.size() && text[after] == '\n')
+        breakBytes = 1;
+    if (ownLine && breakBytes > 0)
+        text.erase(begin - indent.size(), after + breakBytes - (begin - indent.size()));
+    else
+        text.erase(begin, end - begin);
+}
+
+bool LoadXmlFile(const std::string& path, CXmlTree& doc, size_t limit, std::string* why, XmlFault* fault)
 {
     std::string bytes;
     return ReadXmlFileBytes(path, bytes, limit, why, fault) && ParseXmlText(bytes, doc, why, fault);
 }
 
-bool IsAecgRoot(const XMLDocument& doc, std::string* why)
+bool IsAecgRoot(const CXmlTree& doc, std::string* why)
 {
-    const XMLElement* root = doc.RootElement();
-    if (root && std::strcmp(root->Name(), "AnnotatedECG") == 0)
+    const XmlElement root = doc.RootElement();
+    if (root && std::strcmp(root.Name(), "AnnotatedECG") == 0)
         return true;
     // A root in another namespace reads "{namespace}name".
-    const std::string_view name = root ? root->Name() : "";
+    const std::string_view name = root ? root.Name() : "";
     if (name.starts_with("{") && name.find('}') != std::string_view::npos) {
         const size_t close = name.find('}');
         const std::string_view uri = name.substr(1, close - 1);
@@ -927,62 +1128,46 @@ bool IsAecgRoot(const XMLDocument& doc, std::string* why)
                                (uri.empty() ? std::string("in no namespace") : "of the namespace " + Shown(uri, 60)) +
                                ", not <AnnotatedECG> of urn:hl7-org:v3");
     }
-    return Refuse(why, "no aECG document: its root element is <" + std::string(root ? root->Name() : "").substr(0, 40) +
+    return Refuse(why, "no aECG document: its root element is <" + std::string(name).substr(0, 40) +
                            ">, not <AnnotatedECG>");
 }
 
-const XMLElement* FollowPath(const XMLElement* from, std::initializer_list<const char*> names)
+XmlElement FollowPath(XmlElement from, std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
         if (!from)
-            return nullptr;
-        from = from->FirstChildElement(name);
+            return {};
+        from = from.FirstChildElement(name);
     }
     return from;
 }
 
-std::vector<const XMLElement*> AecgSequenceSets(const XMLElement* root)
+std::vector<XmlElement> AecgSequenceSets(XmlElement root)
 {
     // Every set of every series, by one rule: a set or series after the
     // first is read (and placed, or named as left out), never skipped.
-    std::vector<const XMLElement*> sets;
-    for (const XMLElement* outer = root ? root->FirstChildElement("component") : nullptr; outer;
-         outer = outer->NextSiblingElement("component"))
-        for (const XMLElement* series = outer->FirstChildElement("series"); series;
-             series = series->NextSiblingElement("series"))
-            for (const XMLElement* component = series->FirstChildElement("component"); component;
-                 component = component->NextSiblingElement("component"))
-                for (const XMLElement* set = component->FirstChildElement("sequenceSet"); set;
-                     set = set->NextSiblingElement("sequenceSet"))
+    std::vector<XmlElement> sets;
+    for (XmlElement outer = root ? root.FirstChildElement("component") : XmlElement(); outer;
+         outer = outer.NextSiblingElement("component"))
+        for (XmlElement series = outer.FirstChildElement("series"); series;
+             series = series.NextSiblingElement("series"))
+            for (XmlElement component = series.FirstChildElement("component"); component;
+                 component = component.NextSiblingElement("component"))
+                for (XmlElement set = component.FirstChildElement("sequenceSet"); set;
+                     set = set.NextSiblingElement("sequenceSet"))
                     sets.push_back(set);
     return sets;
 }
 
-bool ElementCharacterData(const XMLElement* element, std::string_view& text, std::string& joined, std::string& problem)
+bool ElementCharacterData(XmlElement element, std::string_view& text, std::string& problem)
 {
     text = {};
-    joined.clear();
-    size_t pieces = 0;
-    for (const tinyxml2::XMLNode* node = element->FirstChild(); node; node = node->NextSibling())
-        if (node->ToText())
-            ++pieces;
-    for (const tinyxml2::XMLNode* node = element->FirstChild(); node; node = node->NextSibling()) {
-        const std::string at = " on line " + std::to_string(LineOf(node));
-        if (const tinyxml2::XMLText* piece = node->ToText()) {
-            // One piece needs no copy, but markup after it is still seen.
-            if (pieces == 1)
-                text = piece->Value();
-            else
-                joined += piece->Value();
-        } else if (const tinyxml2::XMLElement* child = node->ToElement()) {
-            problem = "hold an element <" + std::string(child->Name()).substr(0, 40) + ">" + at + ", not only text";
-            return false;
-        } else if (!node->ToComment()) {
-            problem = "hold markup that is no text or comment" + at;
-            return false;
-        }
+    if (const XmlElement child = element.FirstChildElement()) {
+        problem = "hold an element <" + std::string(child.Name()).substr(0, 40) + "> on line " +
+                  std::to_string(child.Line()) + ", not only text";
+        return false;
     }
-    if (pieces != 1)
-        text = joined;
+    // With no child, its text is the whole of it.
+    text = element.Text();
     return true;
 }

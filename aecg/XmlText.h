@@ -1,24 +1,28 @@
 #pragma once
 
-// Reading XML text as XML defines it, for every reader of aECG documents
-// (the workstation's import and stamp, and CaseFetch's stamp): the file's
-// bytes, and expat, a conforming parser with namespaces, which judges the
-// text and builds the tree the readers walk. The tree is read by
-// namespace: elements of the document's namespace (HL7's, urn:hl7-org:v3,
-// or none for a document that declares none) carry their local names,
-// others "{namespace}name"; attributes of the XML Schema-instance
-// namespace read "xsi:name" under any prefix, and an xsi:type value is its
-// type's local name (or "{namespace}name" for a type of another
-// namespace). Attribute values are the ones XML gives (a declared NMTOKEN
-// trimmed), and defaults the document type declares are applied. An
-// element's character data is one text (its text and CDATA pieces in
-// order, comments skipped); a text of only white space is none.
+// Reading XML text as XML defines it, for every reader of XML in the
+// system (the aECG import and stamp of the workstation and of CaseFetch,
+// the case information, settings, phrase and measurement files and the
+// case lists): the file's bytes, and expat, a conforming parser with
+// namespaces, which judges the text and builds the tree the readers walk
+// (aecg/XmlTree.h). The tree is read by namespace: elements of the
+// document's namespace (HL7's, urn:hl7-org:v3, or none for a document that
+// declares none) carry their local names, others "{namespace}name";
+// attributes of the XML Schema-instance namespace read "xsi:name" under
+// any prefix, and an xsi:type value is its type's local name (or
+// "{namespace}name" for a type of another namespace). Attribute values are
+// the ones XML gives (a declared NMTOKEN trimmed), and defaults the
+// document type declares are applied. An element's character data is its
+// text and its children's tails (text and CDATA pieces in order, comments
+// skipped); a text of only white space is none.
 //
-// The work and memory of a document are bounded by what it holds: an
-// element of more attributes than any aECG element holds, declared
-// defaults that would add more text than the document holds, nesting
-// deeper than the tree goes, and entity declarations (which multiply the
-// text) are refused, naming the element or the declaration.
+// The work and memory of a document are bounded by what it holds: the work
+// is linear in its bytes, and the tree keeps at most a few times as many
+// (XmlTree.h). An element of more attributes than any element of the
+// system's documents holds, declared defaults that would add more text
+// than the document holds, nesting deeper than the tree goes, entity
+// declarations (which multiply the text) and names that would grow past
+// the tree's budget are refused, naming the element or the declaration.
 
 #include <cstddef>
 #include <functional>
@@ -27,10 +31,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tinyxml2 {
-class XMLDocument;
-class XMLElement;
-} // namespace tinyxml2
+#include "aecg/XmlTree.h"
 
 struct XmlElementSink;
 
@@ -65,6 +66,9 @@ enum class XmlFault {
 // dozen, and a tree element finds its attributes one by one.
 inline constexpr int kMostXmlAttributes = 64;
 
+// The deepest elements nest: the readers walk some trees by recursion.
+inline constexpr int kMostXmlDepth = 500;
+
 // What a document read depends on that lies outside it.
 struct XmlDocumentNotes {
     // The declarations its document type refers to outside the document
@@ -92,8 +96,16 @@ bool ReadXmlFileBytes(const std::string& path, std::string& bytes, size_t limit,
 // line, or, for a text cut short, the element or tag it ends in, and
 // `fault` its kind (`doc` then empty). `sink` hears of the elements down to
 // its depth.
-bool ParseXmlText(const std::string& bytes, tinyxml2::XMLDocument& doc, std::string* why = nullptr,
-                  XmlFault* fault = nullptr, const XmlElementSink* sink = nullptr, XmlDocumentNotes* notes = nullptr);
+bool ParseXmlText(const std::string& bytes, CXmlTree& doc, std::string* why = nullptr, XmlFault* fault = nullptr,
+                  const XmlElementSink* sink = nullptr, XmlDocumentNotes* notes = nullptr);
+
+// Parses text that is UTF-8 whatever its declaration names: the files of
+// the workstation and of the programs beside it, which their readers turn
+// from the old code page into UTF-8 first. The namespace of its root,
+// whichever it is, is the document's (its elements carry their local
+// names). Otherwise as ParseXmlText.
+bool ParseXmlUtf8Text(const std::string& text, CXmlTree& doc, std::string* why = nullptr,
+                      const XmlElementSink* sink = nullptr);
 
 // Where a text that is not well-formed ends too early: "the document ends
 // early: ..." naming the innermost element (or tag, comment, section) left
@@ -104,29 +116,37 @@ std::string DescribeEarlyEnd(std::string_view text);
 
 // Loads an XML document: ReadXmlFileBytes, then ParseXmlText. Result: true
 // when the document parsed; false with `why` saying why not.
-bool LoadXmlFile(const std::string& path, tinyxml2::XMLDocument& doc, size_t limit = kMaxAecgDocumentBytes,
+bool LoadXmlFile(const std::string& path, CXmlTree& doc, size_t limit = kMaxAecgDocumentBytes,
                  std::string* why = nullptr, XmlFault* fault = nullptr);
 
 // Results: true when the document's root element is "AnnotatedECG"; false
 // with `why` naming the root it has.
-bool IsAecgRoot(const tinyxml2::XMLDocument& doc, std::string* why = nullptr);
+bool IsAecgRoot(const CXmlTree& doc, std::string* why = nullptr);
 
 // First child element of that name along a path of names; null when a step
 // is missing.
-const tinyxml2::XMLElement* FollowPath(const tinyxml2::XMLElement* from, std::initializer_list<const char*> names);
+XmlElement FollowPath(XmlElement from, std::initializer_list<const char*> names);
 
 // The sequence sets of an aECG document (root / every component / every
 // series / every component / every sequenceSet), in document order.
-std::vector<const tinyxml2::XMLElement*> AecgSequenceSets(const tinyxml2::XMLElement* root);
+std::vector<XmlElement> AecgSequenceSets(XmlElement root);
 
-// The character data of an element as XML reads it: its text and CDATA
-// pieces in order, white space between them included, comments skipped
-// (ParseXmlText builds the tree that way). Results: true with `text` (a view
-// of the tree's text when it is one piece, else of `joined`); false with
-// `problem` saying, after "its digits ", what else it holds (an element, on
-// its line).
-bool ElementCharacterData(const tinyxml2::XMLElement* element, std::string_view& text, std::string& joined,
-                          std::string& problem);
+// The character data of an element that holds only text. Results: true
+// with `text` (a view of the tree's); false with `problem` saying, after
+// "its digits ", what else it holds (an element, on its line).
+bool ElementCharacterData(XmlElement element, std::string_view& text, std::string& problem);
+
+// Edits of a document's text that leave the rest of it as written (spans
+// from an XmlElementSink).
+//
+// Puts `inner` as the last content of the element that begins at
+// `elementBegin` and whose end tag begins at `endTag`: on a line of its
+// own, one step (four spaces) in from the element, when the end tag stands
+// on its own line; else just before it.
+void InsertBeforeEndTag(std::string& text, size_t elementBegin, size_t endTag, const std::string& inner);
+// Takes the element at begin .. end out, with its line when it stood alone
+// on one.
+void EraseElement(std::string& text, size_t begin, size_t end);
 
 // Where an element of the root's first levels lies in the text, in byte
 // offsets of the bytes as read.

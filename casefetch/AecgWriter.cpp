@@ -86,9 +86,11 @@ void WriteSubjectElement(XMLDocument& document, XMLElement* parent, const CaseRe
 // Samples of a lead formatted between two asks of the stop.
 constexpr size_t kSamplesPerStopCheck = 65536;
 
-// Results: false when a part could not be made or `stopped` said so.
+// Results: false when a part could not be made or `stopped` said so;
+// `leadDigits` the digits of each lead as the document holds them.
 bool WriteRhythmSeries(XMLDocument& document, XMLElement* root, const std::vector<int16_t>& samples, int leads,
-                       const std::string& start, const std::string& end, const StopCheck& stopped)
+                       const std::string& start, const std::string& end, const StopCheck& stopped,
+                       std::vector<std::string_view>& leadDigits)
 {
     if (leads < 1 || leads > 12)
         return false;
@@ -131,7 +133,9 @@ bool WriteRhythmSeries(XMLDocument& document, XMLElement* root, const std::vecto
                 digits += ' ';
             digits.append(number, written.ptr);
         }
-        Child(document, value, "digits")->SetText(digits.c_str());
+        XMLElement* digitsElement = Child(document, value, "digits");
+        digitsElement->SetText(digits.c_str());
+        leadDigits.emplace_back(digitsElement->GetText());
     }
     return true;
 }
@@ -327,7 +331,8 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
     code->SetAttribute("codeSystemName", "CPT-4");
     EffectiveTime(document, root, start, end);
     WriteSubjectElement(document, Child(document, root, "componentOf"), record);
-    if (!WriteRhythmSeries(document, root, samples, 12, start, end, stopped))
+    std::vector<std::string_view> leadDigits;
+    if (!WriteRhythmSeries(document, root, samples, 12, start, end, stopped, leadDigits))
         return false;
     samples = {};
     XMLElement* information = Child(document, root, "caseinformation");
@@ -335,7 +340,8 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
         return false;
     const AecgCodeStamp stamp = CaseFetchStamp();
     std::string integrity;
-    if (!ComputeIntegrityCode(document, stamp.key, stamp.time, integrity, why))
+    // The code of the check time (effectiveTime/low) and the leads as written.
+    if (!IntegrityCodeOf(start, leadDigits, stamp.key, integrity, why))
         return false;
     Child(document, information, "uniquecode")->SetText(integrity.c_str());
 
@@ -355,7 +361,7 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
 bool ComputeAecgCode(const std::string& path, std::string& code, std::string* why)
 {
     code.clear();
-    tinyxml2::XMLDocument document;
+    CXmlTree document;
     return LoadXmlFile(path, document, CaseFetchStamp().limit, why) &&
            ComputeIntegrityCode(document, kDefaultAecgCodeKey, AecgCheckTime::LowOnly, code, why);
 }

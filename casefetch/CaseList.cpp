@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "aecg/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 
@@ -41,12 +42,16 @@ const char* SexLetter(const std::string& field)
     return "";
 }
 
-void ReadChildText(const tinyxml2::XMLElement* element, const char* child, size_t fieldSize, char* destination)
+// A list file larger than this is no list of a cart's cases (a case's
+// information takes some hundred bytes).
+constexpr size_t kMaxCaseListBytes = size_t {64} << 20;
+
+void ReadChildText(XmlElement element, const char* child, size_t fieldSize, char* destination)
 {
-    const tinyxml2::XMLElement* found = element->FirstChildElement(child);
-    if (!found || !found->GetText())
+    const XmlElement found = element.FirstChildElement(child);
+    if (!found || !found.GetText())
         return;
-    std::string text = TruncateUtf8(found->GetText(), fieldSize - 1);
+    std::string text = TruncateUtf8(found.GetText(), fieldSize - 1);
     std::memcpy(destination, text.data(), text.size());
     destination[text.size()] = '\0';
 }
@@ -159,15 +164,18 @@ int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity)
     std::memset(buffer, 0, sizeof(CaseInformation) * static_cast<size_t>(capacity));
     if (!path)
         return 0;
-    tinyxml2::XMLDocument document;
-    if (document.LoadFile(path) != tinyxml2::XML_SUCCESS)
+    // Read as every XML the library reads: the work and memory the file can
+    // demand are bounded by what it holds.
+    std::string bytes;
+    CXmlTree document;
+    if (!ReadXmlFileBytes(path, bytes, kMaxCaseListBytes) || !ParseXmlUtf8Text(bytes, document))
         return 0;
-    const tinyxml2::XMLElement* root = document.RootElement();
-    if (!root || std::strcmp(root->Name(), "case_list") != 0)
+    const XmlElement root = document.RootElement();
+    if (!root || std::strcmp(root.Name(), "case_list") != 0)
         return 0;
     int count = 0;
-    for (const tinyxml2::XMLElement* e = root->FirstChildElement("information"); e && count < capacity;
-         e = e->NextSiblingElement(), ++count) {
+    for (XmlElement e = root.FirstChildElement("information"); e && count < capacity;
+         e = e.NextSiblingElement(), ++count) {
         CaseInformation& r = buffer[count];
         ReadChildText(e, "index", sizeof r.index, r.index);
         ReadChildText(e, "index_in_device", sizeof r.index_in_device, r.index_in_device);
@@ -181,7 +189,7 @@ int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity)
         ReadChildText(e, "bedid", sizeof r.bedid, r.bedid);
         ReadChildText(e, "diagnoses", sizeof r.diagnoses, r.diagnoses);
         ReadChildText(e, "minnesota", sizeof r.minnesota, r.minnesota);
-        if (const tinyxml2::XMLElement* p = e->FirstChildElement("Parameters")) {
+        if (const XmlElement p = e.FirstChildElement("Parameters")) {
             char* fields[12] = {r.HR,          r.PRInterval, r.PDuration, r.QRSDuration, r.TDuration, r.QTInterval,
                                 r.QTcInterval, r.PAxis,      r.QRSAxis,   r.TAxis,       r.R_V5,      r.S_V1};
             for (int i = 0; i < 12; ++i)

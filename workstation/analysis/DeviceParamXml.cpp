@@ -2,7 +2,8 @@
 
 #include "platform/AtomicFile.h"
 
-#include <tinyxml2.h>
+#include "aecg/XmlText.h"
+#include "platform/TextEncoding.h"
 
 #include <utility>
 
@@ -11,14 +12,16 @@ int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info)
     std::string text;
     if (path.empty() || ReadWholeFile(path, text, nullptr, kDeviceParamLimit) != FileReadResult::Ok)
         return 0;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+    // Another program's file, parsed as every XML the system reads; one of
+    // the old code page is turned into UTF-8 first.
+    CXmlTree doc;
+    if (!ParseXmlUtf8Text(IsValidUtf8(text) ? text : GbkToUtf8(text), doc))
         return 0;
-    const tinyxml2::XMLElement* data = doc.FirstChildElement();
-    if (data == nullptr || std::string(data->Name()) != "Data")
+    const XmlElement data = doc.RootElement();
+    if (!data || std::string(data.Name()) != "Data")
         return 0;
-    const tinyxml2::XMLElement* lead12 = data->FirstChildElement("Lead12");
-    if (lead12 == nullptr)
+    const XmlElement lead12 = data.FirstChildElement("Lead12");
+    if (!lead12)
         return 0;
 
     using F = std::string ECG_PARAM_INFO::*;
@@ -38,7 +41,7 @@ int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info)
         {"Diagnose", &ECG_PARAM_INFO::Diagnose},
     };
     for (const auto& [name, field] : kAttributes) {
-        const char* v = lead12->Attribute(name);
+        const char* v = lead12.Attribute(name);
         info.*field = v != nullptr ? v : "";
     }
     return 0;

@@ -6,12 +6,9 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/core/NumberUtils.h"
 
-#include <tinyxml2.h>
+#include "aecg/XmlText.h"
 
 namespace {
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
 
 // The encoding named by the XML declaration, upper-cased; "" when none.
 std::string DeclaredEncoding(const std::string& bytes)
@@ -52,34 +49,36 @@ bool XmlBytesToUtf8(const std::string& bytes, std::string& text)
     return ConvertText(bytes, kGbk, kUtf8, text);
 }
 
-// Loads and parses the file, converting it to UTF-8 first when it is GBK.
-// Result: the root element "CaseInfo", or null.
-const XMLElement* LoadCaseInfo(const std::string& path, XMLDocument& doc)
+// Loads and parses the file, converting it to UTF-8 first when it is GBK,
+// as every XML the system reads is parsed: the file is another program's,
+// and the work and memory it can demand are bounded by what it holds.
+// Result: the root element "CaseInfo", or none.
+XmlElement LoadCaseInfo(const std::string& path, CXmlTree& doc)
 {
     // Only a regular file is read: a FIFO put in its place must not hold
     // New Patient in open().
     std::string bytes;
     if (ReadWholeFile(path, bytes, nullptr, kMaxCaseInfoXmlBytes) != FileReadResult::Ok)
-        return nullptr;
+        return {};
     std::string text;
     if (!XmlBytesToUtf8(bytes, text))
-        return nullptr;
-    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
-        return nullptr;
-    const XMLElement* root = doc.RootElement();
-    if (!root || std::string(root->Name()) != "CaseInfo")
-        return nullptr;
+        return {};
+    if (!ParseXmlUtf8Text(text, doc))
+        return {};
+    const XmlElement root = doc.RootElement();
+    if (!root || std::string(root.Name()) != "CaseInfo")
+        return {};
     return root;
 }
 
 // Text of a child element: true and `text` set (a missing text counts as
 // empty) when the child exists.
-bool ChildText(const XMLElement* root, const char* name, std::string& text)
+bool ChildText(XmlElement root, const char* name, std::string& text)
 {
-    const XMLElement* child = root->FirstChildElement(name);
+    const XmlElement child = root.FirstChildElement(name);
     if (!child)
         return false;
-    const char* value = child->GetText();
+    const char* value = child.GetText();
     text = value ? value : "";
     return true;
 }
@@ -98,8 +97,8 @@ int DatePart(const std::string& text, size_t from, size_t count)
 int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
                     std::array<std::string, 4>& caseItems, const SYSTEMTIME& now)
 {
-    XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    const XMLElement* root = LoadCaseInfo(path, doc);
+    CXmlTree doc;
+    const XmlElement root = LoadCaseInfo(path, doc);
     if (!root)
         return 0;
 
@@ -202,8 +201,8 @@ int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan&
 
 std::string GetCaseIdFromXml(const std::string& path)
 {
-    XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    const XMLElement* root = LoadCaseInfo(path, doc);
+    CXmlTree doc;
+    const XmlElement root = LoadCaseInfo(path, doc);
     std::string text;
     if (!root || !ChildText(root, "CaseID", text))
         return {};

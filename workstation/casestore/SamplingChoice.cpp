@@ -3,7 +3,8 @@
 #include "platform/IniFile.h"
 #include "workstation/core/NumberUtils.h"
 
-#include <tinyxml2.h>
+#include "aecg/XmlText.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 
@@ -18,15 +19,17 @@ int ClampSeconds(int seconds)
 
 void ApplyXml(const std::string& xml, SamplingChoice& choice)
 {
-    tinyxml2::XMLDocument document;
-    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS || !document.RootElement())
+    // Parsed as every XML the system reads; a file of the old code page
+    // is turned into UTF-8 first.
+    CXmlTree document;
+    if (!ParseXmlUtf8Text(IsValidUtf8(xml) ? xml : GbkToUtf8(xml), document))
         return;
-    for (const tinyxml2::XMLElement* element = document.RootElement()->FirstChildElement(); element;
-         element = element->NextSiblingElement()) {
-        const char* text = element->GetText();
+    for (XmlElement element = document.RootElement().FirstChildElement(); element;
+         element = element.NextSiblingElement()) {
+        const char* text = element.GetText();
         if (!text || !*text)
             continue;
-        const std::string name = element->Name();
+        const std::string name = element.Name();
         const int value = LeadingInt(text);
         if (name == "SelWilsonTpye")
             choice.wilsonType = value;

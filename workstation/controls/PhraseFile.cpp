@@ -1,5 +1,6 @@
 #include "workstation/controls/PhraseFile.h"
 
+#include "aecg/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 #include "workstation/core/NumberUtils.h"
@@ -9,24 +10,22 @@
 #include <algorithm>
 #include <cstdlib>
 
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
 using tinyxml2::XMLPrinter;
 
 namespace {
 
-int32_t IntAttribute(const XMLElement* element, const char* name)
+int32_t IntAttribute(XmlElement element, const char* name)
 {
-    const char* value = element->Attribute(name);
+    const char* value = element.Attribute(name);
     return value ? LeadingInt(value) : 0;
 }
 
-uint8_t ByteAttribute(const XMLElement* element, const char* name)
+uint8_t ByteAttribute(XmlElement element, const char* name)
 {
     return static_cast<uint8_t>(IntAttribute(element, name) & 0xFF);
 }
 
-PhraseFont ReadFont(const XMLElement* element)
+PhraseFont ReadFont(XmlElement element)
 {
     PhraseFont font;
     font.nHeight = IntAttribute(element, "nHeight");
@@ -42,20 +41,20 @@ PhraseFont ReadFont(const XMLElement* element)
     font.nClipPrecision = ByteAttribute(element, "nClipPrecision");
     font.nQuality = ByteAttribute(element, "nQuality");
     font.nPitchAndFamily = ByteAttribute(element, "nPitchAndFamily");
-    if (const char* face = element->Attribute("cFaceName"))
+    if (const char* face = element.Attribute("cFaceName"))
         font.cFaceName = CutFaceName(face);
     return font;
 }
 
-void ReadItems(const XMLElement* parent, std::vector<PhraseItem>& items)
+void ReadItems(XmlElement parent, std::vector<PhraseItem>& items)
 {
-    for (const XMLElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const char* text = child->Attribute("val");
+    for (XmlElement child = parent.FirstChildElement(); child; child = child.NextSiblingElement()) {
+        const char* text = child.Attribute("val");
         if (!text || !*text)
             continue;
         PhraseItem item;
         item.text = text;
-        const char* mod = child->Attribute("mod");
+        const char* mod = child.Attribute("mod");
         item.fixed = mod && std::string(mod) == "0";
         ReadItems(child, item.children);
         items.push_back(std::move(item));
@@ -97,22 +96,24 @@ PhraseFileStatus ParsePhraseText(const std::string& bytes, PhraseDocument& doc)
     else if (!ConvertText(bytes, kGbk, kUtf8, text))
         return PhraseFileStatus::Damaged;
 
-    XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+    // Parsed as every XML the system reads: the work and memory a file can
+    // demand are bounded by what it holds.
+    CXmlTree xml;
+    if (!ParseXmlUtf8Text(text, xml))
         return PhraseFileStatus::Damaged;
-    const XMLElement* root = xml.RootElement();
-    if (!root || std::string(root->Name()) != "WORD")
+    const XmlElement root = xml.RootElement();
+    if (!root || std::string(root.Name()) != "WORD")
         return PhraseFileStatus::Damaged;
 
-    if (const XMLElement* style = root->FirstChildElement("STYLE")) {
-        if (const XMLElement* font = style->FirstChildElement("Font"))
+    if (const XmlElement style = root.FirstChildElement("STYLE")) {
+        if (const XmlElement font = style.FirstChildElement("Font"))
             doc.font = ReadFont(font);
-        if (const XMLElement* colour = style->FirstChildElement("Color")) {
-            const char* value = colour->GetText();
+        if (const XmlElement colour = style.FirstChildElement("Color")) {
+            const char* value = colour.GetText();
             doc.colour = static_cast<uint32_t>(value ? std::strtoull(value, nullptr, 10) : 0);
         }
     }
-    const XMLElement* data = root->FirstChildElement("Data");
+    const XmlElement data = root.FirstChildElement("Data");
     ReadItems(data ? data : root, doc.items);
     return PhraseFileStatus::Ok;
 }

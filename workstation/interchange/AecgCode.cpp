@@ -4,12 +4,8 @@
 #include "workstation/interchange/AecgDocument.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <cstring>
-
-using tinyxml2::XMLDocument;
 
 namespace {
 
@@ -20,7 +16,7 @@ int Refuse(std::string* why, const std::string& text)
     return 0;
 }
 
-bool LoadAecg(const char* path, XMLDocument& doc, std::string* why)
+bool LoadAecg(const char* path, CXmlTree& doc, std::string* why)
 {
     if (!path)
         return Refuse(why, "no file named");
@@ -37,7 +33,7 @@ int Put(const std::string& code, char* code80)
 
 // The code the document's data gives (ComputeAecgCode) and the one it holds
 // (ReadAecgCode).
-int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key, std::string* why)
+int ComputeCode(const CXmlTree& doc, char* code80, const std::string& key, std::string* why)
 {
     std::string code;
     if (!code80 || !ComputeIntegrityCode(doc, key, AecgCheckTime::LowOrCenter, code, why))
@@ -45,7 +41,7 @@ int ComputeCode(const XMLDocument& doc, char* code80, const std::string& key, st
     return Put(code, code80);
 }
 
-int ReadCode(const XMLDocument& doc, char* code80, std::string* why)
+int ReadCode(const CXmlTree& doc, char* code80, std::string* why)
 {
     std::string code;
     if (!code80 || !ReadIntegrityCode(doc, code, why))
@@ -53,7 +49,7 @@ int ReadCode(const XMLDocument& doc, char* code80, std::string* why)
     return Put(code, code80);
 }
 
-int VerifyCode(const XMLDocument& doc, const std::string& key, std::string* why, AecgCodeFault* fault)
+int VerifyCode(const CXmlTree& doc, const std::string& key, std::string* why, AecgCodeFault* fault)
 {
     const auto failed = [&](AecgCodeFault kind) {
         if (fault)
@@ -92,7 +88,7 @@ std::string CurrentAecgCodeKey()
 
 int ComputeAecgCode(const char* path, char* code80, const std::string& key, std::string* why)
 {
-    XMLDocument doc;
+    CXmlTree doc;
     if (!code80 || !LoadAecg(path, doc, why))
         return 0;
     return ComputeCode(doc, code80, key, why);
@@ -112,7 +108,7 @@ int ComputeAecgCode(const CAecgDocument& document, char* code80, const std::stri
 
 int ReadAecgCode(const char* path, char* code80, std::string* why)
 {
-    XMLDocument doc;
+    CXmlTree doc;
     if (!code80 || !LoadAecg(path, doc, why))
         return 0;
     return ReadCode(doc, code80, why);
@@ -120,7 +116,7 @@ int ReadAecgCode(const char* path, char* code80, std::string* why)
 
 int VerifyAecgCode(const char* path, const std::string& key, std::string* why)
 {
-    XMLDocument doc;
+    CXmlTree doc;
     if (!LoadAecg(path, doc, why))
         return 0;
     return VerifyCode(doc, key, why, nullptr);

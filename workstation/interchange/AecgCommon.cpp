@@ -2,16 +2,11 @@
 
 #include "platform/AtomicFile.h"
 
-#include <tinyxml2.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
 
 const std::array<const char*, kWilsonLeadCodeCount> kWilsonLeadCodes = {
     "MDC_ECG_LEAD_I",   "MDC_ECG_LEAD_II", "MDC_ECG_LEAD_III", "MDC_ECG_LEAD_AVR", "MDC_ECG_LEAD_AVL",

@@ -14,11 +14,6 @@
 #include <string_view>
 #include <vector>
 
-namespace tinyxml2 {
-class XMLDocument;
-class XMLElement;
-} // namespace tinyxml2
-
 // Channel order of the Wilson leads (18) and the Frank leads (3).
 inline constexpr int kWilsonLeadCodeCount = 18;
 inline constexpr int kFrankLeadCodeCount = 3;

@@ -4,12 +4,11 @@
 #include "workstation/interchange/ImportedCaseInfo.h"
 #include "workstation/interchange/ImportedFiles.h"
 
-#include <tinyxml2.h>
-
 #include <exception>
+#include <future>
 #include <new>
 
-CAecgDocument::CAecgDocument() : m_xml(std::make_unique<tinyxml2::XMLDocument>()) {}
+CAecgDocument::CAecgDocument() : m_xml(std::make_unique<CXmlTree>()) {}
 
 CAecgDocument::~CAecgDocument() = default;
 
@@ -30,20 +29,27 @@ bool CAecgDocument::Load(const std::string& path)
         m_digest.clear();
         m_problem = problem;
         m_fault = fault;
-        m_xml = std::make_unique<tinyxml2::XMLDocument>();
+        m_xml = std::make_unique<CXmlTree>();
         return false;
     };
     try {
-        m_xml = std::make_unique<tinyxml2::XMLDocument>();
+        m_xml = std::make_unique<CXmlTree>();
         std::string bytes;
         XmlDocumentNotes notes;
-        if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem, &m_fault) ||
-            !ParseXmlText(bytes, *m_xml, &m_problem, &m_fault, nullptr, &notes)) {
-            m_xml = std::make_unique<tinyxml2::XMLDocument>();
+        if (!ReadXmlFileBytes(path, bytes, kMaxAecgDocumentBytes, &m_problem, &m_fault))
+            return false;
+        // The digest is worked out beside the parse, which reads the same
+        // bytes and changes none (where no thread can be had, after it).
+        // A parse that fails waits for it as the future goes, before the
+        // bytes do.
+        std::future<std::string> digest =
+            std::async(std::launch::async | std::launch::deferred, [&bytes] { return BytesDigest(bytes); });
+        if (!ParseXmlText(bytes, *m_xml, &m_problem, &m_fault, nullptr, &notes)) {
+            m_xml = std::make_unique<CXmlTree>();
             return false;
         }
         m_outsideDeclarations = std::move(notes.outsideDeclarations);
-        m_digest = BytesDigest(bytes);
+        m_digest = digest.get();
         m_utf8 = IsUtf8XmlText(bytes);
         // The tree holds its own copy of the text.
         m_bytes = m_utf8 ? std::string() : std::move(bytes);

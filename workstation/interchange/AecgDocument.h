@@ -13,10 +13,6 @@
 #include <memory>
 #include <string>
 
-namespace tinyxml2 {
-class XMLDocument;
-} // namespace tinyxml2
-
 class CAecgDocument {
 public:
     CAecgDocument();
@@ -49,7 +45,7 @@ public:
     bool IsUtf8Text() const { return m_utf8; }
     const std::string& Bytes() const { return m_bytes; }
     // The parsed document; an empty one when not loaded.
-    const tinyxml2::XMLDocument& Xml() const { return *m_xml; }
+    const CXmlTree& Xml() const { return *m_xml; }
 
 private:
     std::string m_path;
@@ -58,7 +54,7 @@ private:
     std::string m_digest;
     std::string m_outsideDeclarations;
     std::string m_bytes;
-    std::unique_ptr<tinyxml2::XMLDocument> m_xml;
+    std::unique_ptr<CXmlTree> m_xml;
     bool m_utf8 = false;
     bool m_loaded = false;
 };

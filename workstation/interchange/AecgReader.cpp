@@ -4,17 +4,13 @@
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/interchange/AecgDocument.h"
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
+#include <unordered_set>
 
 namespace {
 
@@ -71,9 +67,9 @@ bool IsDecimalNumber(std::string_view text)
     return k == text.size();
 }
 
-bool ReadDouble(const XMLElement* element, double& value)
+bool ReadDouble(const XmlElement element, double& value)
 {
-    const char* text = element ? element->Attribute("value") : nullptr;
+    const char* text = element ? element.Attribute("value") : nullptr;
     if (!text || !IsDecimalNumber(text))
         return false;
     char* end = nullptr;
@@ -96,9 +92,9 @@ double SecondsPer(const char* unit)
     return 0.0;
 }
 
-bool HasUnit(const XMLElement* element)
+bool HasUnit(const XmlElement element)
 {
-    const char* unit = element->Attribute("unit");
+    const char* unit = element.Attribute("unit");
     return unit && *unit;
 }
 
@@ -115,7 +111,7 @@ std::string NoUnit(const std::string& outside)
 // Samples per second an increment element gives, exactly (infinity for
 // an interval too short to divide by); 0 when it gives none, with `why`
 // saying why.
-double ExactRateOf(const XMLElement* increment, const std::string& outside, std::string* why = nullptr)
+double ExactRateOf(const XmlElement increment, const std::string& outside, std::string* why = nullptr)
 {
     double step = 0;
     if (!HasUnit(increment)) {
@@ -123,7 +119,7 @@ double ExactRateOf(const XMLElement* increment, const std::string& outside, std:
             *why = NoUnit(outside);
         return 0;
     }
-    const double unit = SecondsPer(increment->Attribute("unit"));
+    const double unit = SecondsPer(increment.Attribute("unit"));
     if (unit == 0) {
         if (why)
             *why = "is in a unit the import does not read (it reads s, ms and us)";
@@ -138,21 +134,20 @@ double ExactRateOf(const XMLElement* increment, const std::string& outside, std:
     return std::isnan(rate) ? 0 : rate;
 }
 
-// The same rounded to whole samples per second; 0 when it gives none or
-// one above kMaxAecgRate.
-int RateOf(const XMLElement* increment)
+// An exact rate rounded to whole samples per second; 0 for none or one
+// above kMaxAecgRate.
+int RateOf(double rate)
 {
-    const double rate = ExactRateOf(increment, {});
     if (rate < 0.5 || rate > kMaxAecgRate)
         return 0;
     return static_cast<int>(RoundHalfAway(rate));
 }
 
 // An increment as written: its value and unit, cut to a readable length.
-std::string WrittenIncrement(const XMLElement* increment)
+std::string WrittenIncrement(const XmlElement increment)
 {
-    const char* value = increment->Attribute("value");
-    const char* unit = increment->Attribute("unit");
+    const char* value = increment.Attribute("value");
+    const char* unit = increment.Attribute("unit");
     std::string text = value ? std::string(value).substr(0, 24) : std::string("(no value)");
     if (unit && *unit)
         text.append(" ").append(std::string(unit).substr(0, 8));
@@ -181,23 +176,26 @@ bool ReadDigits(std::string_view text, double scale, double origin, double gain,
         const char* pieceEnd = p;
         while (pieceEnd < end && !IsXmlSpace(*pieceEnd))
             ++pieceEnd;
-        const std::string piece(p, std::min<size_t>(static_cast<size_t>(pieceEnd - p), 24));
-        const std::string where = "digit " + std::to_string(out.size() + 1) + " (\"" + piece + "\")";
+        // Words made only for a refusal, not for each of a recording's digits.
+        const auto where = [&] {
+            return "digit " + std::to_string(out.size() + 1) + " (\"" +
+                   std::string(p, std::min<size_t>(static_cast<size_t>(pieceEnd - p), 24)) + "\")";
+        };
         long long digit = 0;
         // One sign: "+-5" is no number.
         const char* first = *p == '+' && p + 1 < pieceEnd && p[1] != '-' ? p + 1 : p;
         const auto [last, error] = std::from_chars(first, pieceEnd, digit);
         if (error == std::errc::result_out_of_range) {
-            problem = where + " is too large";
+            problem = where() + " is too large";
             return false;
         }
         if (error != std::errc() || last != pieceEnd) {
-            problem = where + " is not a whole number";
+            problem = where() + " is not a whole number";
             return false;
         }
         const double value = (static_cast<double>(digit) * scale + origin) * gain + base;
         if (!(value > -32768.5 && value < 32767.5)) {
-            problem = where + " gives a sample outside the recordable range";
+            problem = where() + " gives a sample outside the recordable range";
             return false;
         }
         out.push_back(static_cast<int16_t>(RoundHalfAway(value)));
@@ -207,41 +205,41 @@ bool ReadDigits(std::string_view text, double scale, double origin, double gain,
 }
 
 // A number of hertz from a control variable's value; 0 when it gives none.
-double HertzOf(const XMLElement* value)
+double HertzOf(const XmlElement value)
 {
     double hz = 0;
     if (!ReadDouble(value, hz) || hz <= 0)
         return 0;
     // A frequency without its unit declares nothing.
-    const char* unit = value->Attribute("unit");
+    const char* unit = value.Attribute("unit");
     if (unit && std::strcmp(unit, "Hz") == 0)
         return hz;
     return unit && std::strcmp(unit, "kHz") == 0 ? hz * 1000 : 0;
 }
 
 // The filters the series' control variables declare.
-SampleFilters DeclaredFilters(const XMLElement* series)
+SampleFilters DeclaredFilters(const XmlElement series)
 {
     SampleFilters filters;
     if (!series)
         return filters;
-    for (const XMLElement* outer = series->FirstChildElement("controlVariable"); outer;
-         outer = outer->NextSiblingElement("controlVariable")) {
-        const XMLElement* filter = outer->FirstChildElement("controlVariable");
-        const XMLElement* code = filter ? filter->FirstChildElement("code") : nullptr;
-        const char* kind = code ? code->Attribute("code") : nullptr;
+    for (XmlElement outer = series.FirstChildElement("controlVariable"); outer;
+         outer = outer.NextSiblingElement("controlVariable")) {
+        const XmlElement filter = outer.FirstChildElement("controlVariable");
+        const XmlElement code = filter ? filter.FirstChildElement("code") : XmlElement();
+        const char* kind = code ? code.Attribute("code") : nullptr;
         if (!kind)
             continue;
         const bool notch = std::strcmp(kind, kAecgNotchFilterCode) == 0;
         const char* wanted = notch ? kAecgNotchFrequencyCode : kAecgCutoffFrequencyCode;
         double hz = 0;
-        for (const XMLElement* part = filter->FirstChildElement("component"); part && hz == 0;
-             part = part->NextSiblingElement("component")) {
-            const XMLElement* variable = part->FirstChildElement("controlVariable");
-            const XMLElement* partCode = variable ? variable->FirstChildElement("code") : nullptr;
-            const char* name = partCode ? partCode->Attribute("code") : nullptr;
+        for (XmlElement part = filter.FirstChildElement("component"); part && hz == 0;
+             part = part.NextSiblingElement("component")) {
+            const XmlElement variable = part.FirstChildElement("controlVariable");
+            const XmlElement partCode = variable ? variable.FirstChildElement("code") : XmlElement();
+            const char* name = partCode ? partCode.Attribute("code") : nullptr;
             if (name && std::strcmp(name, wanted) == 0)
-                hz = HertzOf(variable->FirstChildElement("value"));
+                hz = HertzOf(variable.FirstChildElement("value"));
         }
         if (std::strcmp(kind, kAecgLowPassFilterCode) == 0)
             filters.lowPassHz = hz;
@@ -258,12 +256,59 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A time stamp of HL7 in one form for comparing: its date and time to the
-// second (a time to the day, hour or minute stands for its first second),
-// its fraction without trailing zeros, and, for a time that gives its zone
-// (+HHMM or -HHMM), the instant it names in UTC marked "Z": two writings of
-// one instant compare equal. A time without a zone keeps none; what
-// follows the time that is no zone stays as written.
+// Why a time stamp of HL7 names no time: "" when it names one (its date
+// and time to the year, month, day, hour, minute or second, each field in
+// its range, then a fraction and a zone +HHMM or -HHMM when given); else
+// what is wrong, after "names no time: ". A time that names none would be
+// compared as the instant it rolls into (month 13 as the next January).
+std::string WhyNoTime(std::string_view written)
+{
+    size_t k = 0;
+    while (k < written.size() && IsDigit(written[k]))
+        ++k;
+    if (k < 4 || k > 14 || k % 2 != 0)
+        return "it is no time stamp (YYYYMMDDhhmmss, given to the year, month, day, hour, minute or second)";
+    const auto field = [&](size_t at, size_t n) {
+        int value = 0;
+        for (size_t i = at; i < at + n; ++i)
+            value = value * 10 + (written[i] - '0');
+        return value;
+    };
+    const int year = field(0, 4);
+    const int month = k >= 6 ? field(4, 2) : 1;
+    if (month < 1 || month > 12)
+        return "its month is " + std::to_string(month);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (const int day = k >= 8 ? field(6, 2) : 1; day < 1 || day > days)
+        return "its day is " + std::to_string(day) + " of a month of " + std::to_string(days);
+    if (const int hour = k >= 10 ? field(8, 2) : 0; hour > 23)
+        return "its hour is " + std::to_string(hour);
+    if (const int minute = k >= 12 ? field(10, 2) : 0; minute > 59)
+        return "its minute is " + std::to_string(minute);
+    if (const int second = k >= 14 ? field(12, 2) : 0; second > 59)
+        return "its second is " + std::to_string(second);
+    if (k < written.size() && written[k] == '.') {
+        ++k;
+        while (k < written.size() && IsDigit(written[k]))
+            ++k;
+    }
+    const std::string_view rest = written.substr(k);
+    const bool zoned =
+        rest.size() == 5 && (rest[0] == '+' || rest[0] == '-') && std::all_of(rest.begin() + 1, rest.end(), IsDigit);
+    if (zoned && ((rest[1] - '0') * 10 + (rest[2] - '0') > 14 || (rest[3] - '0') * 10 + (rest[4] - '0') > 59))
+        return "its zone " + std::string(rest) + " is no offset from UTC";
+    return {};
+}
+
+// A time stamp of HL7 that names a time (WhyNoTime) in one form for
+// comparing: its date and time to the second (a time to the day, hour or
+// minute stands for its first second), its fraction without trailing
+// zeros, and, for a time that gives its zone (+HHMM or -HHMM), the instant
+// it names in UTC marked "Z": two writings of one instant compare equal. A
+// time without a zone keeps none; what follows the time that is no zone
+// stays as written.
 std::string ComparableTime(std::string_view written)
 {
     size_t k = 0;
@@ -350,85 +395,117 @@ std::string TimeAfter(const std::string& comparable, double seconds)
     return time + zone;
 }
 
+// Seconds per unit of a relative head's unit, which may be a longer one
+// than an increment's (a set that begins minutes into its series); 0 for
+// a unit we cannot take.
+double HeadSecondsPer(const char* unit)
+{
+    if (unit && std::strcmp(unit, "min") == 0)
+        return 60.0;
+    if (unit && std::strcmp(unit, "h") == 0)
+        return 3600.0;
+    return SecondsPer(unit);
+}
+
+// The starts a refusal names at most; the others are counted.
+constexpr size_t kNamedStarts = 6;
+
 // Sequence sets that begin at different times are not one recording's
 // leads side by side. A set begins at its time sequence's head: an
 // absolute time (compared as the instant it names), or (TIME_RELATIVE) a
 // time after its series' start (series/effectiveTime/low). Results: 0 when
 // every set that gives a start gives the same one (or there is one set);
 // kAecgSetsApart with `said` naming the starts, each with its set; or
-// kAecgBadValue with `said` naming a relative head whose unit is missing
-// or not read (`outside` as for NoUnit), which tells no time.
-int SetsApart(const std::vector<const XMLElement*>& sets, const std::string& outside, std::string& said)
+// kAecgBadValue with `said` naming a head that tells no time: an absolute
+// one or a series' start that names no time (WhyNoTime), a relative one
+// that is no number or whose unit is missing or not read (`outside` as
+// for NoUnit).
+int SetsApart(const std::vector<XmlElement>& sets, const std::string& outside, std::string& said)
 {
     said.clear();
-    if (sets.size() < 2)
-        return 0;
-    std::vector<std::pair<std::string, std::string>> starts; // comparable, as written with its set
-    std::vector<std::string> distinct;
+    std::vector<std::string> named; // the first starts, as written with their sets
+    std::unordered_set<std::string> distinct;
+    distinct.reserve(sets.size());
     for (size_t k = 0; k < sets.size(); ++k)
-        for (const XMLElement* component = sets[k]->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* code = FollowPath(component, {"sequence", "code"});
-            const XMLElement* head = FollowPath(component, {"sequence", "value", "head"});
-            const char* name = code ? code->Attribute("code") : nullptr;
-            const char* value = head ? head->Attribute("value") : nullptr;
+        for (XmlElement component = sets[k].FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement code = FollowPath(component, {"sequence", "code"});
+            const XmlElement head = FollowPath(component, {"sequence", "value", "head"});
+            const char* name = code ? code.Attribute("code") : nullptr;
+            const char* value = head ? head.Attribute("value") : nullptr;
             if (!name || !value)
                 continue;
             const bool absolute = std::strcmp(name, "TIME_ABSOLUTE") == 0;
             if (!absolute && std::strcmp(name, "TIME_RELATIVE") != 0)
                 continue;
+            // Words made only for a refusal, not for each of many sets.
+            const auto sequence = [&] {
+                return std::string("the time sequence ") + name + " of sequence set " + std::to_string(k + 1) +
+                       ": its head \"";
+            };
             std::string comparable;
-            std::string shown = std::string(value).substr(0, 40);
+            std::string shown(std::string_view(value).substr(0, 40));
             if (absolute) {
+                if (std::string why = WhyNoTime(value); !why.empty()) {
+                    said = sequence() + shown + "\" names no time: " + why;
+                    return kAecgBadValue;
+                }
                 comparable = ComparableTime(value);
             } else {
-                const char* unit = head->Attribute("unit");
-                const double per = SecondsPer(unit);
+                const char* unit = head.Attribute("unit");
+                const double per = HeadSecondsPer(unit);
                 if (!HasUnit(head) || per == 0) {
-                    said = "the time sequence TIME_RELATIVE of sequence set " + std::to_string(k + 1) +
-                           ": its head \"" + shown + (HasUnit(head) ? " " + std::string(unit).substr(0, 8) : "") +
-                           "\" " +
-                           (HasUnit(head) ? "is in a unit the import does not read (it reads s, ms and us)"
+                    said = sequence() + shown + (HasUnit(head) ? " " + std::string(unit).substr(0, 8) : "") + "\" " +
+                           (HasUnit(head) ? "is in a unit the import does not read (it reads s, ms, us, min and h)"
                                           : NoUnit(outside) + " (value/head)");
                     return kAecgBadValue;
                 }
+                shown += " " + std::string(unit).substr(0, 8);
                 double offset = 0;
-                const bool number = ReadDouble(head, offset) && per != 0;
-                shown += " " + std::string(unit).substr(0, 8) + " after the series' start";
+                if (!ReadDouble(head, offset)) {
+                    said = sequence() + shown + "\" is no time after its series' start";
+                    return kAecgBadValue;
+                }
                 // The series of the set: set / component / series.
-                const XMLElement* holder = sets[k]->Parent() ? sets[k]->Parent()->ToElement() : nullptr;
-                const XMLElement* series = holder && holder->Parent() ? holder->Parent()->ToElement() : nullptr;
-                const XMLElement* low = FollowPath(series, {"effectiveTime", "low"});
-                const char* start = low ? low->Attribute("value") : nullptr;
-                if (number && start)
+                const XmlElement holder = sets[k].Parent();
+                const XmlElement series = holder ? holder.Parent() : XmlElement();
+                const XmlElement low = FollowPath(series, {"effectiveTime", "low"});
+                const char* start = low ? low.Attribute("value") : nullptr;
+                if (start) {
+                    if (std::string why = WhyNoTime(start); !why.empty()) {
+                        said = sequence() + shown + "\" counts from the series' start \"" +
+                               std::string(start).substr(0, 40) + "\" (effectiveTime/low), which names no time: " + why;
+                        return kAecgBadValue;
+                    }
                     comparable = TimeAfter(ComparableTime(start), offset * per);
+                }
+                shown += " after the series' start";
                 if (comparable.empty()) {
                     char seconds[40];
-                    std::snprintf(seconds, sizeof seconds, "%.9g", number ? offset * per : 0.0);
-                    comparable = number ? std::string("+") + seconds : "?" + shown;
+                    std::snprintf(seconds, sizeof seconds, "%.9g", offset * per);
+                    comparable = std::string("+") + seconds;
                 }
             }
-            if (std::find(distinct.begin(), distinct.end(), comparable) == distinct.end()) {
-                distinct.push_back(comparable);
-                starts.emplace_back(comparable, shown + " (sequence set " + std::to_string(k + 1) + ")");
-            }
+            // Each start is looked up once: a document of many sets costs
+            // the time of its sets, not of their pairs.
+            if (distinct.insert(std::move(comparable)).second && named.size() < kNamedStarts)
+                named.push_back(shown + " (sequence set " + std::to_string(k + 1) + ")");
             break;
         }
     if (distinct.size() < 2)
         return 0;
-    const size_t shown = std::min<size_t>(starts.size(), 6);
-    for (size_t k = 0; k < shown; ++k)
-        said += (k == 0 ? "" : k + 1 == shown && shown == starts.size() ? " and " : ", ") + starts[k].second;
-    if (starts.size() > shown)
-        said += " and " + std::to_string(starts.size() - shown) + " more";
+    for (size_t k = 0; k < named.size(); ++k)
+        said += (k == 0 ? "" : k + 1 == named.size() && named.size() == distinct.size() ? " and " : ", ") + named[k];
+    if (distinct.size() > named.size())
+        said += " and " + std::to_string(distinct.size() - named.size()) + " more";
     return kAecgSetsApart;
 }
 
 // The first of `names` that `parent` holds twice; nullptr for none.
-const char* HeldTwice(const XMLElement* parent, std::initializer_list<const char*> names)
+const char* HeldTwice(const XmlElement parent, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-        if (const XMLElement* first = parent->FirstChildElement(name); first && first->NextSiblingElement(name))
+        if (const XmlElement first = parent.FirstChildElement(name); first && first.NextSiblingElement(name))
             return name;
     return nullptr;
 }
@@ -436,13 +513,13 @@ const char* HeldTwice(const XMLElement* parent, std::initializer_list<const char
 // A sequence of a set that holds an element twice that it may hold once
 // (two sequences in a component, two values, two digits ...): "" when
 // none does; else what it holds, naming the sequence.
-std::string TwiceInASequence(const std::vector<const XMLElement*>& sets)
+std::string TwiceInASequence(const std::vector<XmlElement>& sets)
 {
     for (size_t k = 0; k < sets.size(); ++k)
-        for (const XMLElement* component = sets[k]->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* sequence = component->FirstChildElement("sequence");
-            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+        for (XmlElement component = sets[k].FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement sequence = component.FirstChildElement("sequence");
+            const XmlElement value = sequence ? sequence.FirstChildElement("value") : XmlElement();
             const char* twice = HeldTwice(component, {"sequence"});
             std::string path = twice ? "component/sequence" : "";
             if (!twice && sequence && (twice = HeldTwice(sequence, {"value", "code"})))
@@ -451,8 +528,8 @@ std::string TwiceInASequence(const std::vector<const XMLElement*>& sets)
                 path = std::string("value/") + twice;
             if (!twice)
                 continue;
-            const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
-            const char* name = code ? code->Attribute("code") : nullptr;
+            const XmlElement code = sequence ? sequence.FirstChildElement("code") : XmlElement();
+            const char* name = code ? code.Attribute("code") : nullptr;
             const std::string which =
                 name && *name ? std::string(name).substr(0, 40) : "sequence of sequence set " + std::to_string(k + 1);
             const std::string kind = std::string_view(which).starts_with("TIME_") ? "the time sequence " : "lead ";
@@ -477,11 +554,11 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
         out.problem = document.Problem();
         return kAecgNotLoaded;
     }
-    const XMLElement* root = document.Xml().RootElement();
-    if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
+    const XmlElement root = document.Xml().RootElement();
+    if (std::strcmp(root.Name(), "AnnotatedECG") != 0)
         return kAecgWrongRoot;
-    const XMLElement* series = FollowPath(root, {"component", "series"});
-    const std::vector<const XMLElement*> sets = AecgSequenceSets(root);
+    const XmlElement series = FollowPath(root, {"component", "series"});
+    const std::vector<XmlElement> sets = AecgSequenceSets(root);
     if (sets.empty())
         return kAecgNoSequences;
     out.filters = DeclaredFilters(series);
@@ -499,25 +576,24 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
     }
     // Every sequence set of the series is read under the same rules: the
     // leads of a second set are part of the recording.
-    std::string joined;
-    for (const XMLElement* set : sets)
-        for (const XMLElement* component = set->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* sequence = component->FirstChildElement("sequence");
-            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
+    for (const XmlElement set : sets)
+        for (XmlElement component = set.FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement sequence = component.FirstChildElement("sequence");
+            const XmlElement value = sequence ? sequence.FirstChildElement("value") : XmlElement();
             if (!value)
                 continue;
-            if (const XMLElement* increment = value->FirstChildElement("increment")) {
-                out.rate = RateOf(increment);
+            if (const XmlElement increment = value.FirstChildElement("increment")) {
                 AecgIncrement written {WrittenIncrement(increment), 0, {}};
                 written.rate_Hz = ExactRateOf(increment, outside, &written.problem);
+                out.rate = RateOf(written.rate_Hz);
                 out.increments.push_back(std::move(written));
             }
-            const XMLElement* origin = value->FirstChildElement("origin");
-            const XMLElement* scale = value->FirstChildElement("scale");
-            const XMLElement* digits = value->FirstChildElement("digits");
-            const XMLElement* code = sequence->FirstChildElement("code");
-            const char* codeText = code ? code->Attribute("code") : nullptr;
+            const XmlElement origin = value.FirstChildElement("origin");
+            const XmlElement scale = value.FirstChildElement("scale");
+            const XmlElement digits = value.FirstChildElement("digits");
+            const XmlElement code = sequence.FirstChildElement("code");
+            const char* codeText = code ? code.Attribute("code") : nullptr;
             const bool known = codeText && (WilsonLeadIndex(codeText) >= 0 || FrankLeadIndex(codeText) >= 0);
             // A lead we take that lacks a part would leave the document a
             // lead short, and the reason would name only the count.
@@ -536,15 +612,15 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
             if (!ReadDouble(scale, scaleValue))
                 return refuse(lead, "the scale is not a finite number");
             if (scaleValue <= 0)
-                return refuse(lead, "the scale is " + std::string(scale->Attribute("value")) + ", not above 0");
+                return refuse(lead, "the scale is " + std::string(scale.Attribute("value")) + ", not above 0");
             // A voltage without its unit would be taken in one of our
             // choosing: a scale of "0.001" meant in mV, a flat line.
             if (!HasUnit(origin))
                 return refuse(lead, "the origin (value/origin) " + NoUnit(outside));
             if (!HasUnit(scale))
                 return refuse(lead, "the scale (value/scale) " + NoUnit(outside));
-            const double originUnit = MicrovoltsPer(origin->Attribute("unit"));
-            const double scaleUnit = MicrovoltsPer(scale->Attribute("unit"));
+            const double originUnit = MicrovoltsPer(origin.Attribute("unit"));
+            const double scaleUnit = MicrovoltsPer(scale.Attribute("unit"));
             if (originUnit == 0)
                 return refuse(lead, "the origin's unit is no voltage");
             if (scaleUnit == 0)
@@ -553,12 +629,11 @@ int ReadAecgLeads(const CAecgDocument& document, int base, double gain, AecgWave
             sequenceLead.code = codeText;
             std::string problem;
             std::string_view text;
-            if (!ElementCharacterData(digits, text, joined, problem))
+            if (!ElementCharacterData(digits, text, problem))
                 return refuse(lead, "its digits " + problem);
             if (!ReadDigits(text, scaleValue * scaleUnit, originValue * originUnit, gain, base, sequenceLead.samples,
                             problem))
                 return refuse(lead, problem);
-            std::string().swap(joined);
             if (sequenceLead.samples.empty())
                 return refuse(lead, "its digits are empty");
             out.leads.push_back(std::move(sequenceLead));
@@ -571,14 +646,14 @@ std::vector<std::string> AecgLeadCodes(const CAecgDocument& document)
     std::vector<std::string> codes;
     if (!document.IsLoaded())
         return codes;
-    for (const XMLElement* set : AecgSequenceSets(document.Xml().RootElement()))
-        for (const XMLElement* component = set->FirstChildElement("component"); component;
-             component = component->NextSiblingElement("component")) {
-            const XMLElement* sequence = component->FirstChildElement("sequence");
-            const XMLElement* value = sequence ? sequence->FirstChildElement("value") : nullptr;
-            const char* type = value ? value->Attribute("xsi:type") : nullptr;
-            const XMLElement* code = sequence ? sequence->FirstChildElement("code") : nullptr;
-            const char* text = code ? code->Attribute("code") : nullptr;
+    for (const XmlElement set : AecgSequenceSets(document.Xml().RootElement()))
+        for (XmlElement component = set.FirstChildElement("component"); component;
+             component = component.NextSiblingElement("component")) {
+            const XmlElement sequence = component.FirstChildElement("sequence");
+            const XmlElement value = sequence ? sequence.FirstChildElement("value") : XmlElement();
+            const char* type = value ? value.Attribute("xsi:type") : nullptr;
+            const XmlElement code = sequence ? sequence.FirstChildElement("code") : XmlElement();
+            const char* text = code ? code.Attribute("code") : nullptr;
             if (type && std::strcmp(type, "SLIST_PQ") == 0 && text)
                 codes.emplace_back(std::string(text).substr(0, 40));
         }

@@ -8,15 +8,12 @@
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
-#include <tinyxml2.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
 
 namespace {
 
@@ -139,6 +136,27 @@ int CreateFile(const std::string& path, const CASE_INFO& c, const std::string& c
     return WriteFileAtomically(path, xml.Finish()) ? 1 : 0;
 }
 
+// The text of an element holding `text` only, written as the file writes
+// it.
+std::string ElementText(const std::string& name, const char* unit, bool withUnit, const std::string& text)
+{
+    std::string element = "<" + name;
+    if (withUnit) {
+        element += " Unit=\"";
+        CXmlWriter::AppendEscaped(element, unit, true);
+        element += '"';
+    }
+    if (text.empty())
+        return element + "/>";
+    element += '>';
+    CXmlWriter::AppendEscaped(element, text, false);
+    return element + "</" + name + ">";
+}
+
+// Brings the conclusion and the values of an existing file up to date in
+// its text: each element of the root that holds one gets its new text in
+// place of what it held, the others are added at the root's end, and the
+// rest of the file stays as written.
 int UpdateFile(const std::string& path, const std::string& conclusion, const std::vector<Value>& values)
 {
     std::string bytes;
@@ -149,34 +167,80 @@ int UpdateFile(const std::string& path, const std::string& conclusion, const std
     const std::string declaration = declEnd == std::string::npos ? std::string() : bytes.substr(0, declEnd);
     if (declaration.find("GB") != std::string::npos || declaration.find("gb") != std::string::npos)
         bytes = GbkToUtf8(bytes);
-    XMLDocument doc;
-    if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
-        return 0;
-    XMLElement* root = doc.RootElement();
-    if (!root || std::strcmp(root->Name(), "CaseInfo") != 0)
-        return 0;
+    // Where the root and the first child of each name stand.
+    struct Child {
+        std::string written; // the name with its prefix
+        XmlElementSpan span;
+    };
+    std::map<std::string, Child, std::less<>> children;
+    Child root;
+    std::string rootName;
+    XmlElementSink sink;
+    sink.depth = 1;
+    sink.element = [&](const XmlElementSpan& span) {
+        const std::string written =
+            span.prefix.empty() ? std::string(span.name) : std::string(span.prefix) + ":" + std::string(span.name);
+        if (span.depth == 0) {
+            root = {written, span};
+            rootName = span.name;
+        } else {
+            children.try_emplace(std::string(span.name), Child {written, span});
+        }
+    };
+    {
+        CXmlTree doc;
+        if (!ParseXmlUtf8Text(bytes, doc, nullptr, &sink) || rootName != "CaseInfo")
+            return 0;
+    }
+    struct Edit {
+        size_t at;
+        size_t length;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+    std::vector<std::string> added;
     const auto set = [&](const char* name, const char* unit, const std::string& text, bool withUnit) {
-        if (XMLElement* e = root->FirstChildElement(name)) {
-            e->SetText(text.c_str());
+        const auto found = children.find(std::string_view(name));
+        if (found == children.end()) {
+            added.push_back(ElementText(name, unit, withUnit, text));
             return;
         }
-        XMLElement* e = doc.NewElement(name);
-        if (withUnit)
-            e->SetAttribute("Unit", unit);
-        if (!text.empty())
-            e->SetText(text.c_str());
-        root->InsertEndChild(e);
+        const XmlElementSpan& span = found->second.span;
+        std::string escaped;
+        CXmlWriter::AppendEscaped(escaped, text, false);
+        if (!span.empty)
+            edits.push_back({span.startTagEnd, span.endTag - span.startTagEnd, escaped});
+        else if (!escaped.empty())
+            edits.push_back({span.startTagEnd - 2, 2, ">" + escaped + "</" + found->second.written + ">"});
     };
     set("Conclusion", "", conclusion, false);
     for (const Value& v : values)
         set(v.name, v.unit, v.text, true);
+    // From the end back, so no edit moves the place of the next.
+    if (!added.empty() && root.span.empty) {
+        std::string all;
+        for (const std::string& element : added)
+            all += element;
+        bytes.replace(root.span.startTagEnd - 2, 2, ">" + all + "</" + root.written + ">");
+    } else {
+        size_t endTag = root.span.endTag;
+        for (const std::string& element : added) {
+            const size_t before = bytes.size();
+            InsertBeforeEndTag(bytes, root.span.begin, endTag, element);
+            endTag += bytes.size() - before;
+        }
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    for (const Edit& edit : edits)
+        bytes.replace(edit.at, edit.length, edit.text);
     // The file is UTF-8 from now on, and says so.
-    if (doc.FirstChild() && doc.FirstChild()->ToDeclaration())
-        doc.DeleteNode(doc.FirstChild());
-    doc.InsertFirstChild(doc.NewDeclaration("xml version=\"1.0\" encoding=\"UTF-8\""));
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return WriteFileAtomically(path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1))) ? 1 : 0;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
+    const size_t end = bytes.starts_with("<?xml") ? bytes.find("?>") : std::string::npos;
+    bytes.replace(0, end == std::string::npos ? 0 : end + 2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    if (end == std::string::npos)
+        bytes.insert(38, "\n");
+    return WriteFileAtomically(path, bytes) ? 1 : 0;
 }
 
 } // namespace

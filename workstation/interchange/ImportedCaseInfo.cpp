@@ -5,13 +5,8 @@
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/interchange/AecgDocument.h"
 
-#include <tinyxml2.h>
-
 #include <cstdio>
 #include <cstring>
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
 
 namespace {
 
@@ -80,14 +75,14 @@ std::string DeclaredUtf8(const std::string& converted)
 // Parsed as the aECG documents are (the work a text can demand bounded by
 // what it holds): a companion of a megabyte once held the import minutes
 // in one element's attributes.
-XmlLoad ParseText(const std::string& text, XMLDocument& doc)
+XmlLoad ParseText(const std::string& text, CXmlTree& doc)
 {
     return ParseXmlText(text, doc) ? XmlLoad::Ok : XmlLoad::Failed;
 }
 
 // Loads the file as UTF-8 text, converting a document declared in another
 // encoding first.
-XmlLoad LoadUtf8Xml(const std::string& path, XMLDocument& doc, size_t limit)
+XmlLoad LoadUtf8Xml(const std::string& path, CXmlTree& doc, size_t limit)
 {
     std::string bytes;
     if (ReadWholeFile(path, bytes, nullptr, limit) != FileReadResult::Ok)
@@ -100,7 +95,7 @@ XmlLoad LoadUtf8Xml(const std::string& path, XMLDocument& doc, size_t limit)
 }
 
 // The patient fields of a parsed aECG document (ReadAecgPatientInfo).
-int PatientInfoOf(const XMLDocument& doc, case_info_dev& record);
+int PatientInfoOf(const CXmlTree& doc, case_info_dev& record);
 
 bool ParseDigits(const char* text, int count, int& value)
 {
@@ -137,9 +132,9 @@ bool ParseStamp(const char* text, bool withTime, SYSTEMTIME& out)
     return true;
 }
 
-std::string TextOf(const XMLElement* element)
+std::string TextOf(XmlElement element)
 {
-    const char* text = element ? element->GetText() : nullptr;
+    const char* text = element ? element.GetText() : nullptr;
     return text ? text : "";
 }
 
@@ -162,7 +157,7 @@ int AgeInYears(const SYSTEMTIME& birth, const SYSTEMTIME& reference)
 
 int ReadAecgPatientInfo(const std::string& path, case_info_dev& record)
 {
-    XMLDocument doc;
+    CXmlTree doc;
     if (const XmlLoad load = LoadUtf8Xml(path, doc, kMaxAecgDocumentBytes); load != XmlLoad::Ok)
         return load == XmlLoad::BadEncoding ? kInfoBadEncoding : -1;
     return PatientInfoOf(doc, record);
@@ -184,7 +179,7 @@ int ReadAecgPatientInfo(const CAecgDocument& document, case_info_dev& record)
     // Bytes declared UTF-8 that are not: refused here too.
     if (ToUtf8(document.Bytes(), converted, asIs) != XmlLoad::Ok || asIs)
         return kInfoBadEncoding;
-    XMLDocument doc;
+    CXmlTree doc;
     if (ParseText(DeclaredUtf8(converted), doc) != XmlLoad::Ok)
         return -1;
     return PatientInfoOf(doc, record);
@@ -192,56 +187,56 @@ int ReadAecgPatientInfo(const CAecgDocument& document, case_info_dev& record)
 
 namespace {
 
-int PatientInfoOf(const XMLDocument& doc, case_info_dev& record)
+int PatientInfoOf(const CXmlTree& doc, case_info_dev& record)
 {
-    const XMLElement* root = doc.RootElement();
-    if (std::strcmp(root->Name(), "AnnotatedECG") != 0)
+    const XmlElement root = doc.RootElement();
+    if (std::strcmp(root.Name(), "AnnotatedECG") != 0)
         return -2;
     SYSTEMTIME checkTime {};
     bool haveCheckTime = false;
-    if (const XMLElement* time = root->FirstChildElement("effectiveTime")) {
-        const XMLElement* stamp = time->FirstChildElement("low");
+    if (const XmlElement time = root.FirstChildElement("effectiveTime")) {
+        XmlElement stamp = time.FirstChildElement("low");
         if (!stamp)
-            stamp = time->FirstChildElement("center");
-        if (stamp && ParseStamp(stamp->Attribute("value"), true, checkTime)) {
+            stamp = time.FirstChildElement("center");
+        if (stamp && ParseStamp(stamp.Attribute("value"), true, checkTime)) {
             haveCheckTime = true;
             record.strCheckTime = FormatSqlDateTime(checkTime);
         }
     }
-    const XMLElement* assignment =
+    const XmlElement assignment =
         FollowPath(root, {"componentOf", "timepointEvent", "componentOf", "subjectAssignment"});
     if (!assignment)
         return 0;
-    const XMLElement* person = nullptr;
-    for (const XMLElement* subject = assignment->FirstChildElement("subject"); subject;
-         subject = subject->NextSiblingElement("subject")) {
-        const XMLElement* trial = subject->FirstChildElement("trialSubject");
+    XmlElement person;
+    for (XmlElement subject = assignment.FirstChildElement("subject"); subject;
+         subject = subject.NextSiblingElement("subject")) {
+        const XmlElement trial = subject.FirstChildElement("trialSubject");
         if (!trial)
             continue;
-        if (const XMLElement* id = trial->FirstChildElement("id"); id && record.strID.empty()) {
-            const char* extension = id->Attribute("extension");
+        if (const XmlElement id = trial.FirstChildElement("id"); id && record.strID.empty()) {
+            const char* extension = id.Attribute("extension");
             record.strID = extension ? extension : "";
         }
         if (!person)
-            person = trial->FirstChildElement("subjectDemographicPerson");
+            person = trial.FirstChildElement("subjectDemographicPerson");
     }
     if (!person)
         return 0;
-    if (const XMLElement* name = person->FirstChildElement("name")) {
-        const XMLElement* family = name->FirstChildElement("family");
-        const XMLElement* given = name->FirstChildElement("given");
+    if (const XmlElement name = person.FirstChildElement("name")) {
+        const XmlElement family = name.FirstChildElement("family");
+        const XmlElement given = name.FirstChildElement("given");
         std::string text = family || given ? TextOf(family) + TextOf(given) : TextOf(name);
         if (!text.empty())
             record.strName = text;
     }
-    if (const XMLElement* gender = person->FirstChildElement("administrativeGenderCode")) {
-        const char* code = gender->Attribute("code");
+    if (const XmlElement gender = person.FirstChildElement("administrativeGenderCode")) {
+        const char* code = gender.Attribute("code");
         if (code && *code)
             record.strSex = code;
     }
-    if (const XMLElement* birthTime = person->FirstChildElement("birthTime")) {
+    if (const XmlElement birthTime = person.FirstChildElement("birthTime")) {
         SYSTEMTIME birth {};
-        if (ParseStamp(birthTime->Attribute("value"), false, birth)) {
+        if (ParseStamp(birthTime.Attribute("value"), false, birth)) {
             char text[32];
             std::snprintf(text, sizeof text, "%04d-%02d-%02d", birth.wYear, birth.wMonth, birth.wDay);
             record.strBirthday = text;
@@ -272,14 +267,14 @@ int ReadOtherDeviceInfo(int dataType, int subType, const CAecgDocument& document
 
 int ReadImportedCaseInfo(const std::string& path, CASE_INFO& record)
 {
-    XMLDocument doc;
+    CXmlTree doc;
     if (const XmlLoad load = LoadUtf8Xml(path, doc, kMaxInfoFileBytes); load != XmlLoad::Ok)
         return load == XmlLoad::BadEncoding ? kInfoBadEncoding : 0;
-    const XMLElement* root = doc.RootElement();
-    if (std::strcmp(root->Name(), "otherparam") != 0)
+    const XmlElement root = doc.RootElement();
+    if (std::strcmp(root.Name(), "otherparam") != 0)
         return 0;
     const auto text = [&](const char* name, std::string& field) {
-        if (const XMLElement* e = root->FirstChildElement(name))
+        if (const XmlElement e = root.FirstChildElement(name))
             field = TextOf(e);
     };
     text("caseName", record.CaseName);
@@ -297,7 +292,7 @@ int ReadImportedCaseInfo(const std::string& path, CASE_INFO& record)
     text("phone", record.CaseTel);
     text("caseAddr", record.CaseAddress);
     text("SampleType", record.SampleFasion);
-    if (const XMLElement* e = root->FirstChildElement("checktime")) {
+    if (const XmlElement e = root.FirstChildElement("checktime")) {
         const std::string value = TextOf(e);
         SYSTEMTIME t;
         if (value.size() == 19 && ParseSqlDateTime(value, t))
@@ -306,9 +301,9 @@ int ReadImportedCaseInfo(const std::string& path, CASE_INFO& record)
     text("clinical_diagnosis", record.ClinicalDiagnosis);
     text("chief", record.ChiefComplaint);
     for (const char* name : {"casesource", "caseorigin"})
-        if (const XMLElement* e = root->FirstChildElement(name); e && !TextOf(e).empty())
+        if (const XmlElement e = root.FirstChildElement(name); e && !TextOf(e).empty())
             record.CaseSource = std::atoi(TextOf(e).c_str());
-    if (const XMLElement* e = root->FirstChildElement("devicename")) {
+    if (const XmlElement e = root.FirstChildElement("devicename")) {
         std::string device = TextOf(e);
         if (device == "TAVROB" || device == "TAVROC")
             device = "TAVROX";

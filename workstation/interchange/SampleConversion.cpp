@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <set>
 #include <sys/statvfs.h>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -345,7 +347,15 @@ std::string RateText(double rate_Hz)
 // -18 a rate above kMaxAecgRate; `detail` names the increments at fault.
 int SamplingRate(const std::vector<AecgIncrement>& increments, int& rate, std::string& detail)
 {
-    std::vector<const AecgIncrement*> rates; // the first increment of each rate
+    // The first increment of each rate, the first few of them kept to be
+    // named. A rate is found among those seen in the time of a look-up,
+    // not of a walk over them: a document of many sets costs the time of
+    // its sets, not of their pairs.
+    constexpr size_t kNamedRates = 6;
+    std::vector<const AecgIncrement*> named;
+    size_t rates = 0;
+    std::unordered_set<int> wholeSeen; // of rates that are whole numbers a second
+    std::set<double> otherSeen;        // of the others
     for (const AecgIncrement& increment : increments) {
         if (increment.rate_Hz <= 0) {
             detail = "the increment \"" + increment.written + "\" " +
@@ -359,27 +369,41 @@ int SamplingRate(const std::vector<AecgIncrement>& increments, int& rate, std::s
                      " samples a second, above the " + RateText(kMaxAecgRate) + " the import reads";
             return -18;
         }
-        const auto same = [&](const AecgIncrement* seen) {
-            const int whole = WholeRate(seen->rate_Hz);
-            return whole != 0 ? whole == WholeRate(increment.rate_Hz)
-                              : std::fabs(seen->rate_Hz - increment.rate_Hz) <= kWholeRateTolerance * seen->rate_Hz;
-        };
-        if (std::none_of(rates.begin(), rates.end(), same))
-            rates.push_back(&increment);
+        // The same as a rate seen: of its whole number when that is one,
+        // else within the tolerance of it. Rates that are not whole numbers
+        // and lie within the tolerance of this one lie in a narrow window
+        // of the ordered set; each seen is more than the tolerance from the
+        // others, so the window holds a few at most.
+        const double r = increment.rate_Hz;
+        const int whole = WholeRate(r);
+        bool same = whole != 0 && wholeSeen.contains(whole);
+        for (auto at = otherSeen.lower_bound(r / (1 + kWholeRateTolerance) * (1 - 1e-12));
+             !same && at != otherSeen.end() && *at <= r / (1 - kWholeRateTolerance) * (1 + 1e-12); ++at)
+            same = std::fabs(*at - r) <= kWholeRateTolerance * *at;
+        if (same)
+            continue;
+        if (whole != 0)
+            wholeSeen.insert(whole);
+        else
+            otherSeen.insert(r);
+        if (++rates <= kNamedRates)
+            named.push_back(&increment);
     }
-    if (rates.empty())
+    if (rates == 0)
         return -12;
-    const auto named = [](const AecgIncrement& increment) {
+    const auto text = [](const AecgIncrement& increment) {
         return RateText(increment.rate_Hz) + " a second (increment " + increment.written + ")";
     };
-    if (rates.size() > 1) {
-        for (size_t k = 0; k < rates.size(); ++k)
-            detail += (k == 0 ? "" : k + 1 == rates.size() ? " and " : ", ") + named(*rates[k]);
+    if (rates > 1) {
+        for (size_t k = 0; k < named.size(); ++k)
+            detail += (k == 0 ? "" : k + 1 == named.size() && named.size() == rates ? " and " : ", ") + text(*named[k]);
+        if (rates > named.size())
+            detail += " and " + std::to_string(rates - named.size()) + " more";
         return -15;
     }
-    rate = WholeRate(rates.front()->rate_Hz);
+    rate = WholeRate(named.front()->rate_Hz);
     if (rate == 0) {
-        detail = "the increment " + rates.front()->written + " gives " + RateText(rates.front()->rate_Hz) +
+        detail = "the increment " + named.front()->written + " gives " + RateText(named.front()->rate_Hz) +
                  " samples a second";
         return -16;
     }

@@ -1,11 +1,10 @@
 #include "platform/Md5.h"
+#include "platform/TextEncoding.h"
 #include "platform/WorkFileHold.h"
 #include "platform/tests/WorkHolderProcess.h"
 #include "workstation/interchange/AecgCode.h"
 #include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/tests/InterchangeTestSupport.h"
-
-#include <tinyxml2.h>
 
 #include <cstring>
 #include <fcntl.h>
@@ -250,7 +249,7 @@ TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
     for (const auto& [text, said] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DescribeEarlyEnd(text), "the document ends early: " + said);
-        tinyxml2::XMLDocument doc;
+        CXmlTree doc;
         std::string why;
         XmlFault fault = XmlFault::None;
         EXPECT_FALSE(ParseXmlText(text, doc, &why, &fault));
@@ -262,9 +261,66 @@ TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
         EXPECT_EQ(DescribeEarlyEnd(text), "") << "malformed, not cut short";
     }
     std::string deep;
-    for (int k = 0; k <= TINYXML2_MAX_ELEMENT_DEPTH; ++k)
+    for (int k = 0; k <= kMostXmlDepth; ++k)
         deep += "<a>";
     EXPECT_EQ(DescribeEarlyEnd(deep), "") << "deeper than the parser goes: its own words hold";
+}
+
+// Refusals that named another fault than the document's: EBCDIC text, and
+// a declaration naming EBCDIC-CP-US over ASCII text, were told only "the
+// file cannot be read as an XML document" (the second was stamped, then
+// failed the patient's data); a name of the document type that is no
+// qualified name was "text before its root element". Each says its own.
+TEST(XmlFaults, EncodingsAndDocumentTypesAreRefusedForWhatTheyAre)
+{
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"EBCDIC-CP-US\"?>\n<AnnotatedECG/>\n";
+    // The same text in EBCDIC (code page 037), byte by byte.
+    std::string ebcdic;
+    const std::string from = "<?xml version=\"1.0\" encoding=\"EBCDIC-CP-US\"?>\n<AnnotatedECG/>";
+    ASSERT_TRUE(ConvertText(from, "UTF-8", "IBM037", ebcdic));
+    ASSERT_EQ(ebcdic.substr(0, 4), std::string("\x4C\x6F\xA7\x94"));
+    const std::string type = "<?xml version=\"1.0\"?>\n<!DOCTYPE AnnotatedECG [\n";
+    const std::string qualified = " in the document type declaration is no qualified name (one colon at most, with a "
+                                  "name on each side of it) on line ";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string said;
+    } cases[] = {
+        {"EBCDIC text", ebcdic,
+         "the document is EBCDIC text (its first bytes are \"<?xm\" in EBCDIC); the import reads XML in UTF-8, or in "
+         "an ASCII-based encoding its declaration names (such as GBK)"},
+        {"ASCII text declared EBCDIC-CP-US", declared,
+         "not well-formed XML: its declaration names the encoding EBCDIC-CP-US, which is not ASCII-based, but the "
+         "text is not in that encoding (its declaration is ASCII text; the readers take UTF-8 and the ASCII-based "
+         "encodings) on line 1"},
+        {"an element type of two colons", type + "<!ELEMENT a:b:c ANY>]>\n<AnnotatedECG/>\n",
+         "not namespace-well-formed XML: the name \"a:b:c\"" + qualified + "3, column 11"},
+        {"an attribute named by a colon", type + "<!ATTLIST AnnotatedECG : CDATA #IMPLIED>]>\n<AnnotatedECG/>\n",
+         "not namespace-well-formed XML: the name \":\"" + qualified + "3, column 24"},
+        {"a document type of two colons", "<!DOCTYPE a:b:c>\n<a:b:c/>\n",
+         "not namespace-well-formed XML: the name \"a:b:c\"" + qualified + "1, column 11"},
+        {"a declaration cut in the document type", type + "<!ELEMENT a (b,>]>\n<AnnotatedECG/>\n",
+         "not well-formed XML: the document type declaration is not well-formed at \">]>?<AnnotatedEC...\" (syntax "
+         "error) on line 3"},
+        // Text before the root is still told as such, and an ASCII-based
+        // encoding expat does not know is read.
+        {"text before the root", "hello <AnnotatedECG/>",
+         "not well-formed XML: the document holds text before its root element (\"hello <Annotated...\") on line 1"},
+    };
+    TempFolder temp;
+    const std::string path = temp.Path() + "/a.aECG";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, c.bytes);
+        CAecgDocument document;
+        EXPECT_FALSE(document.Load(path));
+        EXPECT_EQ(document.Fault(), XmlFault::NotXml);
+        EXPECT_EQ(document.Problem(), c.said);
+    }
+    WriteText(path, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<AnnotatedECG>\xE9</AnnotatedECG>\n");
+    CAecgDocument document;
+    EXPECT_TRUE(document.Load(path)) << document.Problem();
 }
 
 // Reasons that did not say what is wrong: a UTF-16 or UTF-32 document was
@@ -319,7 +375,7 @@ TEST(XmlFaults, WhatTheFileIsInsteadIsSaid)
         {"a PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", XmlFault::Pdf,
          "the file is a PDF document, not XML: it begins with \"%PDF-1.4\""},
         {"nested 600 deep", deep, XmlFault::TooDeep,
-         "its elements nest deeper than " + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) + " levels (at line 2)"},
+         "its elements nest deeper than " + std::to_string(kMostXmlDepth) + " levels (at line 2)"},
     };
     TempFolder temp;
     const std::string path = temp.Path() + "/a.aECG";

@@ -354,6 +354,16 @@ TEST(AecgImport, OneWholeSamplingRateOrTheDocumentIsRefusedNamingIt)
     secondTime.insert(end, "      <component><sequence><code code=\"TIME_RELATIVE\"/><value xsi:type=\"GLIST_PQ\">"
                            "<head value=\"0\" unit=\"s\"/><increment value=\"0.002\" unit=\"s\"/></value>"
                            "</sequence></component>\n");
+    // Time sequences of ten rates, two of them written twice a little
+    // apart (500 a second, and 333.333, which is no whole number).
+    std::string sequences;
+    for (const char* increment :
+         {"0.002", "0.0020000001", "0.004", "0.005", "0.008", "0.01", "0.003", "0.0030000001", "0.02", "0.025", "0.04"})
+        sequences += std::string("      <component><sequence><code code=\"TIME_ABSOLUTE\"/><value "
+                                 "xsi:type=\"GLIST_TS\"><head value=\"20230405143012\"/><increment value=\"") +
+                     increment + "\" unit=\"s\"/></value></sequence></component>\n";
+    std::string manyRates = twelve;
+    manyRates.insert(end, sequences);
     std::string leadIncrement = twelve;
     const size_t v2 = leadIncrement.find("<origin", leadIncrement.find("MDC_ECG_LEAD_V2\""));
     leadIncrement.insert(v2, "<increment value=\"2\" unit=\"ms\"/>");
@@ -367,6 +377,13 @@ TEST(AecgImport, OneWholeSamplingRateOrTheDocumentIsRefusedNamingIt)
         {"a second time sequence", secondTime, -15,
          "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 500 a "
          "second (increment 0.002 s)",
+         0},
+        // All 11,000-odd rates of a document were named; six are, and the
+        // others counted.
+        {"ten rates", manyRates, -15,
+         "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s), 500 a second "
+         "(increment 0.002 s), 250 a second (increment 0.004 s), 200 a second (increment 0.005 s), 125 a second "
+         "(increment 0.008 s), 100 a second (increment 0.01 s) and 4 more",
          0},
         {"an increment inside a lead", leadIncrement, -15,
          "the document's leads are sampled at more than one rate: 1000 a second (increment 0.001 s) and 500 a "

@@ -11,7 +11,6 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
-#include <tinyxml2.h>
 
 namespace {
 
@@ -630,22 +629,19 @@ TEST_F(ShapeTest, TheReadBackRefusesATextThatReadsOtherwise)
     std::string returns = text;
     const size_t digits = returns.find("<digits>") + 8;
     returns.replace(returns.find(' ', digits), 1, "&#13;");
-    tinyxml2::XMLDocument given;
+    CXmlTree given;
     ASSERT_TRUE(ParseXmlText(returns, given));
     std::string code;
     ASSERT_TRUE(ComputeIntegrityCode(given, "QVX", AecgCheckTime::LowOrCenter, code));
     const CAecgReading reading(given);
     AecgCodeStamp stamp;
     stamp.key = "QVX";
-    // The document as the parser prints it, with the code.
-    given.RootElement()
-        ->FirstChildElement("caseinformation")
-        ->InsertNewChildElement("uniquecode")
-        ->SetText(code.c_str());
-    tinyxml2::XMLPrinter printer;
-    given.Print(&printer);
-    const std::string printed = printer.CStr();
-    ASSERT_EQ(printed.find("&#13;"), std::string::npos) << "printed as a raw CR";
+    // The document with the code as the old stamp printed it: "&#13;" as
+    // a raw CR, which XML reads as a line feed.
+    std::string printed = returns;
+    printed.replace(printed.find("<caseinformation/>"), 18,
+                    "<caseinformation><uniquecode>" + code + "</uniquecode></caseinformation>");
+    printed.replace(printed.find("&#13;"), 5, "\r");
     std::string why;
     EXPECT_FALSE(CheckStampedText(printed, reading, code, stamp, &why));
     EXPECT_EQ(why, "the stamped document would read differently from the one given");
@@ -722,6 +718,83 @@ TEST_F(ShapeTest, StartsGivenWithTheirZonesAreComparedAsInstants)
         // A time without its zone names no instant: not the same as one with it.
         {"one with a zone, one without", zoned("20230405143012+0000", "20230405143012"), kAecgSetsApart,
          "20230405143012+0000 (sequence set 1) and 20230405143012 (sequence set 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportsAs(c.text, c.result, c.why, 15);
+    }
+}
+
+// A start that names no time was compared as the instant it rolls into:
+// 20261301000000+0000 (month 13) as 20270101000000+0000, and the sets
+// were stored as one recording. A head, or the series' start a relative
+// head counts from, that names no time is refused saying what is wrong,
+// with one set or more (each field's range worked out by hand).
+TEST_F(ShapeTest, StartsThatNameNoTimeAreRefused)
+{
+    const std::vector<std::string> twelve = TwelveLeadCodes();
+    const std::vector<std::string> right = Lead({"V3R", "V4R", "V5R"});
+    const std::string head = "<head value=\"20230405143012\"/>";
+    const auto zoned = [&](const std::string& first, const std::string& second) {
+        std::string text = WithSecondSet(twelve, right, "0.001", 4, second);
+        return text.replace(text.find(head), head.size(), "<head value=\"" + first + "\"/>");
+    };
+    const auto alone = [&](const std::string& first) {
+        std::string text = TwelveLeads([](size_t i) { return Join(LeadSamples(i, 4), 0, 4); });
+        return text.replace(text.find(head), head.size(), "<head value=\"" + first + "\"/>");
+    };
+    // A second set at 0 s after its series' start, written `low`.
+    const auto relative = [&](const std::string& low) {
+        std::string text = WithSecondSet(twelve, right);
+        const std::string second =
+            "<code code=\"TIME_ABSOLUTE\"/><value xsi:type=\"GLIST_TS\"><head value=\"20230405143012\"/>";
+        text.replace(text.find(second), second.size(),
+                     "<code code=\"TIME_RELATIVE\"/><value xsi:type=\"GLIST_PQ\"><head value=\"0\" unit=\"s\"/>");
+        const std::string start = "<effectiveTime><low value=\"20230405143012\"/>";
+        const size_t series = text.find(start, text.find("<series>"));
+        return text.replace(series, start.size(), "<effectiveTime><low value=\"" + low + "\"/>");
+    };
+    const std::string set1 = "the time sequence TIME_ABSOLUTE of sequence set 1: its head \"";
+    const std::string set2 = "the time sequence TIME_ABSOLUTE of sequence set 2: its head \"";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int result;
+        std::string why;
+    } cases[] = {
+        {"month 13, the instant of the next January", zoned("20270101000000+0000", "20261301000000+0000"),
+         kAecgBadValue, set2 + "20261301000000+0000\" names no time: its month is 13"},
+        {"month 0", zoned("20230005143012", "20230405143012"), kAecgBadValue,
+         set1 + "20230005143012\" names no time: its month is 0"},
+        {"30 February", zoned("20230405143012", "20230230143012"), kAecgBadValue,
+         set2 + "20230230143012\" names no time: its day is 30 of a month of 28"},
+        {"29 February of 2100", zoned("20230405143012", "21000229143012"), kAecgBadValue,
+         set2 + "21000229143012\" names no time: its day is 29 of a month of 28"},
+        {"31 April", zoned("20230405143012", "20230431"), kAecgBadValue,
+         set2 + "20230431\" names no time: its day is 31 of a month of 30"},
+        {"day 0", zoned("20230405143012", "20230400"), kAecgBadValue,
+         set2 + "20230400\" names no time: its day is 0 of a month of 30"},
+        {"hour 24", zoned("20230405143012", "2023040524"), kAecgBadValue,
+         set2 + "2023040524\" names no time: its hour is 24"},
+        {"minute 60", zoned("20230405143012", "202304051460"), kAecgBadValue,
+         set2 + "202304051460\" names no time: its minute is 60"},
+        {"second 60", zoned("20230405143012", "20230405143060"), kAecgBadValue,
+         set2 + "20230405143060\" names no time: its second is 60"},
+        {"an odd number of digits", zoned("20230405143012", "2023040514301"), kAecgBadValue,
+         set2 + "2023040514301\" names no time: it is no time stamp"},
+        {"no digits", zoned("20230405143012", "now"), kAecgBadValue, set2 + "now\" names no time: it is no time stamp"},
+        {"a zone past 14 hours", zoned("20230405143012+1500", "20230405143012"), kAecgBadValue,
+         set1 + "20230405143012+1500\" names no time: its zone +1500 is no offset from UTC"},
+        {"month 13 in the only set", alone("20261301000000+0000"), kAecgBadValue,
+         set1 + "20261301000000+0000\" names no time: its month is 13"},
+        {"the series' start of a relative head", relative("20230432143012"), kAecgBadValue,
+         "the time sequence TIME_RELATIVE of sequence set 2: its head \"0 s\" counts from the series' "
+         "start \"20230432143012\" (effectiveTime/low), which names no time: its day is 32 of a month of 30"},
+        // Times that name one are taken as before.
+        {"29 February of a leap year", zoned("20240229143012", "20240229143012"), 0, ""},
+        {"29 February of 2000", zoned("20000229235959.999-1200", "20000301115959.999+0000"), 0, ""},
+        {"to the year", zoned("2023", "20230101000000"), 0, ""},
+        {"the first instant of a zone of +14", zoned("20230101000000+1400", "20221231100000+0000"), 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1146,11 +1219,20 @@ TEST_F(ShapeTest, SetsOfRelativeTimesAreComparedLikeAbsoluteOnes)
         {"relative at 0 s and 10000 ms", sets("value=\"0\" unit=\"s\"", "value=\"10000\" unit=\"ms\""), kAecgSetsApart,
          "0 s after the series' start (sequence set 1) and 10000 ms after the series' start (sequence set 2)"},
         {"relative at 0 s and 0 ms", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"ms\""), 0, ""},
+        // Heads in minutes and hours were refused as an unread unit: a set
+        // may begin minutes into its series.
+        {"relative at 0 s and 0 min", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"min\""), 0, ""},
+        {"relative at 120 s and 2 min", sets("value=\"120\" unit=\"s\"", "value=\"2\" unit=\"min\""), 0, ""},
+        {"relative at 5400 s and 1.5 h", sets("value=\"5400\" unit=\"s\"", "value=\"1.5\" unit=\"h\""), 0, ""},
+        {"relative at 0 s and 2 min", sets("value=\"0\" unit=\"s\"", "value=\"2\" unit=\"min\""), kAecgSetsApart,
+         "0 s after the series' start (sequence set 1) and 2 min after the series' start (sequence set 2)"},
+        {"absolute, then relative 1 h later", sets("", "value=\"1\" unit=\"h\""), kAecgSetsApart,
+         "20230405143012 (sequence set 1) and 1 h after the series' start (sequence set 2)"},
         // A unit the import does not read was told as a different time;
         // a missing one was taken for seconds.
-        {"relative at 0 min", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"min\""), kAecgBadValue,
-         "the time sequence TIME_RELATIVE of sequence set 2: its head \"0 min\" is in a unit the import does not read "
-         "(it reads s, ms and us)"},
+        {"relative at 0 wk", sets("value=\"0\" unit=\"s\"", "value=\"0\" unit=\"wk\""), kAecgBadValue,
+         "the time sequence TIME_RELATIVE of sequence set 2: its head \"0 wk\" is in a unit the import does not read "
+         "(it reads s, ms, us, min and h)"},
         {"relative at 0 without a unit", sets("value=\"0\"", "value=\"0\" unit=\"s\""), kAecgBadValue,
          "the time sequence TIME_RELATIVE of sequence set 1: its head \"0\" has no unit (the import takes no unit of "
          "its own choosing) (value/head)"},

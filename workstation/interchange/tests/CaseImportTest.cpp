@@ -393,6 +393,26 @@ TEST_F(ImportTest, AStartUpSweepLeavesTheFolderOfAnImportAtWork)
     SetProgramFolder("");
 }
 
+// A stamped document whose declaration named EBCDIC-CP-US over its ASCII
+// text was taken by the stamp and the code check, then refused by the
+// patient's data with "the file cannot be read as an XML document" alone.
+// The reason the import gives is the document's own.
+TEST_F(ImportTest, ADocumentDeclaredInEbcdicIsRefusedSayingSo)
+{
+    const std::string file = source + "/a.aECG";
+    MakeStampedAecg(file, "x");
+    std::string text = ReadText(file);
+    const size_t encoding = text.find("UTF-8");
+    ASSERT_LT(encoding, text.find("?>"));
+    WriteText(file, text.replace(encoding, 5, "EBCDIC-CP-US"));
+    std::string id, reason;
+    EXPECT_FALSE(ImportSingleAecgFile(file, programDir, id, reason)) << "made case " << id;
+    EXPECT_NE(reason.find("its declaration names the encoding EBCDIC-CP-US, which is not ASCII-based"),
+              std::string::npos)
+        << reason;
+    EXPECT_FALSE(fs::exists(programDir + "Archive/0000001"));
+}
+
 // The record of a document lost where the table alone kept it: the
 // ImportedFiles table's root page replaced by a well-formed empty leaf (the
 // page check passes; its index still lists the document), and a database
