@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml2.h>
-
 #include "aecg/XmlText.h"
 #include "cartproto/ByteStream.h"
 #include "casefetch/CartCommands.h"
@@ -94,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (casefetch::WriteCaseListFile(list, {{0, record}})) {
         std::ifstream in(list, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        tinyxml2::XMLDocument document;
+        CXmlTree document;
         if (!ParseXmlText(bytes, document))
             std::abort();
     }

@@ -1368,7 +1368,7 @@ bool WellFormed(const fs::path& path, std::string& why)
 {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    tinyxml2::XMLDocument document;
+    CXmlTree document;
     return ParseXmlText(bytes, document, &why);
 }
 

@@ -173,7 +173,7 @@ struct ModulePageDrawer {
     // and draw only read). None: the page makes nothing. Results: false
     // (error says why) when they could not be made; the page then draws
     // from what it computes itself.
-    std::function<bool(const ModuleCaseSource&, std::string& error)> prepare;
+    std::function<bool(const ModuleCaseSource&, std::string& error)> prepare {};
 };
 
 // The results of a module as "name=value" pairs, units in the names
