@@ -1,5 +1,7 @@
 #include "casefetch/AecgWriter.h"
 
+#include "aecg/Hl7Time.h"
+
 #include <tinyxml2.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -313,6 +315,13 @@ bool WriteAecgFile(const std::string& aecgPath, const std::string& samplePath, c
     if (!LoadSamples(samplePath, samples))
         return false;
     std::string start = XmlText(CleanName(record.fields[kFieldTime])) + ".000";
+    // A time that names no date ("2024-13-45 99:99:99") would be written
+    // and signed, and every reader would refuse the file.
+    if (const std::string no = WhyNoTime(start); !no.empty()) {
+        if (why != nullptr)
+            *why = "the check time (effectiveTime/low \"" + start.substr(0, 40) + "\") names no time: " + no;
+        return false;
+    }
     std::string end = AddMilliseconds(start, duration);
 
     XMLDocument document;

@@ -1358,7 +1358,9 @@ std::vector<HostileField> HostileFields()
                     "LiSi", true});
     rows.push_back({"name in GBK", kFieldName, "\xC0\xEE\xCB\xC4", "\xE6\x9D\x8E\xE5\x9B\x9B", false});
     rows.push_back({"name of markup", kFieldName, "<Li> & \"Si\" ]]>", "<Li> & \"Si\" ]]>", false});
-    rows.push_back({"a time that is no date", kFieldTime, "2024-13-45 99:99:99", "2024-13-45 99:99:99", false});
+    // A time that names no date is listed as the cart gives it, but no
+    // reader takes a file that holds it: its aECG is refused, with why.
+    rows.push_back({"a time that is no date", kFieldTime, "2024-13-45 99:99:99", "2024-13-45 99:99:99", false, false});
     rows.push_back({"no time", kFieldTime, "", "", false, false});
 
     return rows;
