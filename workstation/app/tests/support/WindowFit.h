@@ -49,11 +49,15 @@ inline wxRect ScreenClientRect(wxWindow* window)
 
 // The controls of a composite control and the pages of a scrolled window
 // are its own affair (the user scrolls to the latter); books and static
-// boxes hold controls of the window's own.
+// boxes hold controls of the window's own, and so does a window that could
+// scroll but does not (a settings page on a screen with room for it).
 inline bool HoldsOwnControls(wxWindow* window)
 {
-    if (dynamic_cast<wxScrollHelperBase*>(window) != nullptr)
-        return false;
+    if (const auto* scrolled = dynamic_cast<wxScrollHelperBase*>(window)) {
+        int x = 0, y = 0;
+        scrolled->GetScrollPixelsPerUnit(&x, &y);
+        return x == 0 && y == 0 && dynamic_cast<wxControl*>(window) == nullptr;
+    }
     if (dynamic_cast<wxBookCtrlBase*>(window) != nullptr || dynamic_cast<wxStaticBox*>(window) != nullptr)
         return true;
     return dynamic_cast<wxControl*>(window) == nullptr;
@@ -213,6 +217,33 @@ inline int MultiLineShownHeight(wxTextCtrl* field)
     return visible.y + visible.height;
 }
 
+// Every text `window` drew itself (CDrawnTexts) lies inside it, clear of
+// its other texts; what a scrolled window draws beyond its edge the user
+// scrolls to. Results: how many texts were checked.
+inline int ExpectDrawnTextsClear(wxWindow* window, const std::string& what)
+{
+    const auto* drawn = dynamic_cast<const CDrawnTexts*>(window);
+    if (drawn == nullptr)
+        return 0;
+    const bool scrolls = dynamic_cast<wxScrollHelperBase*>(window) != nullptr;
+    const wxRect client(window->GetClientSize());
+    const std::vector<DrawnText>& texts = drawn->DrawnTexts();
+    for (size_t t = 0; t < texts.size(); ++t) {
+        EXPECT_TRUE(scrolls || client.Contains(texts[t].rect))
+            << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect) << " in "
+            << Describe(window) << ", which shows " << RectText(client);
+        // Texts that touch side by side read as one.
+        for (size_t u = t + 1; u < texts.size(); ++u)
+            EXPECT_FALSE(wxRect(texts[t].rect)
+                             .Inflate(kDrawnTextGap_px / 2, 0)
+                             .Intersects(wxRect(texts[u].rect).Inflate(kDrawnTextGap_px / 2, 0)))
+                << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect)
+                << " over \"" << texts[u].text.utf8_string() << "\" at " << RectText(texts[u].rect) << " in "
+                << Describe(window);
+    }
+    return static_cast<int>(texts.size());
+}
+
 // Beyond ExpectWindowFits: every part shown inside `top` shows whole. No
 // control is shown at no size or below the least size it was given, no
 // control lies over a sibling (a static box over the controls it frames
@@ -312,28 +343,58 @@ inline int ExpectPartsWhole(wxWindow* top, const std::string& what)
                                            << Describe(child) << " ends at " << right << ", its rows show " << rows;
                 }
             }
-            if (const auto* drawn = dynamic_cast<const CDrawnTexts*>(child)) {
-                // What a scrolled window draws beyond its edge the user
-                // scrolls to.
-                const bool scrolls = dynamic_cast<wxScrollHelperBase*>(child) != nullptr;
-                const wxRect client(child->GetClientSize());
-                const std::vector<DrawnText>& texts = drawn->DrawnTexts();
-                for (size_t t = 0; t < texts.size(); ++t) {
-                    ++checked;
-                    EXPECT_TRUE(scrolls || client.Contains(texts[t].rect))
-                        << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect)
-                        << " in " << Describe(child) << ", which shows " << RectText(client);
-                    // Texts that touch side by side read as one.
-                    for (size_t u = t + 1; u < texts.size(); ++u)
-                        EXPECT_FALSE(wxRect(texts[t].rect)
-                                         .Inflate(kDrawnTextGap_px / 2, 0)
-                                         .Intersects(wxRect(texts[u].rect).Inflate(kDrawnTextGap_px / 2, 0)))
-                            << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at "
-                            << RectText(texts[t].rect) << " over \"" << texts[u].text.utf8_string() << "\" at "
-                            << RectText(texts[u].rect) << " in " << Describe(child);
-                }
-            }
+            checked += ExpectDrawnTextsClear(child, what);
             if (HoldsOwnControls(child))
+                walk(child);
+        }
+    };
+    walk(top);
+    return checked;
+}
+
+// Every label shown inside `top` (a text, a check box, a radio button, a
+// button) is as high as its text and lies over no control beside it (a
+// static box over the controls it frames aside), and every text a window
+// drew itself lies inside that window, clear of its other texts: the least
+// a window shows whatever the screen (Database Management's Exit was
+// squeezed to 14 pixels of a text 18 high; the review's last two time
+// labels stood one on the other). Results: how many parts were checked.
+inline int ExpectLabelsWhole(wxWindow* top, const std::string& what)
+{
+    int checked = 0;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        std::vector<wxWindow*> shown;
+        for (wxWindow* child : parent->GetChildren())
+            if (!child->IsTopLevel() && child->IsShown())
+                shown.push_back(child);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            wxWindow* child = shown[i];
+            const wxRect area = ShownRect(child);
+            if (IsLabel(child) && !child->GetLabel().empty()) {
+                ++checked;
+                // A text as the toolkit lays it out; a button's, check box's
+                // or radio button's text beside its own parts.
+                const int text = dynamic_cast<wxStaticText*>(child) != nullptr
+                                     ? child->GetBestSize().y
+                                     : child->GetTextExtent(wxControl::RemoveMnemonics(child->GetLabel())).y;
+                EXPECT_GE(area.height, text)
+                    << what << ": " << Describe(child) << " is " << area.height << " high, its text " << text;
+            }
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                wxWindow* other = shown[j];
+                if (!IsLabel(child) && !IsLabel(other))
+                    continue;
+                const wxRect otherArea = ShownRect(other);
+                const bool framed = (dynamic_cast<wxStaticBox*>(child) != nullptr && area.Contains(otherArea)) ||
+                                    (dynamic_cast<wxStaticBox*>(other) != nullptr && otherArea.Contains(area));
+                EXPECT_TRUE(framed || !wxRect(area).Deflate(1).Intersects(wxRect(otherArea).Deflate(1)))
+                    << what << ": " << Describe(child) << " at " << RectText(area) << " lies over " << Describe(other)
+                    << " at " << RectText(otherArea);
+            }
+            checked += ExpectDrawnTextsClear(child, what);
+            // A scrolled window's labels are whole too where it scrolls to.
+            if (HoldsOwnControls(child) ||
+                (dynamic_cast<wxScrollHelperBase*>(child) != nullptr && dynamic_cast<wxControl*>(child) == nullptr))
                 walk(child);
         }
     };
