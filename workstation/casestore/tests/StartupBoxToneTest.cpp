@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,13 +49,6 @@ private:
     Answer m_reply;
 };
 
-std::string CaseId(int n)
-{
-    char id[16];
-    std::snprintf(id, sizeof id, "%07d", n);
-    return id;
-}
-
 std::string ToneName(Tone tone)
 {
     return tone == Tone::Success ? "success" : "warning";
@@ -76,7 +68,7 @@ public:
         CADODatabase db;
         ASSERT_TRUE(OpenCaseDatabase(db, Dir())) << db.GetLastError();
         for (int n = 1; n <= count; ++n)
-            ASSERT_TRUE(InsertCase(db, MakeCase(CaseId(n), "Patient " + std::to_string(n))));
+            ASSERT_TRUE(InsertCase(db, MakeCase(NumberedCaseId(n), "Patient " + std::to_string(n))));
     }
     // A backup set of the database as it is, then the database gone.
     void BackUpAndLose()
@@ -90,31 +82,13 @@ public:
     {
         for (int n = 1; n <= count; ++n)
             if (n != gone) {
-                fs::create_directories(m_temp / ("Archive/" + CaseId(n)));
-                TempFolder::WriteFile(m_temp / ("Archive/" + CaseId(n) + "/ecg.kdx"), std::string(64, '\0'));
+                fs::create_directories(m_temp / ("Archive/" + NumberedCaseId(n)));
+                TempFolder::WriteFile(m_temp / ("Archive/" + NumberedCaseId(n) + "/ecg.kdx"), std::string(64, '\0'));
             }
     }
 
 private:
     TempFolder m_temp;
-};
-
-// The shipped English texts for the test's life.
-class ShippedEnglish {
-public:
-    ShippedEnglish() : m_saved(g_languageDir)
-    {
-        g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
-        EXPECT_GT(g_language.Load("English"), 0);
-    }
-    ~ShippedEnglish()
-    {
-        g_languageDir = m_saved;
-        g_language.Load("");
-    }
-
-private:
-    std::string m_saved;
 };
 
 } // namespace

@@ -234,7 +234,7 @@ void RunTheBoxes(const std::string& language)
     ASSERT_NE(app.m_startFrame, nullptr);
     const size_t startupBoxes = watch.boxes.size();
 
-    PacedSteps steps(
+    RunProgramSteps(
         Steps {
             Do([&] {
                 wxTheApp->CallAfter(
@@ -256,11 +256,6 @@ void RunTheBoxes(const std::string& language)
             Do([&app] { app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemExit); }),
         },
         400);
-    steps.Start();
-    app.OnRun();
-    app.OnExit();
-    wxEntryCleanup();
-    SetProgramFolder("");
 
     // Each road's box: what it tells, and whether that is a success.
     const std::string count = std::to_string(kCaseFolders);

@@ -185,6 +185,17 @@ int CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
+// Chooses line `line` of the start page's case list as a click on it does.
+void ChooseListedCase(CStartSplit* start, int line)
+{
+    CCaseListBox* list = start->GetCaseList();
+    list->SetSelection(line);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
+    chosen.SetInt(line);
+    chosen.SetEventObject(list);
+    list->ProcessWindowEvent(chosen);
+}
+
 // Starts the application object (the shell alone, or with the windows of
 // the libraries above it joined in, as the program has them) on the program
 // folder. The window library starts once per process: CTest runs each test
@@ -242,12 +253,7 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
         },
         [&] {
             // Choosing a case makes it current, with its member files.
-            CCaseListBox* list = start->GetCaseList();
-            list->SetSelection(2);
-            wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
-            chosen.SetInt(2);
-            chosen.SetEventObject(list);
-            list->ProcessWindowEvent(chosen);
+            ChooseListedCase(start, 2);
             EXPECT_EQ(app.m_curCase.CaseID, "0000003");
             EXPECT_EQ(app.m_curCase.CaseName, "Bob Brown");
             EXPECT_EQ(g_casePaths.raw[kWilsonLeads], program.Dir() + "/Archive/0000003/ecg.kdx");
@@ -665,6 +671,21 @@ void SaveScreen(const std::string& path)
     EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
 }
 
+// The program started on a screen of its own, on a program folder of the
+// seven cases in the language given; `up` once its start page shows.
+struct SevenCasesOnScreen {
+    SevenCasesOnScreen(int width, int height, const std::string& language)
+        : screen(width, height), program(language, 0, kSevenCases)
+    {
+        EXPECT_TRUE(screen.IsUp()) << "Xvfb did not start";
+        up = screen.IsUp() && StartApplication(program) && wxGetApp().GetMainFrame() != nullptr &&
+             wxGetApp().m_startFrame != nullptr;
+    }
+    VirtualScreen screen;
+    ProgramFolder program;
+    bool up = false;
+};
+
 // The current case's remark of two lines shows whole on one line in the
 // case list box and in the details list: its text lies within the box's
 // text area and the row's height.
@@ -702,14 +723,10 @@ void ExpectTheRemarkInsideTheBoxes(CStartSplit* start)
 // -list.png with the list open) in test-artifacts.
 void RunStartPageOnScreen(int width, int height, const std::string& language = "English")
 {
-    VirtualScreen screen(width, height);
-    ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
-    ProgramFolder program(language, 0, kSevenCases);
-    ASSERT_TRUE(StartApplication(program));
+    SevenCasesOnScreen started(width, height, language);
+    ASSERT_TRUE(started.up);
     CQuillon2App& app = wxGetApp();
     CMainFrame* frame = app.GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(app.m_startFrame, nullptr);
     CStartSplit* start = app.m_startFrame;
     const bool english = language == "English";
     const std::string name =
@@ -898,14 +915,10 @@ bool HoldsFocus(wxWindow* part)
 // the focus moved. The key changes nothing in the part that has the focus.
 void RunMenuKeysFromEveryPart(const std::string& language)
 {
-    VirtualScreen screen(1024, 768);
-    ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
-    ProgramFolder program(language, 0, kSevenCases);
-    ASSERT_TRUE(StartApplication(program));
+    SevenCasesOnScreen started(1024, 768, language);
+    ASSERT_TRUE(started.up);
     CQuillon2App& app = wxGetApp();
     CMainFrame* frame = app.GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(app.m_startFrame, nullptr);
     CStartSplit* start = app.m_startFrame;
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
@@ -956,12 +969,7 @@ void RunMenuKeysFromEveryPart(const std::string& language)
             if (frame->GetSize() != wxSize(1024, 768))
                 frame->SetSize(wxDisplay(0u).GetClientArea());
             // A case chosen in the list, as the user does before the menus.
-            CCaseListBox* list = start->GetCaseList();
-            list->SetSelection(2);
-            wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
-            chosen.SetInt(2);
-            chosen.SetEventObject(list);
-            list->ProcessWindowEvent(chosen);
+            ChooseListedCase(start, 2);
         }),
         Do([&] {
             const std::vector<wxWindow*> parts = FocusableParts(start);
@@ -1035,12 +1043,7 @@ void RunMenuKeysFromEveryPart(const std::string& language)
             frame->Close();
         }),
     };
-    PacedSteps script(steps, 150);
-    script.Start();
-    app.OnRun();
-    app.OnExit();
-    wxEntryCleanup();
-    SetProgramFolder("");
+    RunProgramSteps(std::move(steps), 150);
 }
 
 } // namespace
