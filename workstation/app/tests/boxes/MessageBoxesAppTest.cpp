@@ -102,7 +102,9 @@ protected:
         const std::string picture = "box-" + m_language + "-" + std::to_string(boxes.size()) + ".png";
         const bool question = (style & wxYES_NO) != 0;
         // Pictured once the toolkit has drawn it, then answered.
-        auto timer = std::make_shared<wxTimer>();
+        // The watch owns the timer; its handler holds it by its address.
+        auto owned = std::make_unique<wxTimer>();
+        wxTimer* timer = owned.get();
         auto ticks = std::make_shared<int>(0);
         timer->Bind(wxEVT_TIMER, [dialog, timer, ticks, picture, question](wxTimerEvent&) {
             const wxRect shown = ShownRect(dialog);
@@ -121,7 +123,7 @@ protected:
             Answer(dialog, question ? wxID_YES : wxID_OK);
         });
         timer->Start(200);
-        m_timers.push_back(timer);
+        m_timers.push_back(std::move(owned));
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override
@@ -175,7 +177,7 @@ private:
 
     std::string m_language;
     std::map<wxDialog*, int> m_open;
-    std::vector<std::shared_ptr<wxTimer>> m_timers;
+    std::vector<std::unique_ptr<wxTimer>> m_timers;
 };
 
 // A program folder as installed in the language given, whose case
