@@ -1,15 +1,20 @@
 // Draws the pictures the workstation shows and writes them into a folder:
 // the start view's MainPic.jpg and the eight lead-placement pictures
-// (HelpPictures.h).
+// (HelpPictures.h) of each language of the folder's Language/, under the
+// names the program looks for in that language.
 //
 // Usage: draw_help_pictures <folder> [<folder for PNG previews>]
 #include "tools/help_pictures/HelpPictures.h"
+
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,11 +47,29 @@ int main(int argc, char** argv)
     wxInitAllImageHandlers();
     const std::string folder = argv[1];
     bool ok = Save(DrawMainPicture(), folder, kMainPictureName, previewFolder);
-    for (ElectrodeStandard standard : {ElectrodeStandard::Iec, ElectrodeStandard::Aami}) {
-        for (int leads : {12, 15, 18})
-            ok = Save(DrawWilsonPicture(standard, leads), folder, WilsonPictureName(standard, leads), previewFolder) &&
+    g_languageDir = folder + "/Language";
+    std::vector<std::string> languages;
+    ListLanguageFiles(languages);
+    if (languages.empty()) {
+        std::fprintf(stderr, "no language files in %s\n", g_languageDir.c_str());
+        ok = false;
+    }
+    for (const std::string& name : languages) {
+        CLanguage language;
+        if (language.Load(name) <= 0) {
+            std::fprintf(stderr, "the language file %s cannot be read\n", name.c_str());
+            ok = false;
+            continue;
+        }
+        for (ElectrodeStandard standard : {ElectrodeStandard::Iec, ElectrodeStandard::Aami}) {
+            for (int leads : {12, 15, 18})
+                ok = Save(DrawWilsonPicture(standard, leads, language), folder,
+                          LeadHelpPictureNameIn(WilsonPictureName(standard, leads), language), previewFolder) &&
+                     ok;
+            ok = Save(DrawFrankPicture(standard, language), folder,
+                      LeadHelpPictureNameIn(FrankPictureName(standard), language), previewFolder) &&
                  ok;
-        ok = Save(DrawFrankPicture(standard), folder, FrankPictureName(standard), previewFolder) && ok;
+        }
     }
     wxEntryCleanup();
     if (!ok) {

@@ -1,5 +1,7 @@
 #include "tools/help_pictures/HelpPictures.h"
 
+#include "workstation/core/CLanguage.h"
+
 #include <wx/brush.h>
 #include <wx/graphics.h>
 #include <wx/pen.h>
@@ -68,6 +70,7 @@ public:
     {
         m_gc->SetFont(font, colour);
         m_gc->DrawText(text, x, y);
+        m_texts.push_back(text.utf8_string());
     }
 
     wxSize Extent(const wxString& text, const wxFont& font)
@@ -86,7 +89,11 @@ public:
         double h = 0;
         m_gc->GetTextExtent(text, &w, &h);
         m_gc->DrawText(text, cx - w / 2, cy - h / 2);
+        m_texts.push_back(text.utf8_string());
     }
+
+    // Every text drawn, in order.
+    const std::vector<std::string>& Texts() const { return m_texts; }
 
     void Dashed(double x1, double y1, double x2, double y2)
     {
@@ -114,6 +121,7 @@ private:
 
     wxImage m_image;
     std::unique_ptr<wxGraphicsContext> m_gc;
+    std::vector<std::string> m_texts;
 };
 
 // The front of a torso with arms and legs, centred on x = 235; sternum and
@@ -165,18 +173,25 @@ void DrawFrontTorso(Picture& p)
     }
 }
 
+// A text of the picture from the language, "%s" replaced by `values` in turn.
+wxString Said(const CLanguage& language, const char* key, std::initializer_list<std::string> values = {})
+{
+    return wxString::FromUTF8(language.GetString(key, values));
+}
+
 struct Guide {
     double x;
-    const char* name;
+    const char* key; // its name in the language
 };
 
-const Guide kLeftGuides[] = {{305, "MCL"}, {335, "AAL"}, {357, "MAL"}};
-const Guide kRightGuides[] = {{165, "MCL"}, {135, "AAL"}, {113, "MAL"}};
+const Guide kLeftGuides[] = {{305, "IDS_LEADPIC_MCL"}, {335, "IDS_LEADPIC_AAL"}, {357, "IDS_LEADPIC_MAL"}};
+const Guide kRightGuides[] = {{165, "IDS_LEADPIC_MCL"}, {135, "IDS_LEADPIC_AAL"}, {113, "IDS_LEADPIC_MAL"}};
 constexpr double kGuideTop = 150;
 constexpr double kGuideFoot = 330;
 // The rows of the names below the lines: alternate rows keep the names of
-// neighbouring lines apart.
-constexpr int kLabelRows[2] = {340, 352};
+// neighbouring lines apart; a third row below them takes a name too wide
+// to stand between its neighbour and the outline (the Chinese names).
+constexpr int kLabelRows[3] = {340, 352, 364};
 // How far a name moves away from its line to stand clear of the outline.
 constexpr int kMostShift_px = 24;
 
@@ -204,18 +219,19 @@ bool HasInk(const wxImage& image, const wxRect& box)
 
 // The guides' names under their lines. The mid-axillary line runs along
 // the side of the torso, whose outline crossed its name ("MAL"): a name
-// moves along its row, and then to the other row, until it stands clear of
+// moves along its row, and then to the other rows, until it stands clear of
 // every ink line drawn before it and of the other names.
-void DrawChestGuideNames(Picture& p, bool rightSide, std::vector<GuideLabel>* labels)
+void DrawChestGuideNames(Picture& p, bool rightSide, const CLanguage& language, std::vector<GuideLabel>* labels)
 {
     const wxFont small = Font(7);
     const wxImage& drawn = p.Drawn();
     std::vector<GuideLabel> placed;
     const auto place = [&](const Guide& guide, int row, int outward) {
-        const wxSize extent = p.Extent(guide.name, small);
+        const wxString name = Said(language, guide.key);
+        const wxSize extent = p.Extent(name, small);
         const int centred = static_cast<int>(std::lround(guide.x - extent.x / 2.0));
-        for (int r = 0; r < 2; ++r) {
-            const int y = kLabelRows[(row + r) % 2] - extent.y / 2;
+        for (int r = 0; r < 3; ++r) {
+            const int y = kLabelRows[r < 2 ? (row + r) % 2 : 2] - extent.y / 2;
             for (int shift = 0; shift <= kMostShift_px; ++shift) {
                 for (const int side : {outward, -outward}) {
                     const wxRect box(centred + side * shift, y, extent.x, extent.y);
@@ -224,7 +240,7 @@ void DrawChestGuideNames(Picture& p, bool rightSide, std::vector<GuideLabel>* la
                     for (const GuideLabel& other : placed)
                         free = free && !clearance.Intersects(other.box);
                     if (free) {
-                        placed.push_back({guide.name, static_cast<int>(guide.x), box});
+                        placed.push_back({name.utf8_string(), static_cast<int>(guide.x), box});
                         return;
                     }
                     if (shift == 0)
@@ -233,7 +249,7 @@ void DrawChestGuideNames(Picture& p, bool rightSide, std::vector<GuideLabel>* la
             }
         }
         // No clear place: under its line, as before.
-        placed.push_back({guide.name, static_cast<int>(guide.x),
+        placed.push_back({name.utf8_string(), static_cast<int>(guide.x),
                           wxRect(centred, kLabelRows[row] - extent.y / 2, extent.x, extent.y)});
     };
     for (size_t i = 0; i < 3; ++i)
@@ -242,7 +258,7 @@ void DrawChestGuideNames(Picture& p, bool rightSide, std::vector<GuideLabel>* la
         for (size_t i = 0; i < 3; ++i)
             place(kRightGuides[i], static_cast<int>(i % 2), -1);
     for (const GuideLabel& label : placed)
-        p.Text(label.text, label.box.x, label.box.y, small, kGuide);
+        p.Text(wxString::FromUTF8(label.text), label.box.x, label.box.y, small, kGuide);
     if (labels != nullptr)
         *labels = std::move(placed);
 }
@@ -295,42 +311,47 @@ Names NamesOf(ElectrodeStandard standard)
             "AAMI"};
 }
 
-std::vector<Electrode> LimbElectrodes(const Names& n)
+std::string Where(const CLanguage& language, const char* key, std::initializer_list<std::string> names)
+{
+    return language.GetString(key, names);
+}
+
+std::vector<Electrode> LimbElectrodes(const Names& n, const CLanguage& l)
 {
     return {
-        {n.limb[0], 72, 318, n.limbColour[0], n.limb[0] + ": right arm (wrist)"},
-        {n.limb[1], 398, 318, n.limbColour[1], n.limb[1] + ": left arm (wrist)"},
-        {n.limb[2], 300, 530, n.limbColour[2], n.limb[2] + ": left leg (ankle)"},
-        {n.limb[3], 170, 530, n.limbColour[3], n.limb[3] + ": right leg (ankle), reference"},
+        {n.limb[0], 72, 318, n.limbColour[0], Where(l, "IDS_LEADPIC_RA", {n.limb[0]})},
+        {n.limb[1], 398, 318, n.limbColour[1], Where(l, "IDS_LEADPIC_LA", {n.limb[1]})},
+        {n.limb[2], 300, 530, n.limbColour[2], Where(l, "IDS_LEADPIC_LL", {n.limb[2]})},
+        {n.limb[3], 170, 530, n.limbColour[3], Where(l, "IDS_LEADPIC_RL", {n.limb[3]})},
     };
 }
 
-std::vector<Electrode> ChestElectrodes(const Names& n)
+std::vector<Electrode> ChestElectrodes(const Names& n, const CLanguage& l)
 {
     const wxColour* c = n.chestColour;
     return {
-        {n.chest[0], 220, 226, c[0], n.chest[0] + ": 4th intercostal space, right sternal edge"},
-        {n.chest[1], 250, 226, c[1], n.chest[1] + ": 4th intercostal space, left sternal edge"},
-        {n.chest[2], 277, 243, c[2], n.chest[2] + ": midway between " + n.chest[1] + " and " + n.chest[3]},
-        {n.chest[3], 305, 260, c[3], n.chest[3] + ": 5th intercostal space, midclavicular line"},
-        {n.chest[4], 335, 260, c[4], n.chest[4] + ": anterior axillary line, level of " + n.chest[3]},
-        {n.chest[5], 357, 260, c[5], n.chest[5] + ": mid-axillary line, level of " + n.chest[3]},
+        {n.chest[0], 220, 226, c[0], Where(l, "IDS_LEADPIC_CHEST1", {n.chest[0]})},
+        {n.chest[1], 250, 226, c[1], Where(l, "IDS_LEADPIC_CHEST2", {n.chest[1]})},
+        {n.chest[2], 277, 243, c[2], Where(l, "IDS_LEADPIC_CHEST3", {n.chest[2], n.chest[1], n.chest[3]})},
+        {n.chest[3], 305, 260, c[3], Where(l, "IDS_LEADPIC_CHEST4", {n.chest[3]})},
+        {n.chest[4], 335, 260, c[4], Where(l, "IDS_LEADPIC_CHEST5", {n.chest[4], n.chest[3]})},
+        {n.chest[5], 357, 260, c[5], Where(l, "IDS_LEADPIC_CHEST6", {n.chest[5], n.chest[3]})},
     };
 }
 
-std::vector<Electrode> RightChestElectrodes(const Names& n)
+std::vector<Electrode> RightChestElectrodes(const Names& n, const CLanguage& l)
 {
     const wxColour extra(235, 235, 235);
     return {
-        {n.right[0], 193, 243, extra, n.right[0] + ": mirror of " + n.chest[2] + " on the right"},
-        {n.right[1], 165, 260, extra, n.right[1] + ": right midclavicular line, 5th space"},
-        {n.right[2], 135, 260, extra, n.right[2] + ": right anterior axillary line"},
+        {n.right[0], 193, 243, extra, Where(l, "IDS_LEADPIC_RIGHT1", {n.right[0], n.chest[2]})},
+        {n.right[1], 165, 260, extra, Where(l, "IDS_LEADPIC_RIGHT2", {n.right[1]})},
+        {n.right[2], 135, 260, extra, Where(l, "IDS_LEADPIC_RIGHT3", {n.right[2]})},
     };
 }
 
 // A small view of the back with the posterior electrodes at the level of
 // the sixth chest electrode; the patient's left is on the viewer's left.
-void DrawBackInset(Picture& p, const Names& n, std::vector<Electrode>& legend)
+void DrawBackInset(Picture& p, const Names& n, const CLanguage& l, std::vector<Electrode>& legend)
 {
     wxGraphicsContext& gc = p.gc();
     const double ox = 575;
@@ -345,12 +366,12 @@ void DrawBackInset(Picture& p, const Names& n, std::vector<Electrode>& legend)
     back.CloseSubpath();
     gc.DrawPath(back);
     p.Dashed(ox + 100, oy + 12, ox + 100, oy + 133);
-    p.CentredText("back view (patient's left on the left)", ox + 100, oy - 6, Font(7.5), kInk);
+    p.CentredText(Said(l, "IDS_LEADPIC_BACKVIEW"), ox + 100, oy - 6, Font(7.5), kInk);
     const wxColour extra(235, 235, 235);
     const Electrode posterior[] = {
-        {n.back[0], ox + 38, oy + 65, extra, n.back[0] + ": left posterior axillary line, level of " + n.chest[5]},
-        {n.back[1], ox + 64, oy + 65, extra, n.back[1] + ": left mid-scapular line, same level"},
-        {n.back[2], ox + 88, oy + 65, extra, n.back[2] + ": left paraspinal line, same level"},
+        {n.back[0], ox + 38, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK1", {n.back[0], n.chest[5]})},
+        {n.back[1], ox + 64, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK2", {n.back[1]})},
+        {n.back[2], ox + 88, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK3", {n.back[2]})},
     };
     for (const auto& e : posterior) {
         p.Dot(e, 10);
@@ -376,37 +397,39 @@ std::string FrankPictureName(ElectrodeStandard standard)
     return std::string("frank_help") + (standard == ElectrodeStandard::Aami ? "_A" : "") + ".jpg";
 }
 
-wxImage DrawWilsonPicture(ElectrodeStandard standard, int leads, std::vector<GuideLabel>* labels)
+wxImage DrawWilsonPicture(ElectrodeStandard standard, int leads, const CLanguage& language,
+                          std::vector<GuideLabel>* labels, std::vector<std::string>* texts)
 {
     const Names n = NamesOf(standard);
     Picture p(kWidth, kHeight);
     DrawFrontTorso(p);
     DrawChestGuideLines(p, leads >= 15);
-    std::vector<Electrode> legend = ChestElectrodes(n);
+    std::vector<Electrode> legend = ChestElectrodes(n, language);
     if (leads >= 15) {
-        for (const auto& e : RightChestElectrodes(n))
+        for (const auto& e : RightChestElectrodes(n, language))
             legend.push_back(e);
     }
     std::vector<Electrode> back;
     if (leads >= 18)
-        DrawBackInset(p, n, back);
+        DrawBackInset(p, n, language, back);
     for (const auto& e : legend)
         p.Dot(e);
-    for (const auto& e : LimbElectrodes(n)) {
+    for (const auto& e : LimbElectrodes(n, language)) {
         p.Dot(e);
         legend.push_back(e);
     }
     for (const auto& e : back)
         legend.push_back(e);
     // The names last, placed clear of all drawn before them.
-    DrawChestGuideNames(p, leads >= 15, labels);
-    DrawLegend(p, wxString::Format("%d-lead ECG", leads),
-               wxString::Format("Wilson leads, electrode names and colours: %s", n.standard), legend,
-               leads >= 18 ? 4 : 20);
+    DrawChestGuideNames(p, leads >= 15, language, labels);
+    DrawLegend(p, Said(language, "IDS_LEADPIC_TITLE", {std::to_string(leads)}),
+               Said(language, "IDS_LEADPIC_WILSON", {n.standard}), legend, leads >= 18 ? 4 : 20);
+    if (texts != nullptr)
+        *texts = p.Texts();
     return p.Take();
 }
 
-wxImage DrawFrankPicture(ElectrodeStandard standard)
+wxImage DrawFrankPicture(ElectrodeStandard standard, const CLanguage& l, std::vector<std::string>* texts)
 {
     const Names n = NamesOf(standard);
     Picture p(kWidth, kHeight);
@@ -414,13 +437,13 @@ wxImage DrawFrankPicture(ElectrodeStandard standard)
     const wxColour frank(70, 130, 200);
     const wxColour ground = n.limbColour[3];
     std::vector<Electrode> front = {
-        {"I", 113, 260, frank, "I: right mid-axillary line, 5th intercostal space"},
-        {"E", 235, 260, frank, "E: front midline (sternum), same level"},
-        {"C", 300, 260, frank, "C: halfway between E and A, same level"},
-        {"A", 357, 260, frank, "A: left mid-axillary line, same level"},
-        {"H", 235, 62, frank, "H: back of the neck"},
-        {"F", 300, 530, frank, "F: left leg (ankle)"},
-        {n.limb[3], 170, 530, ground, n.limb[3] + ": right leg (ankle), reference"},
+        {"I", 113, 260, frank, Where(l, "IDS_LEADPIC_FRANK_I", {"I"})},
+        {"E", 235, 260, frank, Where(l, "IDS_LEADPIC_FRANK_E", {"E"})},
+        {"C", 300, 260, frank, Where(l, "IDS_LEADPIC_FRANK_C", {"C", "E", "A"})},
+        {"A", 357, 260, frank, Where(l, "IDS_LEADPIC_FRANK_A", {"A"})},
+        {"H", 235, 62, frank, Where(l, "IDS_LEADPIC_FRANK_H", {"H"})},
+        {"F", 300, 530, frank, Where(l, "IDS_LEADPIC_LL", {"F"})},
+        {n.limb[3], 170, 530, ground, Where(l, "IDS_LEADPIC_RL", {n.limb[3]})},
     };
     p.Dashed(100, 260, 370, 260);
     for (const auto& e : front)
@@ -434,20 +457,21 @@ wxImage DrawFrankPicture(ElectrodeStandard standard)
     gc.SetPen(wxPen(kInk, 2));
     gc.SetBrush(wxBrush(kSkin));
     gc.DrawEllipse(cx - 100, cy - 60, 200, 120);
-    p.CentredText("cross-section seen from the feet, front at the top", cx, cy - 82, Font(7.5), kInk);
-    p.CentredText("front", cx, cy - 36, Font(7), kGuide);
-    p.CentredText("back", cx, cy + 36, Font(7), kGuide);
+    p.CentredText(Said(l, "IDS_LEADPIC_SECTION"), cx, cy - 82, Font(7.5), kInk);
+    p.CentredText(Said(l, "IDS_LEADPIC_FRONT"), cx, cy - 36, Font(7), kGuide);
+    p.CentredText(Said(l, "IDS_LEADPIC_BACK"), cx, cy + 36, Font(7), kGuide);
     const double a45 = std::cos(M_PI / 4);
     const Electrode ring[] = {
         {"E", cx, cy - 60, frank, ""},  {"C", cx + 100 * a45, cy - 60 * a45, frank, ""},
-        {"A", cx + 100, cy, frank, ""}, {"M", cx, cy + 60, frank, "M: back midline (spine), same level"},
+        {"A", cx + 100, cy, frank, ""}, {"M", cx, cy + 60, frank, Where(l, "IDS_LEADPIC_FRANK_M", {"M"})},
         {"I", cx - 100, cy, frank, ""},
     };
     for (const auto& e : ring)
         p.Dot(e, 10);
     front.push_back(ring[3]);
-    DrawLegend(p, "Frank leads", wxString::Format("orthogonal X, Y, Z leads; reference electrode: %s", n.standard),
-               front, 20);
+    DrawLegend(p, Said(l, "IDS_LEADPIC_FRANK"), Said(l, "IDS_LEADPIC_FRANKSUB", {n.standard}), front, 20);
+    if (texts != nullptr)
+        *texts = p.Texts();
     return p.Take();
 }
 

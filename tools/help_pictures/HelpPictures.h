@@ -3,13 +3,16 @@
 // The pictures the workstation shows, drawn: the start view's picture and
 // the eight lead-placement pictures (12, 15 and 18 Wilson leads and the
 // Frank leads, each with the electrode names and colours of the IEC and of
-// the AAMI standard). Drawing needs the window library started.
+// the AAMI standard) in each interface language. Drawing needs the window
+// library started.
 
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
 #include <string>
 #include <vector>
+
+class CLanguage;
 
 enum class ElectrodeStandard { Iec, Aami };
 
@@ -20,10 +23,14 @@ struct GuideLabel {
     wxRect box;     // where its text lies
 };
 
-// Results: the picture; `labels` (may be null) gets where the chest
-// guides' names went.
-wxImage DrawWilsonPicture(ElectrodeStandard standard, int leads, std::vector<GuideLabel>* labels = nullptr);
-wxImage DrawFrankPicture(ElectrodeStandard standard);
+// The texts of the pictures (title, legend, guide and view names) come from
+// the language's IDS_LEADPIC_ keys: each interface language has pictures of
+// its own. Results: the picture; `labels` (may be null) gets where the chest
+// guides' names went, `texts` (may be null) every text drawn.
+wxImage DrawWilsonPicture(ElectrodeStandard standard, int leads, const CLanguage& language,
+                          std::vector<GuideLabel>* labels = nullptr, std::vector<std::string>* texts = nullptr);
+wxImage DrawFrankPicture(ElectrodeStandard standard, const CLanguage& language,
+                         std::vector<std::string>* texts = nullptr);
 wxImage DrawMainPicture();
 
 // Results: the file names the program folder holds them under.

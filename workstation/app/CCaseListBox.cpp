@@ -4,6 +4,7 @@
 #include "workstation/core/CaseListText.h"
 
 #include <wx/dc.h>
+#include <wx/wxcrt.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,11 +15,36 @@ constexpr int kIcon_px = 16;
 constexpr int kPad_px = 3;
 constexpr int kTextLeft_px = kPad_px + kIcon_px + kPad_px;
 
+// The list's lines, which take typed letters to find a case but leave the
+// letters typed with Alt to the menus: the base class took Alt+A as a search
+// for "a", and the menu bar never saw its mnemonic while the list had the
+// focus.
+class CaseListLines : public wxVListBoxComboPopup {
+public:
+    void OnComboCharEvent(wxKeyEvent& event) override
+    {
+        if (IsMenuKey(event))
+            event.Skip();
+        else
+            wxVListBoxComboPopup::OnComboCharEvent(event);
+    }
+
+private:
+    // Alt with a letter or digit and without Control (AltGr types
+    // characters on some keyboards as Control+Alt).
+    static bool IsMenuKey(const wxKeyEvent& event)
+    {
+        return event.AltDown() && !event.ControlDown() && !event.RawControlDown() &&
+               wxIsalnum(static_cast<wxChar>(event.GetUnicodeKey()));
+    }
+};
+
 } // namespace
 
 CCaseListBox::CCaseListBox(wxWindow* parent, wxWindowID id, const wxSize& size)
     : wxOwnerDrawnComboBox(parent, id, wxString(), wxDefaultPosition, size, 0, nullptr, wxCB_READONLY)
 {
+    SetPopupControl(new CaseListLines);
     SetFont(wxFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
     for (int icon = 0; icon < 3; ++icon)
         m_icons[icon] = CaseLeadBitmap(icon);

@@ -480,6 +480,11 @@ CaseDatabaseVerdict CQuillon2App::SettleCaseDatabase(const std::string& backupFo
             m_app.ShowStartupBox(text, wxOK | wxICON_WARNING);
             return m_app.m_terminationRequested ? Answer::Ended : Answer::Yes;
         }
+        Answer Inform(const std::string& text) override
+        {
+            m_app.ShowStartupBox(text, wxOK | wxICON_INFORMATION);
+            return m_app.m_terminationRequested ? Answer::Ended : Answer::Yes;
+        }
         Answer Ask(const std::string& text) override
         {
             const int answer = m_app.ShowStartupBox(text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
@@ -612,13 +617,7 @@ int CQuillon2App::ShowStartupBox(const std::string& text, long style)
         box.SetMessage(wrapped);
     }
     // The buttons in the interface's language, not the system's.
-    const std::string yes = g_language.GetString("IDS_TXT_YES");
-    const std::string no = g_language.GetString("IDS_TXT_NO");
-    const std::string ok = g_language.GetString("IDS_BTN_OK");
-    if (!yes.empty() && !no.empty())
-        box.SetYesNoLabels(wxString::FromUTF8(yes), wxString::FromUTF8(no));
-    if (!ok.empty())
-        box.SetOKLabel(wxString::FromUTF8(ok));
+    TranslateMessageBoxButtons(box);
     const int answer = box.ShowModal();
     return m_terminationRequested ? wxID_CANCEL : answer;
 }

@@ -11,6 +11,7 @@
 #include "workstation/core/ExpressTaskRules.h"
 #include "workstation/core/PortSearchService.h"
 #include "workstation/core/TouchKeyboard.h"
+#include "workstation/core/ui/CMessageBoxLanguage.h"
 #include "workstation/interchange/CaseImport.h"
 
 #include <wx/app.h>
@@ -299,6 +300,8 @@ private:
     CDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;
     std::unique_ptr<CTouchKeyboard> m_keyboard;
+    // Every message box's buttons in the interface's language.
+    CMessageBoxLanguage m_messageBoxLanguage;
     // The help window while it is open.
     wxWeakRef<CHelpFrame> m_helpFrame;
     // One automatic import pass at a time, off the UI thread; joined at exit.

@@ -1362,14 +1362,18 @@ std::string TellCasesWithoutFolders(const std::vector<std::string>& missing, con
 }
 
 // Rule 5's last way back: the folders no row lists, listed again when the
-// user agrees. `lead` is what is still to be told before; rule 14 comes
-// with it.
+// user agrees. `lead` is what is still to be told before (a success alone
+// when `leadTellsSuccess`); rule 14 comes with it. A last box that tells
+// only of success is told as such.
 CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveDir, const FolderCensus& census,
-                                   std::string lead, CaseDatabaseOutcome outcome, CStartupQuestions& user)
+                                   std::string lead, CaseDatabaseOutcome outcome, CStartupQuestions& user,
+                                   bool leadTellsSuccess = false)
 {
+    bool success = leadTellsSuccess && census.missing.empty();
     lead = TellCasesWithoutFolders(census.missing, lead);
     const std::vector<std::string>& unlisted = census.unlisted;
     if (!unlisted.empty()) {
+        success = false;
         const std::string count = std::to_string(unlisted.size());
         WriteLog("Case database: Archive holds " + count + " case folders that it does not list");
         const Answer answer = user.Ask(Paragraphs(
@@ -1384,11 +1388,14 @@ CaseDatabaseOutcome OfferRelisting(CADODatabase& db, const std::string& archiveD
             lead = g_language.GetString(
                 CountedKey("IDS_TXT_DB_RELISTED", unlisted.size() == 1 && listed == 1 ? 1 : 2).c_str(),
                 {std::to_string(listed), count});
+            success = listed == static_cast<int>(unlisted.size());
         } else {
             WriteLog("Case database: listing the case folders again was declined; they stay in Archive, unlisted");
         }
     }
-    return lead.empty() ? outcome : Told(user.Tell(lead), outcome);
+    if (lead.empty())
+        return outcome;
+    return Told(success ? user.Inform(lead) : user.Tell(lead), outcome);
 }
 
 // Rules 5 and 9: a database made anew, empty or in place of one set aside.
@@ -1426,6 +1433,7 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
         offer = unlisted.empty() ? setAside && FindNewestBackupSet(backupFolder, set)
                                  : FindBackupHoldingCases(backupFolder, unlisted, set, held);
     CaseDatabaseOutcome outcome = CaseDatabaseOutcome::Untrusted;
+    bool restored = false;
     if (offer) {
         const std::string date = BackupDateText(set.index.date);
         const std::string question =
@@ -1447,6 +1455,7 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
                 WriteLog("Case database: backup " + set.stem + " restored, " + std::to_string(rows) + " cases");
                 lead = g_language.GetString("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)});
                 outcome = CaseDatabaseOutcome::Whole;
+                restored = true;
                 census = TakeFolderCensus(db, archiveDir);
             } else {
                 WriteLog("Case database: backup " + set.stem + " could not be restored (" +
@@ -1457,7 +1466,7 @@ CaseDatabaseOutcome SettleNewDatabase(CADODatabase& db, const CaseDatabaseFindin
             WriteLog("Case database: the restore of backup " + set.stem + " was declined");
         }
     }
-    return OfferRelisting(db, archiveDir, census, lead, outcome, user);
+    return OfferRelisting(db, archiveDir, census, lead, outcome, user, restored);
 }
 
 } // namespace
@@ -1588,7 +1597,7 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
     // listed again.
     return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir),
                           g_language.GetString("IDS_TXT_DB_RESTORED", {date, std::to_string(rows)}),
-                          CaseDatabaseOutcome::Whole, user);
+                          CaseDatabaseOutcome::Whole, user, true);
 }
 
 CStartupQuestions::Answer TellSetAsideRecordings(const std::vector<SetAsideRecording>& recordings,

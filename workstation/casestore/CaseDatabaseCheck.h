@@ -275,6 +275,9 @@ public:
     virtual Answer Tell(const std::string& text) = 0;
     // A question with Yes and No. Results: Ended as for Tell.
     virtual Answer Ask(const std::string& text) = 0;
+    // A message with OK that tells only of success (a box of warning would
+    // alarm for nothing). Results: as for Tell.
+    virtual Answer Inform(const std::string& text) { return Tell(text); }
 };
 
 enum class CaseDatabaseOutcome {

@@ -470,12 +470,16 @@ std::vector<TimeMark> TimeMarks(uint64_t start, uint64_t fileLength, int leadCou
         return marks;
     const uint64_t frameBytes = FrameBytes(leadCount);
     const int64_t s = static_cast<int64_t>(start / frameBytes);
+    const int64_t frames = static_cast<int64_t>(fileLength / frameBytes);
     const int n = static_cast<int>(static_cast<int64_t>(width * mspp) / 1000 + 1);
     for (int p = 0; p < n; ++p) {
-        if (static_cast<uint64_t>(p) * 1000 * frameBytes + start >= fileLength)
-            continue;
+        const int64_t second = s / 1000 + p + 1;
+        if (second * 1000 > frames)
+            break;
         const int x = static_cast<int>((p * 1000.0 - static_cast<double>(s % 1000) + 1000.0) / mspp);
-        marks.push_back({x, static_cast<int>(s / 1000 + p + 1)});
+        if (x >= width)
+            break;
+        marks.push_back({x, static_cast<int>(second)});
     }
     return marks;
 }

@@ -170,6 +170,9 @@ struct RulerResult {
 RulerResult MeasureRuler(int width, int height, int speedIndex, int gainIndex);
 
 // Time-axis marks of a wave area: x and the whole second written there.
+// Only the seconds that fall on the area (x from 0 to width - 1) and in the
+// recording are marked: a second past the right edge, pulled onto the area
+// to be written whole, stood on the last second's label.
 struct TimeMark {
     int x = 0;
     int second = 0;

@@ -1,17 +1,25 @@
 // The names of the chest guide lines in the lead-placement pictures stand
 // clear of every ink line (the torso's outline, the electrodes' rings), near
 // the line each names and apart from each other, in the pictures as drawn
-// and in the pictures the program folder ships.
+// and in the pictures the program folder ships, in each interface
+// language; each language's pictures say what they say in it.
 //
 // What went wrong before: "MAL" stood centred under the mid-axillary line,
-// which runs along the side of the torso, and the outline crossed it.
+// which runs along the side of the torso, and the outline crossed it; the
+// Chinese interface showed the pictures with English instructions.
 #include "tools/help_pictures/HelpPictures.h"
+
+#include "workstation/core/CLanguage.h"
+#include "workstation/core/ui/CLeadHlpDlg.h"
 
 #include <wx/log.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,49 +93,145 @@ void ExpectNamesClear(const wxImage& image, const std::vector<GuideLabel>& label
     }
 }
 
+// The shipped language files, each loaded.
+class ShippedLanguages {
+public:
+    ShippedLanguages() : m_saved(g_languageDir)
+    {
+        g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+        std::vector<std::string> names;
+        ListLanguageFiles(names);
+        for (const std::string& name : names) {
+            auto language = std::make_unique<CLanguage>();
+            EXPECT_GT(language->Load(name), 0) << name;
+            m_languages.push_back(std::move(language));
+        }
+        EXPECT_GE(m_languages.size(), 2u);
+    }
+    ~ShippedLanguages() { g_languageDir = m_saved; }
+    const std::vector<std::unique_ptr<CLanguage>>& All() const { return m_languages; }
+
+private:
+    std::string m_saved;
+    std::vector<std::unique_ptr<CLanguage>> m_languages;
+};
+
+// The shipped file of a picture in a language.
+wxImage ShippedPicture(const std::string& name, const CLanguage& language)
+{
+    wxLogNull quiet;
+    return wxImage(
+        wxString::FromUTF8(std::string(SOURCE_ROOT_DIR) + "/resources/" + LeadHelpPictureNameIn(name, language)),
+        wxBITMAP_TYPE_JPEG);
+}
+
 } // namespace
 
 TEST(LeadPlacementPictures, GuideNamesStandClearOfTheOutlineNearTheirLines)
 {
-    for (const PictureCase& picture : kPictures) {
-        const std::string what = WilsonPictureName(picture.standard, picture.leads);
-        SCOPED_TRACE(what);
-        std::vector<GuideLabel> labels;
-        const wxImage image = DrawWilsonPicture(picture.standard, picture.leads, &labels);
-        ASSERT_TRUE(image.IsOk());
-        ASSERT_EQ(labels.size(), picture.names);
-        ExpectNamesClear(image, labels, what);
-        for (size_t i = 0; i < labels.size(); ++i) {
-            const GuideLabel& label = labels[i];
-            // Under the line's foot (y 330), and beside it by no more than
-            // its own width.
-            EXPECT_GT(label.box.y, 330) << label.text;
-            EXPECT_LE(label.box.x - label.box.width, label.guideX) << label.text;
-            EXPECT_GE(label.box.GetRight() + label.box.width, label.guideX) << label.text;
-            for (size_t j = i + 1; j < labels.size(); ++j)
-                EXPECT_FALSE(label.box.Intersects(labels[j].box)) << label.text << " " << BoxText(label.box) << " over "
-                                                                  << labels[j].text << " " << BoxText(labels[j].box);
+    ShippedLanguages languages;
+    for (const auto& language : languages.All())
+        for (const PictureCase& picture : kPictures) {
+            const std::string what = language->Name() + " " + WilsonPictureName(picture.standard, picture.leads);
+            SCOPED_TRACE(what);
+            std::vector<GuideLabel> labels;
+            const wxImage image = DrawWilsonPicture(picture.standard, picture.leads, *language, &labels);
+            ASSERT_TRUE(image.IsOk());
+            ASSERT_EQ(labels.size(), picture.names);
+            ExpectNamesClear(image, labels, what);
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const GuideLabel& label = labels[i];
+                // Under the line's foot (y 330), and beside it by no more than
+                // its own width.
+                EXPECT_GT(label.box.y, 330) << label.text;
+                EXPECT_LE(label.box.x - label.box.width, label.guideX) << label.text;
+                EXPECT_GE(label.box.GetRight() + label.box.width, label.guideX) << label.text;
+                for (size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(label.box.Intersects(labels[j].box))
+                        << label.text << " " << BoxText(label.box) << " over " << labels[j].text << " "
+                        << BoxText(labels[j].box);
+            }
         }
-    }
 }
 
 // The pictures the program shows are the ones drawn now: the names stand
-// clear in the shipped files too.
+// clear in the shipped files too, each language's under its own name.
 TEST(LeadPlacementPictures, TheShippedPicturesShowTheNamesClear)
 {
-    wxLogNull quiet;
-    for (const PictureCase& picture : kPictures) {
-        const std::string name = WilsonPictureName(picture.standard, picture.leads);
-        SCOPED_TRACE(name);
-        std::vector<GuideLabel> labels;
-        const wxImage drawn = DrawWilsonPicture(picture.standard, picture.leads, &labels);
-        const wxImage shipped(wxString::FromUTF8(std::string(SOURCE_ROOT_DIR) + "/resources/" + name),
-                              wxBITMAP_TYPE_JPEG);
-        ASSERT_TRUE(shipped.IsOk());
-        ASSERT_EQ(shipped.GetSize(), drawn.GetSize());
-        ExpectNamesClear(shipped, labels, name);
-        for (const GuideLabel& label : labels)
-            EXPECT_LE(MovedPixels(shipped, drawn, label.box), 3)
-                << label.text << ": the shipped picture is not the one drawn now";
+    ShippedLanguages languages;
+    for (const auto& language : languages.All())
+        for (const PictureCase& picture : kPictures) {
+            const std::string name = WilsonPictureName(picture.standard, picture.leads);
+            SCOPED_TRACE(language->Name() + " " + name);
+            std::vector<GuideLabel> labels;
+            const wxImage drawn = DrawWilsonPicture(picture.standard, picture.leads, *language, &labels);
+            const wxImage shipped = ShippedPicture(name, *language);
+            ASSERT_TRUE(shipped.IsOk());
+            ASSERT_EQ(shipped.GetSize(), drawn.GetSize());
+            ExpectNamesClear(shipped, labels, name);
+            for (const GuideLabel& label : labels)
+                EXPECT_LE(MovedPixels(shipped, drawn, label.box), 3)
+                    << label.text << ": the shipped picture is not the one drawn now";
+        }
+}
+
+// Every picture of every language as the program folder ships it is the one
+// its language's texts draw now (a text changed in the language file and
+// not drawn again would show the old words), and the Chinese ones carry no
+// English: only the electrodes' and standards' names stay in Latin letters.
+TEST(LeadPlacementPictures, EachLanguageShipsPicturesInItsOwnWords)
+{
+    const std::set<std::string> shared = {
+        "C1", "C2", "C3", "C4",  "C5",  "C6",  "C3R", "C4R", "C5R", "C7", "C8", "C9",  "V1",   "V2",     "V3",
+        "V4", "V5", "V6", "V3R", "V4R", "V5R", "V7",  "V8",  "V9",  "R",  "L",  "F",   "N",    "RA",     "LA",
+        "LL", "RL", "I",  "E",   "C",   "A",   "H",   "M",   "X",   "Y",  "Z",  "IEC", "AAMI", "Wilson", "Frank"};
+    ShippedLanguages languages;
+    for (const auto& language : languages.All()) {
+        struct Drawn {
+            std::string name;
+            wxImage image;
+            std::vector<std::string> texts;
+        };
+        std::vector<Drawn> pictures;
+        for (ElectrodeStandard standard : {ElectrodeStandard::Iec, ElectrodeStandard::Aami}) {
+            for (int leads : {12, 15, 18}) {
+                Drawn drawn {WilsonPictureName(standard, leads), wxImage(), {}};
+                drawn.image = DrawWilsonPicture(standard, leads, *language, nullptr, &drawn.texts);
+                pictures.push_back(drawn);
+            }
+            Drawn drawn {FrankPictureName(standard), wxImage(), {}};
+            drawn.image = DrawFrankPicture(standard, *language, &drawn.texts);
+            pictures.push_back(drawn);
+        }
+        for (const Drawn& picture : pictures) {
+            const std::string what = language->Name() + " " + picture.name;
+            SCOPED_TRACE(what);
+            const wxImage shipped = ShippedPicture(picture.name, *language);
+            ASSERT_TRUE(shipped.IsOk()) << LeadHelpPictureNameIn(picture.name, *language) << " is not shipped";
+            ASSERT_EQ(shipped.GetSize(), picture.image.GetSize());
+            // Beyond what the JPEG's compression changes at the edges.
+            int differ = 0;
+            for (int y = 0; y < shipped.GetHeight(); ++y)
+                for (int x = 0; x < shipped.GetWidth(); ++x)
+                    differ += std::abs(Luminance(shipped, x, y) - Luminance(picture.image, x, y)) > 64;
+            EXPECT_LE(differ, shipped.GetWidth() * shipped.GetHeight() / 1000)
+                << "the shipped picture is not the one its language draws now";
+            if (language->Name() != "Chinese")
+                continue;
+            EXPECT_GT(picture.texts.size(), 10u);
+            for (const std::string& text : picture.texts) {
+                std::string word;
+                for (size_t i = 0; i <= text.size(); ++i) {
+                    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+                    if (c < 0x80 && std::isalnum(c)) {
+                        word += static_cast<char>(c);
+                        continue;
+                    }
+                    const bool latin = !word.empty() && std::isalpha(static_cast<unsigned char>(word[0]));
+                    EXPECT_TRUE(!latin || shared.count(word) > 0) << "\"" << word << "\" in \"" << text << "\"";
+                    word.clear();
+                }
+            }
+        }
     }
 }

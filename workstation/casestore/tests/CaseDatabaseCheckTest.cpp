@@ -59,24 +59,6 @@ private:
     Answer m_reply;
 };
 
-// The shipped English texts for the test's life.
-class ShippedEnglish {
-public:
-    ShippedEnglish() : m_saved(g_languageDir)
-    {
-        g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
-        EXPECT_GT(g_language.Load("English"), 0);
-    }
-    ~ShippedEnglish()
-    {
-        g_languageDir = m_saved;
-        g_language.Load("");
-    }
-
-private:
-    std::string m_saved;
-};
-
 std::string CaseId(int n)
 {
     char id[16];

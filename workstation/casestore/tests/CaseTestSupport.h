@@ -11,6 +11,7 @@
 #include "workstation/casestore/CasePaging.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
+#include "workstation/core/CLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -265,4 +266,32 @@ protected:
     TempFolder m_temp;
     std::string m_programDir;
     CADODatabase m_db;
+};
+
+// Case number n as the program numbers cases: seven digits.
+inline std::string NumberedCaseId(int n)
+{
+    char id[16];
+    std::snprintf(id, sizeof id, "%07d", n);
+    return id;
+}
+
+// The shipped English texts as the program's language for the test's life.
+class ShippedEnglish {
+public:
+    ShippedEnglish() : m_saved(g_languageDir)
+    {
+        g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+        EXPECT_GT(g_language.Load("English"), 0);
+    }
+    ~ShippedEnglish()
+    {
+        g_languageDir = m_saved;
+        g_language.Load("");
+    }
+    ShippedEnglish(const ShippedEnglish&) = delete;
+    ShippedEnglish& operator=(const ShippedEnglish&) = delete;
+
+private:
+    std::string m_saved;
 };

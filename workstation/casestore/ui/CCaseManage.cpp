@@ -282,6 +282,8 @@ void CCaseManage::BuildControls()
     middle->Add(listColumn, 1, wxEXPAND | wxALL, 8);
 
     auto* commands = new wxBoxSizer(wxVERTICAL);
+    m_commandSizers[0] = commands;
+    m_commandSizers[1] = new wxBoxSizer(wxVERTICAL);
     button(commands, 1213, "IDS_BTN_LOAD", "&Load Selected Patient", [this](wxCommandEvent&) {
         if (LoadSelectedCase())
             OnOkClose();
@@ -304,12 +306,17 @@ void CCaseManage::BuildControls()
     m_compare->Disable();
     m_workButtons.push_back(
         button(commands, 2273, "IDS_BTN_IMPORTDB", "Import Cases", [this](wxCommandEvent&) { OnImport(); }));
+    for (wxSizerItem* item : commands->GetChildren())
+        m_commandButtons.push_back(static_cast<wxButton*>(item->GetWindow()));
     commands->AddStretchSpacer();
-    button(commands, wxID_CANCEL, "IDS_BTN_EXIT", "E&xit", [this](wxCommandEvent&) {
+    m_exit = button(commands, wxID_CANCEL, "IDS_BTN_EXIT", "E&xit", [this](wxCommandEvent&) {
         if (!m_working)
             EndModal(wxID_CANCEL);
     });
-    middle->Add(commands, 0, wxEXPAND | wxALL, 8);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(commands, 0, wxEXPAND);
+    columns->Add(m_commandSizers[1], 0, wxEXPAND);
+    middle->Add(columns, 0, wxEXPAND | wxALL, 8);
     top->Add(middle, 1, wxEXPAND);
     SetSizer(top);
 
@@ -338,6 +345,45 @@ void CCaseManage::BuildControls()
         EndModal(wxID_CANCEL);
     });
     SetEscapeId(wxID_NONE);
+}
+
+bool CCaseManage::Layout()
+{
+    // Two columns only where one does not fit: the case list keeps its
+    // width on a screen that has the room.
+    if (GetSizer() != nullptr && m_exit != nullptr) {
+        const int height = GetClientSize().y;
+        int columns = 1;
+        if (m_commandColumns != 1)
+            PlaceCommands(1);
+        if (GetSizer()->CalcMin().y > height)
+            columns = 2;
+        if (columns != 1)
+            PlaceCommands(columns);
+        m_commandColumns = columns;
+    }
+    return wxDialog::Layout();
+}
+
+void CCaseManage::PlaceCommands(int columns)
+{
+    for (wxSizer* column : m_commandSizers)
+        column->Clear(false);
+    // The first column takes the larger half of the buttons shown (a hidden
+    // one takes no room where it stands); Exit stands at the foot of the
+    // last.
+    size_t shown = 0;
+    for (wxButton* button : m_commandButtons)
+        shown += button->IsShown() ? 1 : 0;
+    const size_t first = columns == 1 ? shown : (shown + 1) / 2;
+    size_t placed = 0;
+    for (wxButton* button : m_commandButtons) {
+        m_commandSizers[placed < first ? 0 : 1]->Add(button, 0, wxALL | wxEXPAND, 3);
+        placed += button->IsShown() ? 1 : 0;
+    }
+    wxSizer* last = m_commandSizers[columns == 1 ? 0 : 1];
+    last->AddStretchSpacer();
+    last->Add(m_exit, 0, wxALL | wxEXPAND, 3);
 }
 
 void CCaseManage::ShowQuery(const CASE_QUERY_INFO& query)

@@ -61,6 +61,13 @@ public:
     CCaseManage(wxWindow* parent, const CaseManagerContext& context);
     ~CCaseManage() override;
 
+    // Lays the command buttons out in one column, or in two where the
+    // window is too low for one (a screen of 940x630 squeezed Exit to 14
+    // pixels), then the window.
+    bool Layout() override;
+    // How many columns the command buttons stand in now.
+    int CommandColumns() const { return m_commandColumns; }
+
     // Shows the query's last page (count, fill, texts, buttons).
     void ShowQuery(const CASE_QUERY_INFO& query);
     void FillPage(int page);
@@ -145,4 +152,10 @@ private:
     wxButton *m_first = nullptr, *m_previous = nullptr, *m_next = nullptr, *m_last = nullptr;
     wxButton *m_compare = nullptr, *m_exportCsv = nullptr;
     std::vector<wxButton*> m_workButtons;
+    // The command column's sizers, its buttons above Exit in their order.
+    void PlaceCommands(int columns);
+    wxSizer* m_commandSizers[2] = {};
+    std::vector<wxButton*> m_commandButtons;
+    wxButton* m_exit = nullptr;
+    int m_commandColumns = 1;
 };

@@ -9,6 +9,7 @@
 #include "workstation/controls/ui/CGlossaryCombo.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ui/WindowPlacement.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
@@ -102,7 +103,8 @@ CCaseInfoDlg::CCaseInfoDlg(wxWindow* parent, const NewCaseContext& context, int 
 
 void CCaseInfoDlg::Build()
 {
-    auto* grid = new wxFlexGridSizer(4, wxSize(8, 4));
+    auto* grid = new wxFlexGridSizer(2 * m_pairsPerRow, wxSize(8, 4));
+    m_fieldGrid = grid;
     const auto label = [&](const wxString& text) {
         grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
     };
@@ -809,6 +811,19 @@ bool CCaseInfoExDlg::Accept()
     return wxString::FromUTF8(m_remark).length() <= 250;
 }
 
+void CCaseInfoDlg::SetFieldPairsPerRow(int pairs)
+{
+    if (pairs < 1 || pairs == m_pairsPerRow)
+        return;
+    for (int pair = 0; pair < m_pairsPerRow; ++pair)
+        m_fieldGrid->RemoveGrowableCol(static_cast<size_t>(2 * pair + 1));
+    m_pairsPerRow = pairs;
+    m_fieldGrid->SetCols(2 * pairs);
+    for (int pair = 0; pair < pairs; ++pair)
+        m_fieldGrid->AddGrowableCol(static_cast<size_t>(2 * pair + 1));
+    Layout();
+}
+
 // --- Tab dialog ---------------------------------------------------------------
 
 CCaseTabDlg::CCaseTabDlg(wxWindow* parent, const NewCaseContext& context, int modify, int resample,
@@ -844,6 +859,15 @@ CCaseTabDlg::CCaseTabDlg(wxWindow* parent, const NewCaseContext& context, int mo
     top->Add(m_tabs, 1, wxEXPAND | wxALL, 6);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
     SetSizerAndFit(top);
+    // A screen too low for two fields a row (940x630) takes three: the
+    // rows were squeezed, the Type choice to a pixel, of which GTK
+    // complained.
+    if (IsTallerThanWorkArea(this)) {
+        m_pInfoPage->SetFieldPairsPerRow(3);
+        m_pInfoPage->InvalidateBestSize();
+        m_tabs->InvalidateBestSize();
+        GetSizer()->SetSizeHints(this);
+    }
     ok->SetDefault();
     Bind(wxEVT_BUTTON, &CCaseTabDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CCaseTabDlg::OnCancel, this, wxID_CANCEL);

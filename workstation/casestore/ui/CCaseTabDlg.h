@@ -40,6 +40,8 @@ struct NewCaseContext {
     int customIndex[4] = {};
 };
 
+class wxFlexGridSizer;
+
 class CCaseInfoDlg : public wxPanel {
 public:
     CCaseInfoDlg(wxWindow* parent, const NewCaseContext& context, int modify, const CASE_INFO* stored);
@@ -53,6 +55,10 @@ public:
     bool Accept(std::string& message);
     // Results: true when at least one lead system was chosen.
     bool CollectLeadChoice();
+
+    // Lays the fields out `pairs` label-and-field pairs a row (2 at first).
+    void SetFieldPairsPerRow(int pairs);
+    int FieldPairsPerRow() const { return m_pairsPerRow; }
 
     // Field handlers (public for the tests).
     void OnBirthdayChange();
@@ -121,6 +127,8 @@ public:
 
 private:
     void Build();
+    wxFlexGridSizer* m_fieldGrid = nullptr;
+    int m_pairsPerRow = 2;
     void ShowFields(); // record -> controls
     void ReadFields(); // controls -> record (texts only)
     void ShowBirthday();

@@ -1,6 +1,7 @@
 #include "workstation/core/ui/CLeadHlpDlg.h"
 
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/FileUtils.h"
 #include "workstation/core/ui/LanguageWindows.h"
 
 #include <wx/button.h>
@@ -44,6 +45,15 @@ std::string LeadHelpPictureName(int leadStandard, int picture)
     return kPictureNames[leadStandard][picture];
 }
 
+std::string LeadHelpPictureNameIn(const std::string& name, const CLanguage& language)
+{
+    const std::string suffix = ".jpg";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return name;
+    const std::string own = language.GetString("IDS_LEADHLP_PICTURE", {name.substr(0, name.size() - suffix.size())});
+    return IsPlainFileName(own) ? own : name;
+}
+
 CLeadHlpDlg::CLeadHlpDlg(wxWindow* parent, const std::string& programDir, int leadStandard)
     : wxDialog(parent, wxID_ANY, "Leads Placement", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER)
@@ -60,9 +70,11 @@ CLeadHlpDlg::CLeadHlpDlg(wxWindow* parent, const std::string& programDir, int le
     for (auto* radio : m_radios)
         radio->Hide();
 
+    // The interface language's own picture; the program folder's common
+    // one where the language has none.
     for (int i = 0; i < 4; ++i) {
         const std::string name = LeadHelpPictureName(leadStandard, i);
-        if (!name.empty())
+        if (!name.empty() && !m_pictures[i].LoadFromFile(programDir + LeadHelpPictureNameIn(name)))
             m_pictures[i].LoadFromFile(programDir + name);
     }
 

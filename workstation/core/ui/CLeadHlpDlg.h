@@ -5,6 +5,7 @@
 // it waits for "Start"; from the start page it is a viewer that switches
 // between the pictures. Texts from language section IDD_LEADHLP_DLG.
 
+#include "workstation/core/CLanguage.h"
 #include "workstation/core/ui/CPictureImage.h"
 
 #include <wx/dialog.h>
@@ -19,6 +20,14 @@ class wxRadioButton;
 // 12, 15 and 18 Wilson leads, then the Frank leads. Results: the file
 // name; "" for another standard or index.
 std::string LeadHelpPictureName(int leadStandard, int picture);
+
+// The file of the language's own copy of the picture file `name`, whose
+// instructions are in that language: the language's IDS_LEADHLP_PICTURE
+// with the stem of `name` (without ".jpg") for its "%s". Results: `name`
+// when the language gives no plain file name. The pictures of the English
+// interface are the files of LeadHelpPictureName; the Chinese ones showed
+// them, English words and all.
+std::string LeadHelpPictureNameIn(const std::string& name, const CLanguage& language = g_language);
 
 class CLeadHlpDlg : public wxDialog {
 public:

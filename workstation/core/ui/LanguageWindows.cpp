@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stockitem.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -111,5 +112,29 @@ void TranslateStockButtons(wxWindow* window, const CLanguage& language)
             }
         }
         TranslateStockButtons(child, language);
+    }
+}
+
+void TranslateMessageBoxButtons(wxMessageDialogBase& box, const CLanguage& language)
+{
+    if (box.HasCustomLabels())
+        return;
+    const auto text = [&language](const char* key) { return wxString::FromUTF8(language.GetString(key)); };
+    const wxString ok = text("IDS_BTN_OK"), cancel = text("IDS_TXT_CANCEL");
+    const wxString yes = text("IDS_TXT_YES"), no = text("IDS_TXT_NO");
+    const long style = box.GetMessageDialogStyle();
+    const bool withCancel = (style & wxCANCEL) != 0 && !cancel.empty();
+    if ((style & wxYES_NO) != 0) {
+        if (yes.empty() || no.empty())
+            return;
+        if (withCancel)
+            box.SetYesNoCancelLabels(yes, no, cancel);
+        else
+            box.SetYesNoLabels(yes, no);
+    } else if (!ok.empty()) {
+        if (withCancel)
+            box.SetOKCancelLabels(ok, cancel);
+        else
+            box.SetOKLabel(ok);
     }
 }

@@ -7,6 +7,7 @@
 
 class wxMenu;
 class wxMenuBar;
+class wxMessageDialogBase;
 class wxWindow;
 
 // Applies language texts to wx windows and menus.
@@ -60,3 +61,10 @@ void TranslateMainMenuBar(wxMenuBar* menuBar, std::initializer_list<int> command
 // that still read the toolkit's own English) the interface language's
 // texts; other buttons keep theirs.
 void TranslateStockButtons(wxWindow* window, const CLanguage& language = g_language);
+
+// Gives the buttons a message box's style shows the interface language's
+// texts (IDS_BTN_OK, IDS_TXT_CANCEL, IDS_TXT_YES, IDS_TXT_NO): the toolkit
+// labels them in the system's language, and a box of the Chinese interface
+// read "OK". A box whose maker chose labels of its own keeps them, and so
+// does a button the language has no text for. Call before the box shows.
+void TranslateMessageBoxButtons(wxMessageDialogBase& box, const CLanguage& language = g_language);

@@ -40,6 +40,11 @@ wxRect WorkAreaOf(const wxWindow* window)
     return wxDisplay(0u).GetClientArea();
 }
 
+bool IsTallerThanWorkArea(const wxWindow* window)
+{
+    return window->GetSize().y + kWindowFrame_px > WorkAreaOf(window).height;
+}
+
 void SizeWithinWorkArea(wxTopLevelWindow* window, const wxSize& wanted)
 {
     const wxRect work = WorkAreaOf(window);

@@ -15,6 +15,16 @@ class wxWindow;
 // the first display.
 wxRect WorkAreaOf(const wxWindow* window);
 
+// The most the window manager's title bar and border take around a window:
+// the toolkit learns their size only once the window shows.
+constexpr int kWindowFrame_px = 40;
+
+// Results: whether `window` at its size now, with the frame the window
+// manager draws around it, is higher than the work area of its display: a
+// window whose layout asks for more has it squeezed (buttons to a few
+// pixels, choices to one) and lays its parts out more compactly instead.
+bool IsTallerThanWorkArea(const wxWindow* window);
+
 // Sets the size of `window` to `wanted`, but no larger than the work area
 // of its display.
 void SizeWithinWorkArea(wxTopLevelWindow* window, const wxSize& wanted);

@@ -3,9 +3,11 @@
 #include "workstation/core/TypedFolder.h"
 #include "workstation/core/ui/Choosers.h"
 #include "workstation/core/ui/DrawingUtils.h"
+#include "workstation/core/ui/WindowPlacement.h"
 #include "workstation/report/ui/PrinterPick.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -57,9 +59,20 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
     QuickPrintAvailableRows(m_context.qcase.caseFolder, m_bAvailable);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 4, 12);
-    grid->Add(new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_ITEM", "Print Item"))));
-    grid->Add(new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_PAGES", "Pages"))));
+    // The print items in one column, or in two on a screen too low for one
+    // (940x630 hid Preview, Print and Close below its edge).
+    wxFlexGridSizer* grids[2] = {new wxFlexGridSizer(2, 4, 12), new wxFlexGridSizer(2, 4, 12)};
+    wxStaticText* headings[2][2];
+    for (int column = 0; column < 2; ++column) {
+        headings[column][0] = new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_ITEM", "Print Item")));
+        headings[column][1] = new wxStaticText(this, wxID_ANY, U(Text("IDS_TXT_QP_PAGES", "Pages")));
+        grids[column]->Add(headings[column][0]);
+        grids[column]->Add(headings[column][1]);
+    }
+    headings[1][0]->Hide();
+    headings[1][1]->Hide();
+    wxFlexGridSizer* grid = grids[0];
+    std::vector<int> listed;
     const std::string printRow = Text("IDS_TXT_QP_PRINTROW", "Print ");
     for (int row = 0; row < kQuickPrintRows; ++row) {
         m_chkRow[row] = new wxCheckBox(this, wxID_ANY, U(printRow + Text(kRows[row].key, kRows[row].english)));
@@ -79,8 +92,12 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
         }
         grid->Add(m_chkRow[row], 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(m_spinPages[row]);
+        listed.push_back(row);
     }
-    top->Add(grid, 0, wxALL, 10);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(grids[0]);
+    columns->Add(grids[1], 0, wxLEFT, 24);
+    top->Add(columns, 0, wxALL, 10);
     m_btnSelectAll = new wxCheckBox(this, wxID_ANY, U(Text("IDS_TXT_QP_SELECTALL", "Select All/Cancel")));
     m_btnSelectAll->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnSelectAll(); });
     top->Add(m_btnSelectAll, 0, wxLEFT | wxRIGHT, 10);
@@ -114,6 +131,18 @@ CQuickPrintDlg::CQuickPrintDlg(wxWindow* parent, Context context)
     buttons->Add(close);
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(top);
+    if (IsTallerThanWorkArea(this)) {
+        for (size_t i = (listed.size() + 1) / 2; i < listed.size(); ++i) {
+            const int row = listed[i];
+            grids[0]->Detach(m_chkRow[row]);
+            grids[0]->Detach(m_spinPages[row]);
+            grids[1]->Add(m_chkRow[row], 0, wxALIGN_CENTER_VERTICAL);
+            grids[1]->Add(m_spinPages[row]);
+        }
+        headings[1][0]->Show();
+        headings[1][1]->Show();
+        GetSizer()->SetSizeHints(this);
+    }
 
     preview->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run(kQuickPreview); });
     // Print leaves the dialog open: the user sends any number of requests.

@@ -183,3 +183,56 @@ TEST(WaveViewModel, CaseHeartRateIsTheAnalysedOneWhateverTheStretchShown)
         EXPECT_EQ(CaseHeartRate(files, diagnosis, beats), row.expected) << row.what;
     }
 }
+
+// The second marks of the time axis, by hand: second k lies at
+// (k * 1000 - start) / mspp pixels (one frame a millisecond). A second past
+// the right edge was marked too, and its label, pulled whole onto the
+// area, stood on the last one's.
+TEST(WaveViewModel, TimeMarksLieOnTheAreaAndInTheRecording)
+{
+    constexpr uint64_t kFrame = 24; // 12 leads
+    struct Case {
+        const char* what;
+        uint64_t startFrame;
+        uint64_t frames;
+        int width;
+        double mspp;
+        std::vector<std::pair<int, int>> marks; // x, second
+    };
+    const Case cases[] = {
+        {"a second on the right edge's next column",
+         0,
+         10000,
+         800,
+         10.0,
+         {{100, 1}, {200, 2}, {300, 3}, {400, 4}, {500, 5}, {600, 6}, {700, 7}}},
+        {"a second on the last column",
+         0,
+         10000,
+         801,
+         10.0,
+         {{100, 1}, {200, 2}, {300, 3}, {400, 4}, {500, 5}, {600, 6}, {700, 7}, {800, 8}}},
+        {"scrolled by a quarter second",
+         250,
+         10000,
+         800,
+         10.0,
+         {{75, 1}, {175, 2}, {275, 3}, {375, 4}, {475, 5}, {575, 6}, {675, 7}, {775, 8}}},
+        {"a recording shorter than the area", 0, 3500, 800, 10.0, {{100, 1}, {200, 2}, {300, 3}}},
+        {"to the recording's end", 9500, 10000, 800, 10.0, {{50, 10}}},
+        {"at 12.5 mm/s",
+         0,
+         10000,
+         420,
+         20.0,
+         {{50, 1}, {100, 2}, {150, 3}, {200, 4}, {250, 5}, {300, 6}, {350, 7}, {400, 8}}},
+        {"at 50 mm/s", 1900, 10000, 500, 5.0, {{20, 2}, {220, 3}, {420, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, int>> got;
+        for (const TimeMark& mark : TimeMarks(c.startFrame * kFrame, c.frames * kFrame, 12, c.width, c.mspp))
+            got.emplace_back(mark.x, mark.second);
+        EXPECT_EQ(got, c.marks);
+    }
+}

@@ -588,6 +588,7 @@ void CWaveView::DrawBeatLabels(wxDC& dc)
 void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
 {
     m_timeLabelRects.clear();
+    ForgetDrawnTexts();
     dc.SetTextForeground(kBlue);
     dc.SetFont(wxFont(wxFontInfo(9).FaceName("Times New Roman").Family(wxFONTFAMILY_SWISS)));
     for (const wave::TimeMark& mark : wave::TimeMarks(m_nStartOffset, m_nSampleFileLength, m_nLeadCount, rect.width,
@@ -598,10 +599,12 @@ void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
         // that no wave runs through a label; where waves fill the whole
         // height the label moves aside by no more than its width.
         // A label of a second near either edge stays whole inside the leads'
-        // area ("8s" was cut at the right edge of a narrow window).
+        // area ("8s" was cut at the right edge of a narrow window), and no
+        // label stands on another: one that finds no room is left out.
         const auto inside = [&rect, &extent](int left) {
             return std::max(rect.x, std::min(left, rect.GetRight() + 1 - extent.x));
         };
+        const auto clear = [&](int left, int top) { return IsClear(wxRect(wxPoint(left, top), extent), rect); };
         const int centred = inside(rect.x + mark.x - extent.x / 2);
         const int bottom = rect.GetBottom() - extent.y;
         constexpr int kNone = -1000000;
@@ -613,16 +616,19 @@ void CWaveView::DrawTimeAxis(wxDC& dc, const wxRect& rect)
                     x = inside(centred + side * shift);
                     y = labels::FreeLabelTop(m_drawnTraces, x, x + extent.x - 1, top, rect.GetBottom(), extent.y, 2,
                                              true, kNone);
-                    if (y != kNone)
+                    if (y != kNone && clear(x, y))
                         break;
+                    y = kNone;
                 }
             }
         }
         if (y == kNone) {
             x = centred;
             y = bottom;
+            if (!clear(x, y))
+                continue;
         }
-        dc.DrawText(text, x, y);
+        DrawKeptText(dc, text, x, y);
         m_timeLabelRects.emplace_back(x, y, extent.x, extent.y);
     }
 }

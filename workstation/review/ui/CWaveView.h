@@ -15,6 +15,7 @@
 
 #include "workstation/core/CaseDataReads.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/ui/CDrawnTexts.h"
 #include "workstation/review/WaveStyle.h"
 #include "workstation/review/WaveViewModel.h"
 
@@ -30,7 +31,7 @@
 class CCaseReadState;
 class wxDC;
 
-class CWaveView : public wxWindow {
+class CWaveView : public wxWindow, public CDrawnTexts {
 public:
     // Notifications to the owner: heart rate, selected beat, selection changed.
     enum Notify { kHeartRate = 2051, kBeatIndex = 2052, kSelectionChanged = 2053 };

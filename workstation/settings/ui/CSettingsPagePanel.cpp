@@ -43,7 +43,7 @@ std::string LocalFolderOf(const std::string& stored, const std::string& programD
 
 CSettingsPagePanel::CSettingsPagePanel(wxWindow* parent, SettingsPage page, std::string section,
                                        std::vector<PageItem> items, std::string programDir)
-    : wxPanel(parent), m_page(page), m_section(std::move(section)), m_programDir(std::move(programDir))
+    : wxScrolled<wxPanel>(parent), m_page(page), m_section(std::move(section)), m_programDir(std::move(programDir))
 {
     for (PageItem& item : items)
         m_bound.push_back({std::move(item), {}});

@@ -16,6 +16,7 @@
 #include "workstation/settings/CSettingsCopy.h"
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <string>
 #include <vector>
@@ -51,7 +52,9 @@ struct PageItem {
     bool hidden = false;
 };
 
-class CSettingsPagePanel : public wxPanel {
+// A page scrolls only where the dialog gives it a scroll rate (on a screen
+// too low for it).
+class CSettingsPagePanel : public wxScrolled<wxPanel> {
 public:
     // `programDir` (ending with '/') is where folders of another system are
     // put; empty leaves them as stored.

@@ -87,7 +87,21 @@ CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
     // fitted again to what its pages asked in that moment.
     sizer->SetMinSize(wxSize(780, 640));
     SetSizerAndFit(sizer);
-    SizeWithinWorkArea(this, GetSize());
+    const wxSize fitted = GetSize();
+    // A screen too low for the pages (940x630) has them scroll: the Print
+    // page's last button lay below the dialog's edge.
+    if (IsTallerThanWorkArea(this)) {
+        for (CSettingsPagePanel* page : m_pages)
+            if (page != nullptr)
+                page->SetScrollRate(0, 10);
+        // As high as the screen has room for: squeezed lower for a moment
+        // as it first shows, the pages' scroll bars were given no room and
+        // GTK complained.
+        sizer->SetMinSize(wxSize(780, WorkAreaOf(this).height - kWindowFrame_px));
+        SetMinSize(wxDefaultSize);
+        GetSizer()->SetSizeHints(this);
+    }
+    SizeWithinWorkArea(this, fitted);
     CentreOnOwner(this);
 
     defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefault(); });

@@ -122,8 +122,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+// The screen the trial runs on.
+wxRect ScreenRect()
+{
+    return wxDisplay(0u).GetGeometry();
+}
 // How far off the middle of the main window a dialog may lie and still
 // count as centred on it.
 constexpr int kCentred_px = 12;
@@ -243,10 +246,16 @@ struct WindowCase {
 class WindowTrial {
 public:
     // Pictures go to <prefix>-<language>-<name>.png; with `whole` every
-    // part of each window is checked to show whole as well.
-    WindowTrial(const std::string& language, ModalWatch& watch, const std::string& prefix = "fit", bool whole = false)
-        : m_language(language), m_watch(watch), m_prefix(prefix), m_whole(whole)
+    // part of each window is checked to show whole as well. Every window
+    // shows its labels whole and clear of each other, and the toolkit
+    // complains of none; with `fitsScreen` each lies on the screen too (a
+    // screen smaller than the program's windows take leaves that out).
+    WindowTrial(const std::string& language, ModalWatch& watch, const std::string& prefix = "fit", bool whole = false,
+                bool fitsScreen = true)
+        : m_language(language), m_watch(watch), m_prefix(prefix), m_whole(whole), m_fitsScreen(fitsScreen)
     {}
+    WindowTrial(const WindowTrial&) = delete;
+    WindowTrial& operator=(const WindowTrial&) = delete;
 
     // The steps that open `window`, check it on each page, save its
     // pictures and close it.
@@ -259,7 +268,14 @@ public:
         };
         auto pages = std::make_shared<Pages>();
         const std::string what = m_language + " " + window.name;
-        m_steps.push_back(Do([open = window.open] { wxTheApp->CallAfter(open); }));
+        // Whatever the toolkit complains of from the opening to the closing
+        // is the window's.
+        auto complaintsBefore = std::make_shared<size_t>(0);
+        m_steps.push_back(Do([this, what, complaintsBefore, open = window.open] {
+            m_complaints.Stage(what);
+            *complaintsBefore = m_complaints.Count();
+            wxTheApp->CallAfter(open);
+        }));
         m_steps.push_back(Until(what, [find = window.find] {
             wxWindow* found = find();
             return found != nullptr && found->IsShown();
@@ -268,7 +284,7 @@ public:
         m_steps.push_back(Do([this, window, what, pages] {
             wxWindow* found = window.find();
             ASSERT_NE(found, nullptr) << what << " did not stay open";
-            if (auto* dialog = dynamic_cast<wxDialog*>(found)) {
+            if (auto* dialog = dynamic_cast<wxDialog*>(found); dialog != nullptr && m_fitsScreen) {
                 const auto asked = m_watch.asked.find(dialog);
                 if (asked != m_watch.asked.end()) {
                     const wxRect area = ScreenWorkArea();
@@ -317,6 +333,10 @@ public:
                 found->Close(true);
         }));
         m_steps.push_back(Until(what + " closed", [find = window.find] { return find() == nullptr; }));
+        m_steps.push_back(Do([this, what, complaintsBefore] {
+            EXPECT_EQ(m_complaints.TextSince(*complaintsBefore), "") << what << ": the toolkit complained";
+            m_complaints.Stage("between the windows");
+        }));
     }
 
     Steps& StepsToRun() { return m_steps; }
@@ -338,7 +358,10 @@ private:
         }));
         m_steps.push_back(Until(what + ": the main window maximised", [] {
             wxFrame* frame = wxGetApp().GetMainFrame();
-            return frame->IsMaximized() && frame->GetSize().x > kWidth / 2 + frame->GetMinSize().x / 2;
+            // Maximised for real: wider than halfway to the screen's width
+            // from its least (which may be the screen's width).
+            return frame->IsMaximized() && (frame->GetSize().x > ScreenRect().width / 2 + frame->GetMinSize().x / 2 ||
+                                            frame->GetSize().x >= ScreenWorkArea().width);
         }));
         m_steps.push_back(Do([] { wxGetApp().GetMainFrame()->Maximize(false); }));
         PacedSteps::Wait restored = Until(what + ": the main window restored", [before] {
@@ -381,19 +404,21 @@ private:
     {
         const ManagedRect managed = FindManagedRect(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(top)));
         ASSERT_TRUE(managed.found) << what << " is not on the screen";
-        ExpectWindowFits(top, managed.outer, managed.inner, what);
-        if (m_whole) {
-            // What the window draws itself is checked as it is drawn now.
-            top->Refresh();
-            top->Update();
+        if (m_fitsScreen)
+            ExpectWindowFits(top, managed.outer, managed.inner, what);
+        // What the window draws itself is checked as it is drawn now.
+        top->Refresh();
+        top->Update();
+        if (m_whole)
             ExpectPartsWhole(top, what);
-        }
+        else
+            ExpectLabelsWhole(top, what);
         if (m_language == "Chinese")
             ExpectNoEnglishWords(top, what);
         const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
         fs::create_directories(folder);
         wxRect rect = managed.outer;
-        rect.Intersect(wxRect(0, 0, kWidth, kHeight));
+        rect.Intersect(ScreenRect());
         EXPECT_TRUE(GrabScreenRect(rect).SaveFile(
             wxString::FromUTF8(folder + "/" + m_prefix + "-" + m_language + "-" + name + ".png"), wxBITMAP_TYPE_PNG));
     }
@@ -402,7 +427,9 @@ private:
     ModalWatch& m_watch;
     std::string m_prefix;
     bool m_whole;
+    bool m_fitsScreen;
     Steps m_steps;
+    ToolkitComplaints m_complaints;
 };
 
 // Button `id` of the window reads `caption`, mnemonic and all: each
@@ -450,14 +477,19 @@ std::function<void()> ShowModalOf(Make make)
     };
 }
 
-void RunEveryWindow(const std::string& language)
+// Every window of the program opened in turn and checked (WindowTrial);
+// `prefix` names its pictures. With `fitsScreen` false the screen is the
+// main window's least size, smaller than some windows take: each dialog
+// is held to show its labels whole, and the windows inside the main
+// window are left to RunModulesAtSmallestSize.
+void RunEveryWindow(const std::string& language, const std::string& prefix = "fit", bool fitsScreen = true)
 {
     RunningProgram running(language);
     ASSERT_TRUE(running.started);
     const TrialProgramFolder& program = running.program;
     CQuillon2App& app = wxGetApp();
     ModalWatch watch;
-    WindowTrial trial(language, watch);
+    WindowTrial trial(language, watch, prefix, false, fitsScreen);
     const std::string dir = program.Dir() + "/";
     const auto outlook = [&app](int item) {
         return [&app, item] {
@@ -606,9 +638,12 @@ void RunEveryWindow(const std::string& language)
                }),
                Modal<CModulePreview>()});
 
-    // The review and its dialogs.
-    trial.Add({"review", [&app] { SendMenuCommand(app, ModuleCommand(kFirstModuleNumber)); }, document, closeDocument,
-               mainFrame});
+    // The review and its dialogs. The windows inside the main window are
+    // held at its least size by RunModulesAtSmallestSize: a screen lower
+    // than that leaves them less room than they are made for.
+    if (fitsScreen)
+        trial.Add({"review", [&app] { SendMenuCommand(app, ModuleCommand(kFirstModuleNumber)); }, document,
+                   closeDocument, mainFrame});
     trial.Add({"measure-result",
                ShowModalOf<CResultOfMeasure>([&] { return std::make_unique<CResultOfMeasure>(app.GetMainFrame()); }),
                Modal<CResultOfMeasure>()});
@@ -636,8 +671,9 @@ void RunEveryWindow(const std::string& language)
         {40186, "hrt"}, {40187, "pmecg"}, {40189, "saecg"}, {40190, "vcg"}, {40191, "tvcg"},
     };
     for (const auto& [number, name] : modules)
-        trial.Add({std::string("module-") + name, [&app, number = number] { OpenModuleOfTrialCase(app, number); },
-                   document, closeDocument, mainFrame});
+        if (fitsScreen)
+            trial.Add({std::string("module-") + name, [&app, number = number] { OpenModuleOfTrialCase(app, number); },
+                       document, closeDocument, mainFrame});
     trial.Add({"pacemaker", ShowModalOf<CPaceMaker>([&] {
                    return std::make_unique<CPaceMaker>(app.GetMainFrame(),
                                                        dir + "Archive/" + TrialProgramFolder::kCaseId + "/pm.kdx");
@@ -954,7 +990,7 @@ void RunSettingsWithLongBackupFolders(const std::string& language)
             ASSERT_TRUE(shown.found) << what;
             ExpectWindowFits(dialog, shown.outer, shown.inner, what + ", Backup page");
             wxRect rect = shown.outer;
-            rect.Intersect(wxRect(0, 0, kWidth, kHeight));
+            rect.Intersect(ScreenRect());
             const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
             fs::create_directories(folder);
             EXPECT_TRUE(
@@ -1035,6 +1071,20 @@ TEST(WindowsAt1024x768, EveryWindowFitsInEnglish)
 TEST(WindowsAt1024x768, EveryWindowFitsInChinese)
 {
     EXPECT_ON_OWN_SCREEN(RunEveryWindow("Chinese"));
+}
+
+// On a screen of the main window's least size every window shows its
+// labels whole and clear of each other, and the toolkit has nothing to
+// complain of: Database Management squeezed its Exit to 14 pixels in
+// Chinese, and New Patient gave a choice no room, of which GTK complained.
+TEST(WindowsAt940x630, EveryWindowShowsItsLabelsWholeInEnglish)
+{
+    EXPECT_ON_SCREEN_OF(940, 630, RunEveryWindow("English", "least", false));
+}
+
+TEST(WindowsAt940x630, EveryWindowShowsItsLabelsWholeInChinese)
+{
+    EXPECT_ON_SCREEN_OF(940, 630, RunEveryWindow("Chinese", "least", false));
 }
 
 // HRT cut its HR label and its risk rows and lost its HR and Beat fields;

@@ -137,7 +137,8 @@ protected:
 
 // The review at the least frame size: every time label of its wave area
 // lies whole inside the wave area and inside what each window around it
-// shows. "8s" was cut at the right edge.
+// shows, clear of the others. "8s" was cut at the right edge; then "9s",
+// past the edge, was pulled whole onto it.
 void ExpectReviewTimeLabelsWhole(CQuillon2App& app, const std::string& picture)
 {
     SendCommand(app, 40180);
@@ -155,8 +156,14 @@ void ExpectReviewTimeLabelsWhole(CQuillon2App& app, const std::string& picture)
         wxMemoryDC dc(bitmap);
         wave->DrawAll(dc, client);
     }
-    ASSERT_GE(wave->TimeLabelRects().size(), 2u);
-    for (const wxRect& label : wave->TimeLabelRects()) {
+    const std::vector<wxRect>& labels = wave->TimeLabelRects();
+    ASSERT_GE(labels.size(), 2u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const wxRect& label = labels[i];
+        // The second past the edge was pulled onto it, over the last one.
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(label.Intersects(labels[j])) << "the time label at " << label.x << "," << label.y
+                                                      << " stands on the one at " << labels[j].x << "," << labels[j].y;
         const wxRect onScreen(wave->ClientToScreen(label.GetPosition()), label.GetSize());
         for (wxWindow* window = wave; window != nullptr; window = window->GetParent()) {
             const wxRect shown(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());

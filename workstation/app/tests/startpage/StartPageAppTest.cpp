@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -184,6 +185,17 @@ int CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
+// Chooses line `line` of the start page's case list as a click on it does.
+void ChooseListedCase(CStartSplit* start, int line)
+{
+    CCaseListBox* list = start->GetCaseList();
+    list->SetSelection(line);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
+    chosen.SetInt(line);
+    chosen.SetEventObject(list);
+    list->ProcessWindowEvent(chosen);
+}
+
 // Starts the application object (the shell alone, or with the windows of
 // the libraries above it joined in, as the program has them) on the program
 // folder. The window library starts once per process: CTest runs each test
@@ -241,12 +253,7 @@ TEST(StartPage, ListsTheStoredCasesAndMakesTheChosenOneCurrent)
         },
         [&] {
             // Choosing a case makes it current, with its member files.
-            CCaseListBox* list = start->GetCaseList();
-            list->SetSelection(2);
-            wxCommandEvent chosen(wxEVT_COMBOBOX, list->GetId());
-            chosen.SetInt(2);
-            chosen.SetEventObject(list);
-            list->ProcessWindowEvent(chosen);
+            ChooseListedCase(start, 2);
             EXPECT_EQ(app.m_curCase.CaseID, "0000003");
             EXPECT_EQ(app.m_curCase.CaseName, "Bob Brown");
             EXPECT_EQ(g_casePaths.raw[kWilsonLeads], program.Dir() + "/Archive/0000003/ecg.kdx");
@@ -664,6 +671,21 @@ void SaveScreen(const std::string& path)
     EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
 }
 
+// The program started on a screen of its own, on a program folder of the
+// seven cases in the language given; `up` once its start page shows.
+struct SevenCasesOnScreen {
+    SevenCasesOnScreen(int width, int height, const std::string& language)
+        : screen(width, height), program(language, 0, kSevenCases)
+    {
+        EXPECT_TRUE(screen.IsUp()) << "Xvfb did not start";
+        up = screen.IsUp() && StartApplication(program) && wxGetApp().GetMainFrame() != nullptr &&
+             wxGetApp().m_startFrame != nullptr;
+    }
+    VirtualScreen screen;
+    ProgramFolder program;
+    bool up = false;
+};
+
 // The current case's remark of two lines shows whole on one line in the
 // case list box and in the details list: its text lies within the box's
 // text area and the row's height.
@@ -701,14 +723,10 @@ void ExpectTheRemarkInsideTheBoxes(CStartSplit* start)
 // -list.png with the list open) in test-artifacts.
 void RunStartPageOnScreen(int width, int height, const std::string& language = "English")
 {
-    VirtualScreen screen(width, height);
-    ASSERT_TRUE(screen.IsUp()) << "Xvfb did not start";
-    ProgramFolder program(language, 0, kSevenCases);
-    ASSERT_TRUE(StartApplication(program));
+    SevenCasesOnScreen started(width, height, language);
+    ASSERT_TRUE(started.up);
     CQuillon2App& app = wxGetApp();
     CMainFrame* frame = app.GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(app.m_startFrame, nullptr);
     CStartSplit* start = app.m_startFrame;
     const bool english = language == "English";
     const std::string name =
@@ -846,4 +864,196 @@ TEST(StartPageScreen, Xga)
 TEST(StartPageScreen, XgaChinese)
 {
     RunStartPageOnScreen(1024, 768, "Chinese");
+}
+
+namespace {
+
+// The letter after '&' in a menu title ("Express &Task", "快捷任务(&T)");
+// 0 when it has none.
+wxChar MnemonicOf(const wxString& title)
+{
+    for (size_t at = title.find('&'); at != wxString::npos && at + 1 < title.length(); at = title.find('&', at + 2))
+        if (title[at + 1] != '&')
+            return static_cast<wxChar>(wxTolower(title[at + 1]));
+    return 0;
+}
+
+// Every window of the start page that can take the focus, in its tree's
+// order: what a keyboard user can be in when reaching for the menus. The
+// windows a control is made of are the control's own affair (a list takes
+// the focus into its rows).
+std::vector<wxWindow*> FocusableParts(wxWindow* page)
+{
+    std::vector<wxWindow*> parts;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (child->IsTopLevel() || !child->IsShownOnScreen() || !child->IsEnabled())
+                continue;
+            if (child->AcceptsFocus())
+                parts.push_back(child);
+            if (dynamic_cast<wxControl*>(child) == nullptr)
+                walk(child);
+        }
+    };
+    walk(page);
+    return parts;
+}
+
+// Whether the focus is in `part` (a composite control hands it to a child).
+bool HoldsFocus(wxWindow* part)
+{
+    for (wxWindow* focus = wxWindow::FindFocus(); focus != nullptr; focus = focus->GetParent())
+        if (focus == part)
+            return true;
+    return false;
+}
+
+// Each menu of the main frame opens by Alt and its mnemonic, from every
+// part of the start page that can hold the focus, in the language given:
+// with a case chosen in the case list, Alt+A, Alt+T and Alt+H opened
+// nothing (the list took the letter as the start of a case to find) until
+// the focus moved. The key changes nothing in the part that has the focus.
+void RunMenuKeysFromEveryPart(const std::string& language)
+{
+    SevenCasesOnScreen started(1024, 768, language);
+    ASSERT_TRUE(started.up);
+    CQuillon2App& app = wxGetApp();
+    CMainFrame* frame = app.GetMainFrame();
+    CStartSplit* start = app.m_startFrame;
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+
+    struct Road {
+        size_t menu;
+        wxChar letter;
+        wxWindow* part;
+    };
+    std::vector<Road> roads;
+    std::vector<wxMenu*> opened;
+    int closed = 0;
+    frame->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
+        opened.push_back(event.GetMenu());
+        event.Skip();
+    });
+    frame->Bind(wxEVT_MENU_CLOSE, [&closed](wxMenuEvent& event) {
+        ++closed;
+        event.Skip();
+    });
+
+    // One road at a time: the part takes the focus; Alt and the letter; the
+    // menu opens; Escape closes it.
+    enum class Stage { Focus, Keys, Open, Close };
+    Stage stage = Stage::Focus;
+    size_t road = 0;
+    int ticks = 0;
+    int selection = -1;
+    std::string current;
+    constexpr int kTicksToOpen = 40; // 6 s: the X server's keys take their time under load
+    const auto tried = [&] {
+        const Road& r = roads[road];
+        wxString part =
+            r.part->GetClassInfo() != nullptr ? wxString(r.part->GetClassInfo()->GetClassName()) : wxString("window");
+        if (!r.part->GetLabel().empty())
+            part += " \"" + r.part->GetLabel() + "\"";
+        if (wxWindow* parent = r.part->GetParent(); parent != nullptr && parent->GetClassInfo() != nullptr)
+            part += wxString(" in ") + parent->GetClassInfo()->GetClassName();
+        return bar->GetMenuLabel(r.menu).utf8_string() + " from " + part.utf8_string();
+    };
+    const auto next = [&] {
+        ++road;
+        stage = Stage::Focus;
+        ticks = 0;
+    };
+    Steps steps = {
+        Do([&] {
+            if (frame->GetSize() != wxSize(1024, 768))
+                frame->SetSize(wxDisplay(0u).GetClientArea());
+            // A case chosen in the list, as the user does before the menus.
+            ChooseListedCase(start, 2);
+        }),
+        Do([&] {
+            const std::vector<wxWindow*> parts = FocusableParts(start);
+            EXPECT_NE(std::find(parts.begin(), parts.end(), start->GetCaseList()), parts.end())
+                << "the case list takes no focus";
+            ASSERT_GE(bar->GetMenuCount(), 3u);
+            for (size_t menu = 0; menu < bar->GetMenuCount(); ++menu) {
+                const wxChar letter = MnemonicOf(bar->GetMenuLabel(menu));
+                EXPECT_NE(letter, 0) << bar->GetMenuLabel(menu).utf8_string() << " has no key";
+                for (wxWindow* part : parts)
+                    if (letter != 0)
+                        roads.push_back({menu, letter, part});
+            }
+        }),
+        {[&] {
+             if (road >= roads.size())
+                 return true;
+             const Road& r = roads[road];
+             switch (stage) {
+             case Stage::Focus:
+                 r.part->SetFocus();
+                 if (HoldsFocus(r.part))
+                     stage = Stage::Keys;
+                 else if (++ticks > kTicksToOpen) {
+                     ADD_FAILURE() << tried() << ": the part does not take the focus";
+                     next();
+                 }
+                 break;
+             case Stage::Keys: {
+                 current = tried();
+                 selection = start->GetCaseList()->GetSelection();
+                 opened.clear();
+                 closed = 0;
+                 ticks = 0;
+                 wxUIActionSimulator keys;
+                 keys.MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(frame->GetSize().x / 2, 8));
+                 keys.Char(r.letter, wxMOD_ALT);
+                 stage = Stage::Open;
+                 break;
+             }
+             case Stage::Open:
+                 if (!opened.empty()) {
+                     EXPECT_EQ(opened.front(), bar->GetMenu(r.menu)) << current << ": another menu opened";
+                     wxUIActionSimulator keys;
+                     keys.Char(WXK_ESCAPE);
+                     stage = Stage::Close;
+                     ticks = 0;
+                 } else if (++ticks > kTicksToOpen) {
+                     ADD_FAILURE() << current << ": the menu did not open";
+                     EXPECT_EQ(start->GetCaseList()->GetSelection(), selection)
+                         << current << ": the key changed the case chosen";
+                     next();
+                 }
+                 break;
+             case Stage::Close:
+                 if (closed > 0) {
+                     EXPECT_EQ(start->GetCaseList()->GetSelection(), selection)
+                         << current << ": the key changed the case chosen";
+                     next();
+                 } else if (++ticks > kTicksToOpen) {
+                     ADD_FAILURE() << current << ": Escape did not close the menu";
+                     next();
+                 }
+                 break;
+             }
+             return road >= roads.size();
+         },
+         "every menu from every part", 150000},
+        Do([&] {
+            EXPECT_GE(roads.size(), 3u * 2u);
+            frame->Close();
+        }),
+    };
+    RunProgramSteps(std::move(steps), 150);
+}
+
+} // namespace
+
+TEST(StartPageMenuKeys, EveryMenuOpensByItsKeyFromEveryPartInEnglish)
+{
+    RunMenuKeysFromEveryPart("English");
+}
+
+TEST(StartPageMenuKeys, EveryMenuOpensByItsKeyFromEveryPartInChinese)
+{
+    RunMenuKeysFromEveryPart("Chinese");
 }

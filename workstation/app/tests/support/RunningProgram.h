@@ -32,13 +32,7 @@ struct RunningProgram {
             ASSERT_NE(app.m_startFrame, nullptr);
             app.m_startFrame->GetOutlookBar()->ClickItem(CStartSplit::kItemExit);
         }));
-        PacedSteps script(steps, 300);
-        script.Start();
-        app.OnRun();
-        EXPECT_EQ(app.GetMainFrame(), nullptr);
-        app.OnExit();
-        wxEntryCleanup();
-        SetProgramFolder("");
+        RunProgramSteps(std::move(steps), 300);
     }
 
     TrialProgramFolder program;

@@ -49,11 +49,15 @@ inline wxRect ScreenClientRect(wxWindow* window)
 
 // The controls of a composite control and the pages of a scrolled window
 // are its own affair (the user scrolls to the latter); books and static
-// boxes hold controls of the window's own.
+// boxes hold controls of the window's own, and so does a window that could
+// scroll but does not (a settings page on a screen with room for it).
 inline bool HoldsOwnControls(wxWindow* window)
 {
-    if (dynamic_cast<wxScrollHelperBase*>(window) != nullptr)
-        return false;
+    if (const auto* scrolled = dynamic_cast<wxScrollHelperBase*>(window)) {
+        int x = 0, y = 0;
+        scrolled->GetScrollPixelsPerUnit(&x, &y);
+        return x == 0 && y == 0 && dynamic_cast<wxControl*>(window) == nullptr;
+    }
     if (dynamic_cast<wxBookCtrlBase*>(window) != nullptr || dynamic_cast<wxStaticBox*>(window) != nullptr)
         return true;
     return dynamic_cast<wxControl*>(window) == nullptr;
@@ -213,6 +217,76 @@ inline int MultiLineShownHeight(wxTextCtrl* field)
     return visible.y + visible.height;
 }
 
+// The children of `parent` it shows inside itself.
+inline std::vector<wxWindow*> ShownChildren(wxWindow* parent)
+{
+    std::vector<wxWindow*> shown;
+    for (wxWindow* child : parent->GetChildren())
+        if (!child->IsTopLevel() && child->IsShown())
+            shown.push_back(child);
+    return shown;
+}
+
+// Calls `visit` on every shown child of every window inside `top` that
+// `descend` lets it walk into (with the child's shown siblings and its
+// place among them). Results: the sum of what `visit` counted.
+inline int
+WalkShownParts(wxWindow* top,
+               const std::function<int(wxWindow* child, const std::vector<wxWindow*>& shown, size_t i)>& visit,
+               const std::function<bool(wxWindow*)>& descend)
+{
+    int checked = 0;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        const std::vector<wxWindow*> shown = ShownChildren(parent);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            checked += visit(shown[i], shown, i);
+            if (descend(shown[i]))
+                walk(shown[i]);
+        }
+    };
+    walk(top);
+    return checked;
+}
+
+// Two shown siblings lie apart (a pixel of their borders aside), or one is
+// a static box that frames the other.
+inline void ExpectApart(wxWindow* one, wxWindow* other, const std::string& what)
+{
+    const wxRect area = ShownRect(one), otherArea = ShownRect(other);
+    const bool framed = (dynamic_cast<wxStaticBox*>(one) != nullptr && area.Contains(otherArea)) ||
+                        (dynamic_cast<wxStaticBox*>(other) != nullptr && otherArea.Contains(area));
+    EXPECT_TRUE(framed || !wxRect(area).Deflate(1).Intersects(wxRect(otherArea).Deflate(1)))
+        << what << ": " << Describe(one) << " at " << RectText(area) << " lies over " << Describe(other) << " at "
+        << RectText(otherArea);
+}
+
+// Every text `window` drew itself (CDrawnTexts) lies inside it, clear of
+// its other texts; what a scrolled window draws beyond its edge the user
+// scrolls to. Results: how many texts were checked.
+inline int ExpectDrawnTextsClear(wxWindow* window, const std::string& what)
+{
+    const auto* drawn = dynamic_cast<const CDrawnTexts*>(window);
+    if (drawn == nullptr)
+        return 0;
+    const bool scrolls = dynamic_cast<wxScrollHelperBase*>(window) != nullptr;
+    const wxRect client(window->GetClientSize());
+    const std::vector<DrawnText>& texts = drawn->DrawnTexts();
+    for (size_t t = 0; t < texts.size(); ++t) {
+        EXPECT_TRUE(scrolls || client.Contains(texts[t].rect))
+            << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect) << " in "
+            << Describe(window) << ", which shows " << RectText(client);
+        // Texts that touch side by side read as one.
+        for (size_t u = t + 1; u < texts.size(); ++u)
+            EXPECT_FALSE(wxRect(texts[t].rect)
+                             .Inflate(kDrawnTextGap_px / 2, 0)
+                             .Intersects(wxRect(texts[u].rect).Inflate(kDrawnTextGap_px / 2, 0)))
+                << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect)
+                << " over \"" << texts[u].text.utf8_string() << "\" at " << RectText(texts[u].rect) << " in "
+                << Describe(window);
+    }
+    return static_cast<int>(texts.size());
+}
+
 // Beyond ExpectWindowFits: every part shown inside `top` shows whole. No
 // control is shown at no size or below the least size it was given, no
 // control lies over a sibling (a static box over the controls it frames
@@ -224,121 +298,116 @@ inline int MultiLineShownHeight(wxTextCtrl* field)
 // Results: how many parts were checked.
 inline int ExpectPartsWhole(wxWindow* top, const std::string& what)
 {
-    int checked = 0;
-    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
-        std::vector<wxWindow*> shown;
-        for (wxWindow* child : parent->GetChildren())
-            if (!child->IsTopLevel() && child->IsShown())
-                shown.push_back(child);
-        for (size_t i = 0; i < shown.size(); ++i) {
-            wxWindow* child = shown[i];
-            const wxRect area = ShownRect(child);
-            ++checked;
-            EXPECT_TRUE(area.width > 0 && area.height > 0)
-                << what << ": " << Describe(child) << " is shown at " << RectText(area);
-            // A window given the least size it can show its contents in.
-            const wxSize least = child->GetMinSize();
-            EXPECT_TRUE(area.width >= least.x && area.height >= least.y)
-                << what << ": " << Describe(child) << " is shown at " << RectText(area) << ", it needs " << least.x
-                << "x" << least.y;
-            for (size_t j = i + 1; j < shown.size(); ++j) {
-                wxWindow* other = shown[j];
-                const wxRect otherArea = ShownRect(other);
-                const bool framed = (dynamic_cast<wxStaticBox*>(child) != nullptr && area.Contains(otherArea)) ||
-                                    (dynamic_cast<wxStaticBox*>(other) != nullptr && otherArea.Contains(area));
-                EXPECT_TRUE(framed || !wxRect(area).Deflate(1).Intersects(wxRect(otherArea).Deflate(1)))
-                    << what << ": " << Describe(child) << " at " << RectText(area) << " lies over " << Describe(other)
-                    << " at " << RectText(otherArea);
-            }
-            if (IsLabel(child) && !child->GetLabel().empty()) {
-                EXPECT_GE(area.height, NeededLabelHeight(child))
-                    << what << ": " << Describe(child) << " is " << area.height << " high, its text needs "
-                    << NeededLabelHeight(child);
-            }
-            if (auto* field = dynamic_cast<wxTextCtrl*>(child); field != nullptr && !field->IsMultiLine()) {
-                const wxString value = field->GetValue();
-                const int needed = field->GetSizeFromTextSize(field->GetTextExtent(value).x).x;
-                EXPECT_TRUE(value.empty() || area.width >= needed)
-                    << what << ": " << Describe(child) << " is " << area.width << " wide, \"" << value.utf8_string()
-                    << "\" needs " << needed;
-            }
-            if (auto* field = dynamic_cast<wxTextCtrl*>(child);
-                field != nullptr && field->IsMultiLine() && field->HasFlag(wxTE_NO_VSCROLL)) {
-                // No scroll bar reaches lines below the field's foot: the
-                // toolkit's own layout of its text must end inside it.
-                const int needed = MultiLineTextHeight(field);
-                const int shown = MultiLineShownHeight(field);
-                EXPECT_LE(needed, shown) << what << ": " << Describe(child) << " shows " << shown
-                                         << " pixels of its text, which needs " << needed;
-            }
-            if (auto* tabs = dynamic_cast<wxNotebook*>(child)) {
-                // The toolkit scrolls tabs that do not fit in a row and cuts
-                // the ones at the ends: every tab's text and its padding.
-                int needed = kTabStripEnds_px;
-                for (size_t page = 0; page < tabs->GetPageCount(); ++page)
-                    needed += tabs->GetTextExtent(tabs->GetPageText(page)).x + kTabPadding_px;
-                EXPECT_GE(area.width, needed)
-                    << what << ": " << Describe(child) << " is " << area.width << " wide, its tabs need " << needed;
-            }
-            if (auto* choice = dynamic_cast<wxChoice*>(child);
-                choice != nullptr && dynamic_cast<wxComboBox*>(child) == nullptr) {
-                EXPECT_GE(area.width, choice->GetBestSize().x)
-                    << what << ": " << Describe(child) << " is " << area.width << " wide, its entries need "
-                    << choice->GetBestSize().x;
-            }
-            if (auto* list = dynamic_cast<wxListCtrl*>(child); list != nullptr && list->InReportView()) {
-                // Every column whole beside the others in the rows' area:
-                // a table the user must scroll sideways hides its last
-                // columns (a sum, a plane).
-                const int rows = ListRowsWidth(list);
-                int right = 0;
-                for (int column = 0; column < list->GetColumnCount(); ++column) {
-                    const int width = list->GetColumnWidth(column);
-                    right += width;
-                    wxListItem item;
-                    item.SetMask(wxLIST_MASK_TEXT);
-                    list->GetColumn(column, item);
-                    EXPECT_GE(width, list->GetTextExtent(item.GetText()).x)
-                        << what << ": column \"" << item.GetText().utf8_string() << "\" of " << Describe(child)
-                        << " is " << width << " wide";
-                    // Cells cut short end in an ellipsis.
-                    int cells = 0;
-                    for (long row = 0; row < list->GetItemCount(); ++row)
-                        cells = std::max(cells, list->GetTextExtent(list->GetItemText(row, column)).x);
-                    EXPECT_GE(width, cells == 0 ? 0 : cells + kListCellMargins_px)
-                        << what << ": column \"" << item.GetText().utf8_string() << "\" of " << Describe(child)
-                        << " is " << width << " wide, its widest cell needs " << cells;
-                    EXPECT_LE(right, rows) << what << ": column \"" << item.GetText().utf8_string() << "\" of "
-                                           << Describe(child) << " ends at " << right << ", its rows show " << rows;
-                }
-            }
-            if (const auto* drawn = dynamic_cast<const CDrawnTexts*>(child)) {
-                // What a scrolled window draws beyond its edge the user
-                // scrolls to.
-                const bool scrolls = dynamic_cast<wxScrollHelperBase*>(child) != nullptr;
-                const wxRect client(child->GetClientSize());
-                const std::vector<DrawnText>& texts = drawn->DrawnTexts();
-                for (size_t t = 0; t < texts.size(); ++t) {
-                    ++checked;
-                    EXPECT_TRUE(scrolls || client.Contains(texts[t].rect))
-                        << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at " << RectText(texts[t].rect)
-                        << " in " << Describe(child) << ", which shows " << RectText(client);
-                    // Texts that touch side by side read as one.
-                    for (size_t u = t + 1; u < texts.size(); ++u)
-                        EXPECT_FALSE(wxRect(texts[t].rect)
-                                         .Inflate(kDrawnTextGap_px / 2, 0)
-                                         .Intersects(wxRect(texts[u].rect).Inflate(kDrawnTextGap_px / 2, 0)))
-                            << what << ": \"" << texts[t].text.utf8_string() << "\" drawn at "
-                            << RectText(texts[t].rect) << " over \"" << texts[u].text.utf8_string() << "\" at "
-                            << RectText(texts[u].rect) << " in " << Describe(child);
-                }
-            }
-            if (HoldsOwnControls(child))
-                walk(child);
+    const auto visit = [&what](wxWindow* child, const std::vector<wxWindow*>& shown, size_t i) {
+        int checked = 0;
+        const wxRect area = ShownRect(child);
+        ++checked;
+        EXPECT_TRUE(area.width > 0 && area.height > 0)
+            << what << ": " << Describe(child) << " is shown at " << RectText(area);
+        // A window given the least size it can show its contents in.
+        const wxSize least = child->GetMinSize();
+        EXPECT_TRUE(area.width >= least.x && area.height >= least.y)
+            << what << ": " << Describe(child) << " is shown at " << RectText(area) << ", it needs " << least.x << "x"
+            << least.y;
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            ExpectApart(child, shown[j], what);
+        if (IsLabel(child) && !child->GetLabel().empty()) {
+            EXPECT_GE(area.height, NeededLabelHeight(child)) << what << ": " << Describe(child) << " is " << area.height
+                                                             << " high, its text needs " << NeededLabelHeight(child);
         }
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child); field != nullptr && !field->IsMultiLine()) {
+            const wxString value = field->GetValue();
+            const int needed = field->GetSizeFromTextSize(field->GetTextExtent(value).x).x;
+            EXPECT_TRUE(value.empty() || area.width >= needed)
+                << what << ": " << Describe(child) << " is " << area.width << " wide, \"" << value.utf8_string()
+                << "\" needs " << needed;
+        }
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child);
+            field != nullptr && field->IsMultiLine() && field->HasFlag(wxTE_NO_VSCROLL)) {
+            // No scroll bar reaches lines below the field's foot: the
+            // toolkit's own layout of its text must end inside it.
+            const int needed = MultiLineTextHeight(field);
+            const int shown = MultiLineShownHeight(field);
+            EXPECT_LE(needed, shown) << what << ": " << Describe(child) << " shows " << shown
+                                     << " pixels of its text, which needs " << needed;
+        }
+        if (auto* tabs = dynamic_cast<wxNotebook*>(child)) {
+            // The toolkit scrolls tabs that do not fit in a row and cuts
+            // the ones at the ends: every tab's text and its padding.
+            int needed = kTabStripEnds_px;
+            for (size_t page = 0; page < tabs->GetPageCount(); ++page)
+                needed += tabs->GetTextExtent(tabs->GetPageText(page)).x + kTabPadding_px;
+            EXPECT_GE(area.width, needed)
+                << what << ": " << Describe(child) << " is " << area.width << " wide, its tabs need " << needed;
+        }
+        if (auto* choice = dynamic_cast<wxChoice*>(child);
+            choice != nullptr && dynamic_cast<wxComboBox*>(child) == nullptr) {
+            EXPECT_GE(area.width, choice->GetBestSize().x) << what << ": " << Describe(child) << " is " << area.width
+                                                           << " wide, its entries need " << choice->GetBestSize().x;
+        }
+        if (auto* list = dynamic_cast<wxListCtrl*>(child); list != nullptr && list->InReportView()) {
+            // Every column whole beside the others in the rows' area:
+            // a table the user must scroll sideways hides its last
+            // columns (a sum, a plane).
+            const int rows = ListRowsWidth(list);
+            int right = 0;
+            for (int column = 0; column < list->GetColumnCount(); ++column) {
+                const int width = list->GetColumnWidth(column);
+                right += width;
+                wxListItem item;
+                item.SetMask(wxLIST_MASK_TEXT);
+                list->GetColumn(column, item);
+                EXPECT_GE(width, list->GetTextExtent(item.GetText()).x)
+                    << what << ": column \"" << item.GetText().utf8_string() << "\" of " << Describe(child) << " is "
+                    << width << " wide";
+                // Cells cut short end in an ellipsis.
+                int cells = 0;
+                for (long row = 0; row < list->GetItemCount(); ++row)
+                    cells = std::max(cells, list->GetTextExtent(list->GetItemText(row, column)).x);
+                EXPECT_GE(width, cells == 0 ? 0 : cells + kListCellMargins_px)
+                    << what << ": column \"" << item.GetText().utf8_string() << "\" of " << Describe(child) << " is "
+                    << width << " wide, its widest cell needs " << cells;
+                EXPECT_LE(right, rows) << what << ": column \"" << item.GetText().utf8_string() << "\" of "
+                                       << Describe(child) << " ends at " << right << ", its rows show " << rows;
+            }
+        }
+        return checked + ExpectDrawnTextsClear(child, what);
     };
-    walk(top);
-    return checked;
+    return WalkShownParts(top, visit, HoldsOwnControls);
+}
+
+// Every label shown inside `top` (a text, a check box, a radio button, a
+// button) is as high as its text and lies over no control beside it (a
+// static box over the controls it frames aside), and every text a window
+// drew itself lies inside that window, clear of its other texts: the least
+// a window shows whatever the screen (Database Management's Exit was
+// squeezed to 14 pixels of a text 18 high; the review's last two time
+// labels stood one on the other). Results: how many parts were checked.
+inline int ExpectLabelsWhole(wxWindow* top, const std::string& what)
+{
+    const auto visit = [&what](wxWindow* child, const std::vector<wxWindow*>& shown, size_t i) {
+        int checked = 0;
+        if (IsLabel(child) && !child->GetLabel().empty()) {
+            ++checked;
+            // A text as the toolkit lays it out; a button's, check box's or
+            // radio button's text beside its own parts.
+            const int text = dynamic_cast<wxStaticText*>(child) != nullptr
+                                 ? child->GetBestSize().y
+                                 : child->GetTextExtent(wxControl::RemoveMnemonics(child->GetLabel())).y;
+            const int height = ShownRect(child).height;
+            EXPECT_GE(height, text) << what << ": " << Describe(child) << " is " << height << " high, its text "
+                                    << text;
+        }
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (IsLabel(child) || IsLabel(shown[j]))
+                ExpectApart(child, shown[j], what);
+        return checked + ExpectDrawnTextsClear(child, what);
+    };
+    // A scrolled window's labels are whole too where it scrolls to.
+    return WalkShownParts(top, visit, [](wxWindow* child) {
+        return HoldsOwnControls(child) ||
+               (dynamic_cast<wxScrollHelperBase*>(child) != nullptr && dynamic_cast<wxControl*>(child) == nullptr);
+    });
 }
 
 // Every book control inside `top` (a settings tree, a dialog's tabs).

@@ -7,8 +7,11 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "workstation/app/CQuillon2App.h"
+#include "workstation/app/tests/support/PacedSteps.h"
 
 #include <wx/init.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -25,4 +28,18 @@ bool EnterWorkstation(const std::string& programDir, const std::string& registry
     static char* args[] = {name, nullptr};
     int argc = 1;
     return wxEntryStart(argc, args);
+}
+
+// Runs `steps`, `pauseMs` apart, in the started program's event loop; the
+// last of them ends the program as Exit does. Then shuts the program down.
+inline void RunProgramSteps(Steps steps, int pauseMs)
+{
+    CQuillon2App& app = wxGetApp();
+    PacedSteps script(std::move(steps), pauseMs);
+    script.Start();
+    app.OnRun();
+    EXPECT_EQ(app.GetMainFrame(), nullptr) << "the program did not end";
+    app.OnExit();
+    wxEntryCleanup();
+    SetProgramFolder("");
 }

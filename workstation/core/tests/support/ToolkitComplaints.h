@@ -31,13 +31,16 @@ public:
 
     // Names the stage that later complaints belong to.
     void Stage(const std::string& stage) { m_stage = stage; }
-    std::string Text() const
+    std::string Text() const { return TextSince(0); }
+    // What came after the first `first` complaints.
+    std::string TextSince(size_t first) const
     {
         std::string text;
-        for (const std::string& message : m_messages)
-            text += message + "\n";
+        for (size_t i = first; i < m_messages.size(); ++i)
+            text += m_messages[i] + "\n";
         return text;
     }
+    size_t Count() const { return m_messages.size(); }
 
 private:
     static GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data)

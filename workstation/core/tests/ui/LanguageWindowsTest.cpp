@@ -7,12 +7,15 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +199,57 @@ TEST(CommandIds, PopupChoicesMapBackToTheirNumbers)
     for (int number : {0, 480, 495, 1574, 12766})
         EXPECT_EQ(CommandNumber(CommandId(number)), number);
     EXPECT_EQ(CommandNumber(wxID_NONE), wxID_NONE);
+}
+
+namespace {
+
+// A label as the user reads it, without the mnemonic mark of the language
+// ("&") or of the toolkit ("_").
+wxString ReadLabel(const wxString& label)
+{
+    wxString read = wxControl::RemoveMnemonics(label);
+    read.Replace("_", "");
+    return read;
+}
+
+} // namespace
+
+// Every button of every style of box in each shipped language reads the
+// language's text: the toolkit labelled them in the system's language, and
+// a box of the Chinese interface read "OK". A box given labels of its own
+// keeps them.
+TEST(MessageBoxButtons, EveryStyleSpeaksEachLanguage)
+{
+    const std::string savedDir = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    std::vector<std::string> names;
+    ListLanguageFiles(names);
+    ASSERT_GE(names.size(), 2u);
+    const long styles[] = {wxOK, wxOK | wxCANCEL, wxYES_NO, wxYES_NO | wxCANCEL};
+    for (const std::string& name : names) {
+        CLanguage language;
+        ASSERT_GT(language.Load(name), 0) << name;
+        const auto text = [&language](const char* key) {
+            return ReadLabel(wxString::FromUTF8(language.GetString(key)));
+        };
+        for (const long style : styles) {
+            SCOPED_TRACE(name + " style " + std::to_string(style));
+            wxMessageDialog box(nullptr, "text", "Corvella", style);
+            TranslateMessageBoxButtons(box, language);
+            if ((style & wxYES_NO) != 0) {
+                EXPECT_EQ(ReadLabel(box.GetYesLabel()), text("IDS_TXT_YES"));
+                EXPECT_EQ(ReadLabel(box.GetNoLabel()), text("IDS_TXT_NO"));
+            } else {
+                EXPECT_EQ(ReadLabel(box.GetOKLabel()), text("IDS_BTN_OK"));
+            }
+            if ((style & wxCANCEL) != 0)
+                EXPECT_EQ(ReadLabel(box.GetCancelLabel()), text("IDS_TXT_CANCEL"));
+        }
+        wxMessageDialog own(nullptr, "text", "Corvella", wxYES_NO);
+        own.SetYesNoLabels("&Delete", "&Keep");
+        TranslateMessageBoxButtons(own, language);
+        EXPECT_EQ(ReadLabel(own.GetYesLabel()), "Delete");
+        EXPECT_EQ(ReadLabel(own.GetNoLabel()), "Keep");
+    }
+    g_languageDir = savedDir;
 }

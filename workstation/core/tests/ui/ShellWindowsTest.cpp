@@ -216,6 +216,42 @@ TEST_F(LeadHelpTest, MissingPictureLeavesTheFrameEmptyAndStartWorks)
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
 }
 
+// A language with pictures of its own shows them; where one of them is
+// missing, the common picture. The Chinese interface showed the common
+// pictures, their instructions in English.
+TEST(LeadHelpDialog, ShowsTheLanguagesOwnPictures)
+{
+    TempFolder folder;
+    TestLanguage language(folder, "[STRING]\nIDS_LEADHLP_PICTURE=%s_cn.jpg\n");
+    const struct {
+        int standard;
+        int showFrank;
+        int leadChoice;
+    } pictures[] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 0}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}, {1, 1, 0}};
+    // The language's pictures 100 + n wide, the common ones 10 + n; the
+    // language lacks its 18-lead AAMI picture.
+    for (int n = 0; n < 8; ++n) {
+        const std::string common = LeadHelpPictureName(n / 4, n % 4);
+        WritePicture(folder / common, 10 + n);
+        const std::string own = common.substr(0, common.size() - 4) + "_cn.jpg";
+        EXPECT_EQ(LeadHelpPictureNameIn(common), own);
+        if (n != 6)
+            WritePicture(folder / own, 100 + n);
+    }
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE(LeadHelpPictureName(pictures[n].standard, n % 4));
+        CLeadHlpDlg dialog(nullptr, folder.Path() + "/", pictures[n].standard);
+        dialog.m_showFrank = pictures[n].showFrank;
+        dialog.m_leadChoice = pictures[n].leadChoice;
+        dialog.InitDialog();
+        ASSERT_NE(dialog.CurrentPicture(), nullptr);
+        EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, n == 6 ? 10 + n : 100 + n);
+    }
+    // A language that names no pictures of its own keeps the common ones.
+    CLanguage none;
+    EXPECT_EQ(LeadHelpPictureNameIn("frank_help.jpg", none), "frank_help.jpg");
+}
+
 // Each shown child of the window lies inside its client area and clear of
 // every other shown child.
 void ExpectNoOverlap(wxWindow* window, const char* when)

@@ -87,7 +87,11 @@ std::set<std::string> TranslatedEnglishWords(const CLanguage& english, const CLa
         std::string inEnglish, inChinese;
         english.Lookup(section, key, inEnglish);
         chinese.Lookup(section, key, inChinese);
-        if (inEnglish.empty() || inChinese.empty() || inEnglish == inChinese)
+        // A Chinese text in Latin letters alone translates nothing (the
+        // name of a file of the language's own, "%s_cn.jpg").
+        const bool chineseWords = std::any_of(inChinese.begin(), inChinese.end(),
+                                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (inEnglish.empty() || !chineseWords || inEnglish == inChinese)
             continue;
         for (const std::string& word : WordsOf(inEnglish))
             translated.insert(word);

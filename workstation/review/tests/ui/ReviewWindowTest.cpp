@@ -869,9 +869,10 @@ TEST_F(ReviewWindow, SingleLeadReportUsesItsOwnTemplateWhenPresent)
 }
 
 // "8s" stood centred on its second at the right edge of a narrow window,
-// half of it cut off. Widths across more than a second of the recording
-// bring a second's mark to every distance from the edge: every label lies
-// whole inside the leads' area at each.
+// half of it cut off; then "9s", a second past the edge pulled onto it,
+// stood on "8s". Widths across more than a second of the recording bring a
+// second's mark to every distance from the edge: every label lies whole
+// inside the leads' area at each, clear of the others.
 TEST_F(ReviewWindow, TimeLabelsStandWholeInsideTheWaveAreaAtEveryWidth)
 {
     const std::string caseFolder = MakeAnalysedCase(folder, "0000075", 12);
@@ -891,11 +892,19 @@ TEST_F(ReviewWindow, TimeLabelsStandWholeInsideTheWaveAreaAtEveryWidth)
             dc.Clear();
             wave->DrawAll(dc, wxSize(width, height));
         }
-        ASSERT_GE(wave->TimeLabelRects().size(), 2u) << "at width " << width;
-        for (const wxRect& label : wave->TimeLabelRects())
+        const std::vector<wxRect>& labels = wave->TimeLabelRects();
+        ASSERT_GE(labels.size(), 2u) << "at width " << width;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const wxRect& label = labels[i];
             ASSERT_TRUE(wxRect(0, 0, width, height).Contains(label))
                 << "a label at " << label.x << "," << label.y << " " << label.width << "x" << label.height
                 << " in leads " << width << " wide";
+            // A second past the edge was pulled onto it, over the last one.
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                ASSERT_FALSE(label.Intersects(labels[j]))
+                    << "the label at " << label.x << "," << label.y << " stands on the one at " << labels[j].x << ","
+                    << labels[j].y << " in leads " << width << " wide";
+        }
     }
     manager->CloseDocument(doc);
     Settle();
