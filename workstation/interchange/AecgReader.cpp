@@ -341,7 +341,7 @@ std::string TimeAfter(const std::string& comparable, double seconds)
     std::tm out {};
     if (!gmtime_r(&t, &out))
         return {};
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d.%06lld", out.tm_year + 1900, out.tm_mon + 1, out.tm_mday,
                   out.tm_hour, out.tm_min, out.tm_sec, part);
     std::string time = text;

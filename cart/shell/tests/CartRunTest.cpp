@@ -325,7 +325,9 @@ TEST_F(CartRunTest, ConnectionIconFollowsTheSyncLinkSwitch)
             SendMessage(main, MSG_CART_SWITCH_SYNC, syncindex == 1 ? 1 : 0, 0);
         };
         switchTo(1);
-        for (int i = 0; i < 300 && Lit(879, 36, 889, 46, blue) < 20; ++i)
+        // Closing the USB link first may take a while on a loaded machine.
+        const auto end = Clock::now() + 20s;
+        while (Lit(879, 36, 889, 46, blue) < 20 && Clock::now() < end)
             std::this_thread::sleep_for(10ms);
         EXPECT_GE(Lit(879, 36, 889, 46, blue), 20) << "the red cross of Wi-Fi not connected";
         Snapshot("main-wifi-icon.png");

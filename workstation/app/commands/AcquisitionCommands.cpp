@@ -47,14 +47,21 @@ NewCaseContext ContextOf(CQuillon2App& app)
 
 AcquisitionWindowContext AcquisitionContextOf(CQuillon2App& app)
 {
-    AcquisitionWindowContext context {app.m_database,        app.m_curCase,          app.m_plan,
-                                      app.m_cartLink,        app.m_deviceModel,      app.m_busy,
-                                      app.m_acquisitionOpen, app.m_printPowerFilter, app.m_printBaseFilter,
-                                      app.m_printEmgFilter,  app.m_demoPlayback};
-    context.programDir = app.m_appDir;
-    context.archiveDir = app.m_archiveDir;
-    context.mainFrame = [&app]() -> wxMDIParentFrame* { return app.GetMainFrame(); };
-    context.translateMainMenu = [&app] { app.TranslateMainMenu(); };
+    AcquisitionWindowContext context {app.m_database,
+                                      app.m_curCase,
+                                      app.m_plan,
+                                      app.m_cartLink,
+                                      app.m_deviceModel,
+                                      app.m_busy,
+                                      app.m_acquisitionOpen,
+                                      app.m_printPowerFilter,
+                                      app.m_printBaseFilter,
+                                      app.m_printEmgFilter,
+                                      app.m_demoPlayback,
+                                      app.m_appDir,
+                                      app.m_archiveDir,
+                                      [&app]() -> wxMDIParentFrame* { return app.GetMainFrame(); },
+                                      [&app] { app.TranslateMainMenu(); }};
     return context;
 }
 

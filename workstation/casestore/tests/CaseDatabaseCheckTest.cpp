@@ -700,8 +700,9 @@ TEST_F(CaseDatabaseCheckTest, EveryWriterAsksAfterDamageThePageCheckMissesAndRef
             for (int n = 1; n <= 2; ++n)
                 ASSERT_TRUE(RememberImportedCase(db, BytesDigest("document " + std::to_string(n)), CaseId(n)));
         }
-        if (*c.table != '\0')
+        if (*c.table != '\0') {
             ASSERT_TRUE(EmptyTableLeaf(DatabasePath(), c.table));
+        }
         {
             CADODatabase db;
             ASSERT_TRUE(db.Open(DatabasePath(), CADODatabase::OpenMode::ReadOnly));
@@ -835,10 +836,11 @@ TEST_F(CaseDatabaseCheckTest, AnIndexOrTableEmptiedIsNamedToWritersAndMadeWholeB
             EXPECT_FALSE(finding.damaged) << finding.reason;
             EXPECT_TRUE(user.asked.empty()) << user.asked[0];
             ASSERT_EQ(user.told.size(), missing ? 1u : 0u);
-            if (missing)
+            if (missing) {
                 EXPECT_TRUE(Contains(user.told[0], "The database lists 1 case whose folder is missing from Archive: "
                                                    "0000003."))
                     << user.told[0];
+            }
             EXPECT_EQ(ListedIds(db), (std::vector<std::string> {CaseId(1), CaseId(2), CaseId(3)}));
             const HiddenDamage damage = FindHiddenDamage(db);
             EXPECT_FALSE(damage.Any()) << DescribeHiddenDamage(damage);

@@ -245,7 +245,7 @@ void CCaseManage::BuildControls()
         b->Bind(wxEVT_BUTTON, handler);
         auto* box = dynamic_cast<wxBoxSizer*>(sizer);
         const bool across = box && box->GetOrientation() == wxHORIZONTAL;
-        sizer->Add(b, 0, wxALL | (across ? wxALIGN_CENTER_VERTICAL : wxEXPAND), 3);
+        sizer->Add(b, 0, wxALL | (across ? static_cast<int>(wxALIGN_CENTER_VERTICAL) : static_cast<int>(wxEXPAND)), 3);
         return b;
     };
     button(styles, 1211, "IDS_BTN_RUNQUERY", "&Run Query", [this](wxCommandEvent&) { RunQuery(); });

@@ -525,8 +525,9 @@ TEST_F(ImportTest, ImportsKilledAtAnyPointLeaveNoFolderWithoutARow)
                 folders.push_back(entry.path().filename().string());
         EXPECT_TRUE(folders.empty() || folders == std::vector<std::string> {"0000001"}) << k;
         EXPECT_EQ(Rows(), static_cast<int>(folders.size())) << k;
-        if (!folders.empty())
+        if (!folders.empty()) {
             EXPECT_EQ(ReadRaw(archive + "/0000001/ecg.kdx").size(), 12u * 60000u) << k;
+        }
     }
     SetProgramFolder("");
 }

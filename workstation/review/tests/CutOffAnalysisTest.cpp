@@ -22,8 +22,9 @@ Files FolderFiles(const std::string& folder)
     Files files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string bytes = "<folder>";
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             EXPECT_EQ(ReadWholeFile(entry.path().string(), bytes, nullptr, size_t {64} << 20), FileReadResult::Ok);
+        }
         files[entry.path().filename().string()] = bytes;
     }
     return files;

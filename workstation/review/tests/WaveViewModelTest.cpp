@@ -172,8 +172,9 @@ TEST(WaveViewModel, CaseHeartRateIsTheAnalysedOneWhateverTheStretchShown)
     };
     for (const auto& row : rows) {
         std::filesystem::remove(diagnosis);
-        if (row.diagnosisFile)
+        if (row.diagnosisFile) {
             ASSERT_TRUE(WriteFileAtomically(diagnosis, DiagnosisBytes(74, row.cutTo)));
+        }
         CCaseFileSet files;
         ASSERT_TRUE(files.Open({beats, diagnosis}));
         BeatWindow narrow, wide;

@@ -102,8 +102,9 @@ TEST(ModulesOfTheWorkstation, AnalysisItemsFollowTheCaseFilesAndTwaOpensReloadsA
     wxToolBar* tools = app.m_startFrame->GetToolBar();
     tools->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     for (int number = 40180; number <= 40191; ++number)
-        if (tools->FindById(ModuleCommand(number)) != nullptr)
+        if (tools->FindById(ModuleCommand(number)) != nullptr) {
             EXPECT_EQ(tools->GetToolEnabled(ModuleCommand(number)), analysed.count(number) == 1) << number;
+        }
     EXPECT_EQ(tools->FindById(ModuleCommand(40188)), nullptr);
     // Without qt.kdx QT dispersion is not offered; the others stay.
     fs::rename(folder + "qt.kdx", folder + "qt.kdx.kept");

@@ -634,8 +634,9 @@ TEST(NewPatient, OutsideInputProgramNumbersAfterAPrefixedCaseAndExitWithoutStart
             std::vector<std::string> names;
             CCacheInfo::ReadNames(names);
             EXPECT_FALSE(names.empty());
-            if (!names.empty())
+            if (!names.empty()) {
                 EXPECT_EQ(names.back(), "Outside Patient");
+            }
             return true;
         }},
     });

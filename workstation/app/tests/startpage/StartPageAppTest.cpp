@@ -758,8 +758,9 @@ void RunStartPageOnScreen(int width, int height, const std::string& language = "
                     timeColumn = DisplayColumns(line.substr(0, at));
                 EXPECT_EQ(DisplayColumns(line.substr(0, at)), timeColumn) << line;
             }
-            if (english)
+            if (english) {
                 EXPECT_NE(list->GetString(0).Find("Maria Schmidt Female "), wxNOT_FOUND);
+            }
 
             // Every side-bar item shows at once: on the small screen the
             // spacing tightens (Help and Exit lay below its edge before).

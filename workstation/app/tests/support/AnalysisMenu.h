@@ -9,6 +9,7 @@
 #include "workstation/app/StartCommands.h"
 #include "workstation/app/commands/ModuleCommands.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
+#include "workstation/core/ui/DocTemplates.h"
 
 #include <wx/docview.h>
 #include <wx/menu.h>

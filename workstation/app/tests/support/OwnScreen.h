@@ -31,8 +31,9 @@ constexpr int kOwnScreenHeight = 768;
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
         VirtualScreen screen(width, height);
         EXPECT_TRUE(screen.IsUp()) << "Xvfb did not start";
-        if (windowManager)
+        if (windowManager) {
             EXPECT_TRUE(screen.StartWindowManager()) << "openbox did not start (scripts/setup installs it)";
+        }
         if (results.size() == 0)
             body();
     }

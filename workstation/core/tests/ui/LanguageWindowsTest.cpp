@@ -242,8 +242,9 @@ TEST(MessageBoxButtons, EveryStyleSpeaksEachLanguage)
             } else {
                 EXPECT_EQ(ReadLabel(box.GetOKLabel()), text("IDS_BTN_OK"));
             }
-            if ((style & wxCANCEL) != 0)
+            if ((style & wxCANCEL) != 0) {
                 EXPECT_EQ(ReadLabel(box.GetCancelLabel()), text("IDS_TXT_CANCEL"));
+            }
         }
         wxMessageDialog own(nullptr, "text", "Corvella", wxYES_NO);
         own.SetYesNoLabels("&Delete", "&Keep");

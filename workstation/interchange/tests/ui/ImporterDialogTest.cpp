@@ -1028,8 +1028,9 @@ TEST_F(ImporterDialog, TheCasePathTakesATypedFolderAndRefusesOneThatIsNotThere)
         [&] { return boxes.texts.size() == 2 && !modal.IsListing(); },
         [&] {
             EXPECT_EQ(modal.CaseFiles().size(), 1u);
-            if (modal.CaseFiles().size() == 1)
+            if (modal.CaseFiles().size() == 1) {
                 EXPECT_EQ(modal.CaseFiles()[0].strFileName, "Case2.aECG");
+            }
             modal.EndModal(wxID_CANCEL);
             return true;
         },

@@ -313,8 +313,9 @@ TEST_F(ModuleTools, ModuleCaseOnAFullDiskStoresItsFilesOrSaysWhichAndWhy)
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
             std::string data;
-            if (entry.is_regular_file())
+            if (entry.is_regular_file()) {
                 EXPECT_EQ(ReadWholeFile(entry.path().string(), data), FileReadResult::Ok);
+            }
             found[fs::relative(entry.path(), root).string()] = data;
         }
         return found;
@@ -350,9 +351,10 @@ TEST_F(ModuleTools, ModuleCaseOnAFullDiskStoresItsFilesOrSaysWhichAndWhy)
                 for (const std::string& made : own)
                     kept.erase(made);
                 EXPECT_EQ(after, kept);
-                if (module.index == kModulePmecg)
+                if (module.index == kModulePmecg) {
                     for (const std::string& made : own)
                         EXPECT_TRUE(fs::is_regular_file(out + "/" + name + "/" + made)) << made;
+                }
             } else {
                 EXPECT_EQ(run.status, 2) << run.out;
                 EXPECT_NE(run.out.find(out + ".disk/"), std::string::npos) << run.out;

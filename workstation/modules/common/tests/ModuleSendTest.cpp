@@ -198,7 +198,8 @@ TEST_F(ModuleSend, ASendGoesOnlyOntoTheStateReadOrSaysWhy)
             ASSERT_EQ(ReadWholeFile(caseFolder + "/" + name, now), FileReadResult::Ok);
             EXPECT_EQ(now, data);
         }
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(outcome.counted, c.outcome == CaseSaveOutcome::Saved);
+        }
     }
 }

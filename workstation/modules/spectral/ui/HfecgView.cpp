@@ -75,8 +75,9 @@ void CHFEcgForm::CreateContent(wxPanel* content)
         8;
     for (size_t i = 0; i < m_info.size(); ++i) {
         infoLabels[i] = new wxStaticText(content, wxID_ANY, kInfo[i]);
-        m_info[i] = new wxStaticText(content, i == 5 ? kIdCurrentBeatText : wxID_ANY, wxString(), wxDefaultPosition,
-                                     wxSize(valueWidth, -1), wxST_NO_AUTORESIZE);
+        m_info[i] =
+            new wxStaticText(content, i == 5 ? static_cast<int>(kIdCurrentBeatText) : static_cast<int>(wxID_ANY),
+                             wxString(), wxDefaultPosition, wxSize(valueWidth, -1), wxST_NO_AUTORESIZE);
     }
     auto* paneArea = new wxPanel(content, wxID_ANY);
     // Room for a sideways scroll bar where the leads do not fit (15 or 18

@@ -433,8 +433,9 @@ TEST(QuickPrintDialog, ItsWindowsShowNoEnglishWordInChinese)
         DrawQuickPrintPage(page, ReportRect {0, 0, 4950, 7008}, 0, QuickPrintContext(context.qcase), 12);
         for (const char* key : kHeaderLabelKeys) {
             EXPECT_TRUE(DrawsLabel(page, language->GetString(key))) << key << " " << language->GetString(key);
-            if (language == chinese)
+            if (language == chinese) {
                 EXPECT_FALSE(DrawsLabel(page, english->GetString(key))) << key << " " << english->GetString(key);
+            }
         }
         auto* dialog = new CQuickPrintDlg(nullptr, context);
         dialog->Show();
@@ -443,8 +444,9 @@ TEST(QuickPrintDialog, ItsWindowsShowNoEnglishWordInChinese)
         EXPECT_FALSE(dialog->Run(dialog->PrintMode() + 1).empty());
         const std::string lang = language == english ? "english" : "chinese";
         SaveWindowPicture(dialog, "report-quickprint-dialog-" + lang + ".png");
-        if (language == chinese)
+        if (language == chinese) {
             EXPECT_EQ(EnglishLeftIn(dialog, translated, context.settings.saveFolder), std::vector<std::string> {});
+        }
         std::vector<RgbImage> pages;
         dialog->m_showPreview = [&](const std::vector<RgbImage>& shown) { pages = shown; };
         dialog->Run(kQuickPreview);
@@ -453,8 +455,9 @@ TEST(QuickPrintDialog, ItsWindowsShowNoEnglishWordInChinese)
         preview->SetSize(wxSize(420, 360));
         preview->Show();
         SaveWindowPicture(preview, "report-quickprint-preview-window-" + lang + ".png");
-        if (language == chinese)
+        if (language == chinese) {
             EXPECT_EQ(EnglishLeftIn(preview, translated, ""), std::vector<std::string> {});
+        }
         preview->Destroy();
         dialog->Destroy();
         RunEventLoopFor(50);

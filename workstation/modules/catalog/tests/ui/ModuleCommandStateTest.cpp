@@ -325,9 +325,10 @@ TEST_F(ModuleCommandState, AModuleResultTheToolWroteWhileTheWindowIsOpenIsNeverW
                                      std::string(command.name).rfind("electronic", 0) != 0;
                 EXPECT_EQ(asked, refuses ? rewritten : std::vector<std::string> {});
                 refused += refuses ? 1 : 0;
-                if (!command.writes || refuses)
+                if (!command.writes || refuses) {
                     EXPECT_TRUE(ChangedFiles(before, after).empty())
                         << ::testing::PrintToString(ChangedFiles(before, after));
+                }
             });
     }
     EXPECT_EQ(refused, 2);

@@ -80,8 +80,9 @@ TEST_F(ModuleLoad, NoModuleReadsItsCaseFolderUnheldWhateverIsPutInPlaceWhileItIs
         for (const std::string& name : seen.unheld)
             unheld += " " + name;
         EXPECT_TRUE(seen.unheld.empty()) << "opened with the case folder unheld:" << unheld;
-        if (road.paced)
+        if (road.paced) {
             EXPECT_TRUE(std::filesystem::exists(caseFolder + "/" + CaseMember::kPaceClass));
+        }
     }
 }
 

@@ -720,8 +720,9 @@ TEST_F(SaecgWindow, EveryRowOfTheStripNamesItsLeadsAndKeepsItsLabelsOffTheTraces
         const int before = wave->GetClientSize().y;
         parent->SetSize(size);
         ASSERT_TRUE(RunEventLoopUntil([&] { return parent->GetSize() == size && wave->GetClientSize().y != 0; }, 5000));
-        if (size != wxSize(1024, 768))
+        if (size != wxSize(1024, 768)) {
             ASSERT_TRUE(RunEventLoopUntil([&] { return wave->GetClientSize().y < before; }, 5000));
+        }
         wxBitmap bitmap(wave->GetClientSize());
         {
             wxMemoryDC dc(bitmap);
@@ -748,8 +749,9 @@ TEST_F(SaecgWindow, EveryRowOfTheStripNamesItsLeadsAndKeepsItsLabelsOffTheTraces
                         << "RR label " << text.text.utf8_string() << " of row " << row << " at y " << text.rect.y;
                 }
             }
-            if (hasTime)
+            if (hasTime) {
                 EXPECT_EQ(names, 3) << "row " << row << " is " << h << " pixels high";
+            }
         }
         EXPECT_GT(labels, 0);
         // Whole and clear of each other.

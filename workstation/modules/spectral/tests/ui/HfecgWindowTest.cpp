@@ -80,8 +80,9 @@ TEST_F(HfecgWindows, EveryCommandInsideAWindowOf1024By768InBothLanguages)
             ASSERT_NE(control, nullptr) << id;
             EXPECT_TRUE(control->IsShownOnScreen()) << id;
             EXPECT_TRUE(window.Contains(control->GetScreenRect())) << id;
-            if (auto* button = dynamic_cast<wxButton*>(control))
+            if (auto* button = dynamic_cast<wxButton*>(control)) {
                 EXPECT_FALSE(button->GetLabel().IsEmpty()) << id;
+            }
         }
         // Six panes of the first group and the strip, each with room to draw.
         for (int i = 0; i < 6; ++i) {

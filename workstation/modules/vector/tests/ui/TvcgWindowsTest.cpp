@@ -130,8 +130,9 @@ TEST_F(TvcgWindows, OpensOnTheCaseWithEveryCommandInsideTheWindowInBothLanguages
             wxWindow* control = form->FindWindow(id);
             ASSERT_NE(control, nullptr) << id;
             EXPECT_TRUE(window.Contains(control->GetScreenRect())) << id;
-            if (auto* b = dynamic_cast<wxAnyButton*>(control))
+            if (auto* b = dynamic_cast<wxAnyButton*>(control)) {
                 EXPECT_FALSE(b->GetLabel().IsEmpty()) << id;
+            }
         }
         EXPECT_TRUE(form->FindWindow(CTvcgFormView::kIdEdit)->IsEnabled());
         const std::string tag = language[0] == 'E' ? "english" : "chinese";

@@ -234,9 +234,10 @@ TEST_F(VcgWindow, OpensOnTheCaseWithItsRecordAndFitsInBothLanguages)
         };
         EXPECT_EQ(form->ParamText(6, 1), rotation(expected.szQrsRotation[0]));
         EXPECT_EQ(form->ParamText(6, 2), rotation(expected.szQrsRotation[1]));
-        if (language[0] == 'C')
+        if (language[0] == 'C') {
             for (const char* stored : {"CW", "CCW"})
                 EXPECT_EQ(rotation(stored).find_first_of("CW"), std::string::npos) << stored;
+        }
 
         const std::string suffix = language[0] == 'E' ? "english" : "chinese";
         static const char* const kTabs[4] = {"overview", "frontal", "sagittal", "horizontal"};
