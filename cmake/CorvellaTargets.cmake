@@ -142,14 +142,21 @@ function(corvella_test name)
   # test lies over another's screenshot.
   # Tests that start a virtual screen of their own (OWN_DISPLAY) share none
   # and run beside the others.
-  set(display_lock "")
+  set(schedule "")
   if(ARG_GUI AND NOT ARG_OWN_DISPLAY)
-    set(display_lock RESOURCE_LOCK x_display)
+    set(schedule RESOURCE_LOCK x_display)
   endif()
   # Tests that run a whole program in real time run alone, so a loaded
   # machine cannot starve them.
   if(ARG_SERIAL)
-    list(APPEND display_lock RUN_SERIAL TRUE)
+    list(APPEND schedule RUN_SERIAL TRUE)
+  elseif(schedule)
+    # The shared display's tests run one after another: the longest chain
+    # of the suite, so it starts first and runs beside everything else.
+    list(APPEND schedule COST 20000)
+  elseif(ARG_OWN_DISPLAY)
+    # Long walks over every window: started early, they end no run late.
+    list(APPEND schedule COST 5000)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
@@ -158,7 +165,7 @@ function(corvella_test name)
                # into arguments and undo every property after it.
                ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config"
                ENVIRONMENT_MODIFICATION "HOME=set:${CMAKE_BINARY_DIR}/test-home"
-               ${display_lock})
+               ${schedule})
 endfunction()
 
 function(corvella_benchmark name)
