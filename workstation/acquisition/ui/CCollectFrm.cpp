@@ -174,8 +174,14 @@ CCollectView::CCollectView(CCollectFView* form, const AcquisitionWindowContext& 
     Bind(wxEVT_PAINT, &CCollectView::OnPaint, this);
     Bind(wxEVT_SIZE, &CCollectView::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &CCollectView::OnLeftDown, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Blit(); });
-    m_blitTimer.Start(40);
+    // The next frame is asked for once this one is made: where making one
+    // takes longer than the interval (a slow machine), a repeating timer
+    // would always be due and starve painting, clicks and queued calls.
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        Blit();
+        m_blitTimer.StartOnce(40);
+    });
+    m_blitTimer.StartOnce(40);
 }
 
 CCollectView::~CCollectView()
