@@ -858,16 +858,16 @@ CCaseTabDlg::CCaseTabDlg(wxWindow* parent, const NewCaseContext& context, int mo
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_tabs, 1, wxEXPAND | wxALL, 6);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
-    SetSizerAndFit(top);
-    // A screen too low for two fields a row (940x630) takes three: the
-    // rows were squeezed, the Type choice to a pixel, of which GTK
-    // complained.
+    SetSizer(top);
+    // A screen too low for two fields a row (940x630) takes three, chosen
+    // before the dialog is first fitted: fitted squeezed, its Type choice
+    // got a pixel, of which GTK complained.
     if (IsTallerThanWorkArea(this)) {
         m_pInfoPage->SetFieldPairsPerRow(3);
         m_pInfoPage->InvalidateBestSize();
         m_tabs->InvalidateBestSize();
-        GetSizer()->SetSizeHints(this);
     }
+    top->SetSizeHints(this);
     ok->SetDefault();
     Bind(wxEVT_BUTTON, &CCaseTabDlg::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CCaseTabDlg::OnCancel, this, wxID_CANCEL);

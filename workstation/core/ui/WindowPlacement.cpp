@@ -2,6 +2,7 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,7 +43,12 @@ wxRect WorkAreaOf(const wxWindow* window)
 
 bool IsTallerThanWorkArea(const wxWindow* window)
 {
-    return window->GetSize().y + kWindowFrame_px > WorkAreaOf(window).height;
+    int height = window->GetSize().y;
+    // A window the toolkit already held to the screen is as tall as its
+    // sizer needs, not as it was made.
+    if (wxSizer* sizer = window->GetSizer())
+        height = std::max(height, sizer->CalcMin().y + height - window->GetClientSize().y);
+    return height + kWindowFrame_px > WorkAreaOf(window).height;
 }
 
 void SizeWithinWorkArea(wxTopLevelWindow* window, const wxSize& wanted)
