@@ -247,7 +247,10 @@ void CPrint<T>::DrawVlpMagnitude(T* dc, const ReportRect& rect, const double* ma
     dc->TextOut(rect.right - m, y40 - h, "40uV");
     dc->SetTextAlign(kTaLeft | kTaTop);
     dc->TextOut(rect.left + m, rect.top + m, band);
-    dc->TextOut(rect.left + m, rect.top + m + h, "25ms/div");
+    // The grid's 5-mm division over samples of 1 ms a quarter millimetre
+    // each: 20 ms, where "25ms/div" read every duration 25 % long.
+    const int division_ms = RoundToInt(118.2 * s / u);
+    dc->TextOut(rect.left + m, rect.top + m + h, std::to_string(division_ms) + "ms/div");
     dc->TextOut(rect.left + m, rect.top + m + 2 * h, gain == 100 ? "10uV/div" : "5uV/div");
 
     // The curve after the last text.

@@ -21,6 +21,8 @@
 #include "workstation/modules/latepotential/ui/CVLPView.h"
 #include "workstation/modules/latepotential/ui/SaecgDialogs.h"
 #include "workstation/modules/latepotential/ui/SaecgPanes.h"
+#include "workstation/reportpages/SaecgPage.h"
+#include "workstation/reportpages/tests/RecordingDC.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/app.h>
@@ -883,6 +885,24 @@ wxImage Picture(wxWindow* pane, const std::function<void(wxDC&)>& draw)
 }
 
 } // namespace
+
+// The printed page's magnitude pane said "25ms/div" over the page's 5-mm
+// grid, which a sample of 1 ms a quarter millimetre crosses in 20 ms.
+TEST(SaecgPage, TheMagnitudePaneLabelsTheDivisionTheGridDraws)
+{
+    SaecgPageData data;
+    for (auto* wave : {&data.rawX, &data.rawY, &data.rawZ, &data.filtX, &data.filtY, &data.filtZ})
+        wave->assign(600, 0.0f);
+    data.magnitude.assign(600, 0.0);
+    data.spectra.assign(3 * 25 * 1024, 0.0f);
+    box_test::RecordingDC dc;
+    DrawSaecgPage(dc, {0, 0, 4950, 7008}, data, PrintContext {});
+    std::vector<std::string> divisions;
+    for (const auto& text : dc.texts)
+        if (text.text.find("ms/div") != std::string::npos)
+            divisions.push_back(text.text);
+    EXPECT_EQ(divisions, std::vector<std::string> {"20ms/div"});
+}
 
 // The time and averaged-lead panes said "25 ms/div" over a grid of 20
 // pixels at one pixel a millisecond: durations counted from the divisions
