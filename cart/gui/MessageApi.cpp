@@ -149,6 +149,11 @@ BOOL GetMessage(MSG* msg, HWND hWnd)
                 *msg = MSG {paint, MSG_PAINT, 0, 0};
             return TRUE;
         }
+        if (queue->TakeTimer(&m)) {
+            if (msg)
+                *msg = m;
+            return TRUE;
+        }
         queue->Wait(-1);
     }
 }
@@ -244,9 +249,13 @@ void ProcessPendingMessages()
             Lock lock(WM().Lock());
             paint = WM().NextToPaint(queue.get());
         }
-        if (!paint)
+        if (paint) {
+            MSG p {paint, MSG_PAINT, 0, 0};
+            DispatchMessage(&p);
+        } else if (queue->TakeTimer(&m)) {
+            DispatchMessage(&m);
+        } else {
             return;
-        MSG p {paint, MSG_PAINT, 0, 0};
-        DispatchMessage(&p);
+        }
     }
 }

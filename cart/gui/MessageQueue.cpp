@@ -1,6 +1,7 @@
 #include "cart/gui/MessageQueue.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <chrono>
 
 bool CMessageQueue::Post(const MSG& msg)
@@ -21,7 +22,7 @@ bool CMessageQueue::PostTimer(HWND hwnd, int id, LPARAM ticks)
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_shutdown || !m_pendingTimers.insert({hwnd, id}).second)
             return false;
-        m_posted.push_back(MSG {hwnd, MSG_TIMER, static_cast<WPARAM>(id), ticks});
+        m_timers.push_back(MSG {hwnd, MSG_TIMER, static_cast<WPARAM>(id), ticks});
     }
     m_arrived.notify_all();
     return true;
@@ -88,6 +89,16 @@ CMessageQueue::Next CMessageQueue::Take(MSG* msg, void** sendToken)
     return Next::Idle;
 }
 
+bool CMessageQueue::TakeTimer(MSG* msg)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_timers.empty())
+        return false;
+    *msg = m_timers.front();
+    m_timers.pop_front();
+    return true;
+}
+
 bool CMessageQueue::TakeSent(MSG* msg, void** sendToken)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -114,7 +125,9 @@ void CMessageQueue::Answer(void* sendToken, LRESULT result)
 void CMessageQueue::Wait(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    auto ready = [this] { return !m_sent.empty() || m_quit > 0 || !m_posted.empty() || m_wake || m_shutdown; };
+    auto ready = [this] {
+        return !m_sent.empty() || m_quit > 0 || !m_posted.empty() || !m_timers.empty() || m_wake || m_shutdown;
+    };
     if (timeoutMs < 0)
         m_arrived.wait(lock, ready);
     else
@@ -125,19 +138,21 @@ void CMessageQueue::Wait(int timeoutMs)
 bool CMessageQueue::Peek(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-        if (hwnd != 0 && it->hwnd != hwnd)
-            continue;
-        if ((first != 0 || last != 0) && (it->message < first || it->message > last))
-            continue;
-        if (msg)
-            *msg = *it;
-        if (remove) {
-            if (it->message == MSG_TIMER)
-                m_pendingTimers.erase({it->hwnd, static_cast<int>(it->wParam)});
-            m_posted.erase(it);
+    for (std::deque<MSG>* queue : {&m_posted, &m_timers}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (hwnd != 0 && it->hwnd != hwnd)
+                continue;
+            if ((first != 0 || last != 0) && (it->message < first || it->message > last))
+                continue;
+            if (msg)
+                *msg = *it;
+            if (remove) {
+                if (it->message == MSG_TIMER)
+                    m_pendingTimers.erase({it->hwnd, static_cast<int>(it->wParam)});
+                queue->erase(it);
+            }
+            return true;
         }
-        return true;
     }
     return false;
 }
@@ -146,9 +161,9 @@ void CMessageQueue::Forget(HWND hwnd)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_posted.erase(
-            std::remove_if(m_posted.begin(), m_posted.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
-            m_posted.end());
+        for (std::deque<MSG>* queue : {&m_posted, &m_timers})
+            queue->erase(std::remove_if(queue->begin(), queue->end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+                         queue->end());
         for (auto it = m_sent.begin(); it != m_sent.end();) {
             if ((*it)->msg.hwnd == hwnd) {
                 (*it)->cancelled = true;
@@ -172,6 +187,7 @@ void CMessageQueue::Shutdown()
             s->cancelled = true;
         m_sent.clear();
         m_posted.clear();
+        m_timers.clear();
         m_pendingTimers.clear();
     }
     m_answered.notify_all();

@@ -32,8 +32,11 @@ public:
 
     enum class Next { Sent, Quit, Posted, Idle };
     // Owner only: the next thing to do, without waiting. Sent: msg is a
-    // sent message; answer it with Answer(). Idle: nothing waiting.
+    // sent message; answer it with Answer(). Idle: nothing waiting but
+    // perhaps timers, which come after painting (TakeTimer).
     Next Take(MSG* msg, void** sendToken);
+    // Owner only: the oldest timer message. Results: true when one was there.
+    bool TakeTimer(MSG* msg);
     void Answer(void* sendToken, LRESULT result);
     // Owner only: takes a sent message only. Results: true when one was there.
     bool TakeSent(MSG* msg, void** sendToken);
@@ -60,6 +63,9 @@ private:
     std::condition_variable m_arrived;
     std::condition_variable m_answered;
     std::deque<MSG> m_posted;
+    // Apart from m_posted so that a timer whose handling outlasts its
+    // interval never keeps a window from painting.
+    std::deque<MSG> m_timers;
     std::deque<Sent*> m_sent;
     std::set<std::pair<HWND, int>> m_pendingTimers;
     int m_quit = 0;

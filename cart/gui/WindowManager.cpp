@@ -190,6 +190,8 @@ void CWindowManager::InvalidateTree(CWindow* w, const RECT& clientRect, bool era
     if (!IntersectRect(&part, clientRect, ClientArea(*w)))
         return;
     w->invalidRect = w->invalid ? UnionRect(w->invalidRect, part) : part;
+    if (!w->invalid)
+        w->invalidSince = ++m_invalidations;
     w->invalid = true;
     w->erase = w->erase || erase;
     InvalidateChildren(w->handle, part);
@@ -240,23 +242,27 @@ void CWindowManager::InvalidateScreen(const RECT& screenRect)
 
 HWND CWindowManager::NextToPaint(const CMessageQueue* queue)
 {
-    auto visit = [&](auto&& self, CWindow* w) -> HWND {
-        if (!w)
-            return HWND_NULL;
-        if (w->kind != CWindow::Kind::Desktop && !(w->style & WS_VISIBLE))
-            return HWND_NULL;
-        if (w->invalid && w->queue.get() == queue)
-            return w->handle;
+    // The window that has waited longest: one invalidated again as fast as
+    // it paints (live waves under a dialog) must not keep the others from
+    // painting. A window is invalid before its children, so parents still
+    // paint first.
+    HWND first = HWND_NULL;
+    uint64_t firstSince = UINT64_MAX;
+    auto visit = [&](auto&& self, CWindow* w) -> void {
+        if (!w || (w->kind != CWindow::Kind::Desktop && !(w->style & WS_VISIBLE)))
+            return;
+        if (w->invalid && w->queue.get() == queue && w->invalidSince < firstSince) {
+            first = w->handle;
+            firstSince = w->invalidSince;
+        }
         for (HWND h : w->children)
-            if (HWND found = self(self, Find(h)))
-                return found;
-        return HWND_NULL;
+            self(self, Find(h));
     };
-    if (HWND found = visit(visit, Desktop()))
-        return found;
+    visit(visit, Desktop());
     for (HWND h : m_zOrder)
-        if (HWND found = visit(visit, Find(h)))
-            return found;
+        visit(visit, Find(h));
+    if (first)
+        return first;
     // Invalid windows that are hidden need no paint: forget their areas.
     for (auto& [h, w] : m_windows)
         if (w->invalid && w->queue.get() == queue && !IsShown(h))

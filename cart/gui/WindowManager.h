@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ struct CWindow {
     HWND focus = HWND_NULL; // main windows: the focused control
 
     bool invalid = false;
+    uint64_t invalidSince = 0;     // the manager's count when the window became invalid
     RECT invalidRect {0, 0, 0, 0}; // client coordinates
     bool erase = false;
     bool paintBegun = false;
@@ -171,6 +173,7 @@ private:
     std::recursive_mutex m_lock;
     std::map<HWND, std::unique_ptr<CWindow>> m_windows;
     std::vector<HWND> m_zOrder;
+    uint64_t m_invalidations = 0;
     std::map<std::thread::id, std::shared_ptr<CMessageQueue>> m_queues;
     HWND m_nextHandle = 16;
     HWND m_capture = HWND_NULL;

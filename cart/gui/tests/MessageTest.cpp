@@ -134,6 +134,85 @@ TEST_F(MessageTest, TimerTicksUntilKilled)
     DestroyMainWindow(main);
 }
 
+// A slow machine: each tick's work outlasts the timer's interval, so a tick
+// is always waiting. The window must still paint.
+TEST_F(MessageTest, ATimerSlowerThanItsIntervalLeavesRoomToPaint)
+{
+    struct Slow {
+        static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+        {
+            if (m == MSG_TIMER) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                const int ticks = ++g_received->timerTicks;
+                if (ticks == 2)
+                    InvalidateRect(h, nullptr, FALSE);
+                if (ticks == 40) { // no paint came: end the loop to fail
+                    KillTimer(h, static_cast<int>(w));
+                    PostQuitMessage(h);
+                }
+                return 0;
+            }
+            if (m == MSG_PAINT) {
+                HDC dc = BeginPaint(h);
+                EndPaint(h, dc);
+                if (g_received->timerTicks >= 2) {
+                    g_received->byThread[0].push_back(g_received->timerTicks);
+                    KillTimer(h, 7);
+                    PostQuitMessage(h);
+                }
+                return 0;
+            }
+            return DefaultMainWinProc(h, m, w, l);
+        }
+    };
+    HWND main = MakeMainWindow(0, 0, 100, 100, PIXEL_black, Slow::Proc);
+    ProcessPendingMessages(); // the first paint
+    ASSERT_TRUE(SetTimer(main, 7, 1));
+    RunLoop(main);
+    ASSERT_EQ(m_received.byThread[0].size(), 1u) << "never painted while the timer ran";
+    EXPECT_EQ(m_received.byThread[0][0], 2) << "painted only after more ticks";
+    DestroyMainWindow(main);
+}
+
+// Live waves under a dialog: the lower window asks for paint again as soon
+// as it has painted. The dialog above must still paint.
+TEST_F(MessageTest, AWindowInvalidatedAsFastAsItPaintsLeavesTheOthersRoomToPaint)
+{
+    struct Windows {
+        static LRESULT Lower(HWND h, UINT m, WPARAM w, LPARAM l)
+        {
+            if (m == MSG_PAINT) {
+                HDC dc = BeginPaint(h);
+                EndPaint(h, dc);
+                if (++g_received->timerTicks == 40) // the upper one never painted: end to fail
+                    PostQuitMessage(h);
+                else
+                    InvalidateRect(h, nullptr, FALSE);
+                return 0;
+            }
+            return DefaultMainWinProc(h, m, w, l);
+        }
+        static LRESULT Upper(HWND h, UINT m, WPARAM w, LPARAM l)
+        {
+            if (m == MSG_PAINT) {
+                HDC dc = BeginPaint(h);
+                EndPaint(h, dc);
+                g_received->byThread[1].push_back(g_received->timerTicks);
+                PostQuitMessage(h);
+                return 0;
+            }
+            return DefaultMainWinProc(h, m, w, l);
+        }
+    };
+    HWND lower = MakeMainWindow(0, 0, 200, 100, PIXEL_black, Windows::Lower);
+    HWND upper = MakeMainWindow(20, 20, 100, 50, PIXEL_black, Windows::Upper);
+    RunLoop(upper);
+    ASSERT_EQ(m_received.byThread[1].size(), 1u) << "the upper window never painted";
+    EXPECT_LE(m_received.byThread[1][0], 2) << "painted only after the lower one painted again and again";
+    DestroyMainWindow(upper);
+    DestroyMainWindow(lower);
+}
+
 TEST_F(MessageTest, KeysPostedToTheDesktopReachTheActiveWindowsFocus)
 {
     struct Seen {
