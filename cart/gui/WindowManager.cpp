@@ -184,13 +184,15 @@ CRegion CWindowManager::VisibleRegion(HWND hwnd)
     return region;
 }
 
-void CWindowManager::InvalidateTree(CWindow* w, const RECT& clientRect, bool erase)
+void CWindowManager::InvalidateTree(CWindow* w, const RECT& clientRect, bool erase, bool behindParent)
 {
     RECT part;
     if (!IntersectRect(&part, clientRect, ClientArea(*w)))
         return;
     w->invalidRect = w->invalid ? UnionRect(w->invalidRect, part) : part;
-    if (!w->invalid)
+    // A window keeps its place in the line to paint; a child goes behind
+    // its parent, whose paint would cover it.
+    if (!w->invalid || behindParent)
         w->invalidSince = ++m_invalidations;
     w->invalid = true;
     w->erase = w->erase || erase;
@@ -210,7 +212,7 @@ void CWindowManager::InvalidateChildren(HWND hwnd, const RECT& rect)
             continue;
         RECT childPart = rect;
         OffsetRect(&childPart, -c->rect.left, -c->rect.top);
-        InvalidateTree(c, childPart, true);
+        InvalidateTree(c, childPart, true, true);
     }
 }
 
@@ -242,19 +244,15 @@ void CWindowManager::InvalidateScreen(const RECT& screenRect)
 
 HWND CWindowManager::NextToPaint(const CMessageQueue* queue)
 {
-    // The window that has waited longest: one invalidated again as fast as
-    // it paints (live waves under a dialog) must not keep the others from
-    // painting. A window is invalid before its children, so parents still
-    // paint first.
-    HWND first = HWND_NULL;
-    uint64_t firstSince = UINT64_MAX;
+    // The window that has waited longest: one asked to paint again as fast
+    // as it paints (live waves under a dialog) must not keep the others
+    // from painting. Children stand behind their parents (InvalidateTree).
+    CWindow* first = nullptr;
     auto visit = [&](auto&& self, CWindow* w) -> void {
         if (!w || (w->kind != CWindow::Kind::Desktop && !(w->style & WS_VISIBLE)))
             return;
-        if (w->invalid && w->queue.get() == queue && w->invalidSince < firstSince) {
-            first = w->handle;
-            firstSince = w->invalidSince;
-        }
+        if (w->invalid && w->queue.get() == queue && (!first || w->invalidSince < first->invalidSince))
+            first = w;
         for (HWND h : w->children)
             self(self, Find(h));
     };
@@ -262,7 +260,7 @@ HWND CWindowManager::NextToPaint(const CMessageQueue* queue)
     for (HWND h : m_zOrder)
         visit(visit, Find(h));
     if (first)
-        return first;
+        return first->handle;
     // Invalid windows that are hidden need no paint: forget their areas.
     for (auto& [h, w] : m_windows)
         if (w->invalid && w->queue.get() == queue && !IsShown(h))

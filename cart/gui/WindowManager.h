@@ -167,7 +167,7 @@ public:
 
 private:
     CWindowManager() = default;
-    void InvalidateTree(CWindow* w, const RECT& clientRect, bool erase);
+    void InvalidateTree(CWindow* w, const RECT& clientRect, bool erase, bool behindParent = false);
     HWND HitChildren(CWindow* parent, int x, int y);
 
     std::recursive_mutex m_lock;

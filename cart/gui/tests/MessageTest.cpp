@@ -1,4 +1,5 @@
 #include "cart/gui/tests/GuiFixture.h"
+#include "cart/gui/WindowManager.h"
 
 #include <atomic>
 #include <chrono>
@@ -211,6 +212,33 @@ TEST_F(MessageTest, AWindowInvalidatedAsFastAsItPaintsLeavesTheOthersRoomToPaint
     EXPECT_LE(m_received.byThread[1][0], 2) << "painted only after the lower one painted again and again";
     DestroyMainWindow(upper);
     DestroyMainWindow(lower);
+}
+
+// A parent's paint covers its children's places: asked to paint after its
+// child, the parent still paints first, and the child once after it.
+TEST_F(MessageTest, AParentAskedToPaintAfterItsChildPaintsBeforeIt)
+{
+    HWND main = MakeMainWindow(0, 0, 200, 100);
+    HWND child = CreateWindow(CTRL_STATIC, "x", WS_VISIBLE, 1, 10, 10, 50, 20, main, 0);
+    ProcessPendingMessages();
+    InvalidateRect(child, nullptr, FALSE);
+    InvalidateRect(main, nullptr, FALSE);
+    CWindowManager& wm = CWindowManager::Instance();
+    std::vector<HWND> order;
+    for (int i = 0; i < 4; ++i) {
+        HWND next;
+        {
+            std::lock_guard<std::recursive_mutex> lock(wm.Lock());
+            next = wm.NextToPaint(wm.QueueOfThisThread().get());
+        }
+        if (!next)
+            break;
+        order.push_back(next);
+        MSG paint {next, MSG_PAINT, 0, 0};
+        DispatchMessage(&paint);
+    }
+    EXPECT_EQ(order, (std::vector<HWND> {main, child}));
+    DestroyMainWindow(main);
 }
 
 TEST_F(MessageTest, KeysPostedToTheDesktopReachTheActiveWindowsFocus)
