@@ -136,7 +136,10 @@ TEST_F(ReportPage, IdLineHoldsTheTypedCaseNumber)
 
 // The thermal page of a case whose limb leads hold no signal (their
 // records empty, as the analysis leaves them): their zeros once gave "Low
-// voltage in the limb leads" and a Cornell voltage with R(aVL) = 0.
+// voltage in the limb leads" and a Cornell voltage with R(aVL) = 0. With
+// the chest leads low, their zeros would make the low QRS voltage of all
+// twelve ("Low voltage QRS"); the chest leads' own low voltage is a step
+// of the rules, not a text.
 TEST_F(ReportPage, LeadsWithoutSignalGiveNoStatementOrValue)
 {
     TempFolder folder;
@@ -157,7 +160,7 @@ TEST_F(ReportPage, LeadsWithoutSignalGiveNoStatementOrValue)
     std::strcpy(task.szID, input.szID.c_str());
     const ReportPageInput report = ReportInputOf(&task, 0, leads, &global, 0);
     ResetCartPaths();
-    EXPECT_EQ(report.statements, std::vector<std::string> {"Low voltage in the chest leads;"});
+    EXPECT_EQ(report.statements, std::vector<std::string> {});
     const auto lines = BuildReportLines(report, nullptr);
     bool cornell = false;
     for (const std::string& line : lines) {
