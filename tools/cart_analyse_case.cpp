@@ -14,10 +14,14 @@
 // case whose .lost marks a limb electrode off within them, or whose first
 // 3 s carry no signal, has no result (Error=4).
 //
-// Settings: Sex (1 male, 2 female), Age, Bradycardia, Tachycardia,
-// AnalysisLead (0-11), Arrhythmia (0/1), ConclusionFolder (where
-// conclusion.en and conclusionarrhy.en lie; the build's cart folder by
-// default).
+// It interprets as the review screen's Report does, with the cart's
+// factory settings and the conclusion files of the build's cart folder,
+// or with the settings and files of the cart folder given (CartFolder).
+//
+// Settings: Sex (1 male, 2 female), Age, CartFolder (a cart's program
+// folder, a desktop cart's DEVICE_ROOT/program), and over the cart's
+// settings: Bradycardia, Tachycardia, AnalysisLead (0-11), Arrhythmia
+// (0/1), ConclusionFolder (where the conclusion files lie).
 //
 // Output: name=value pairs: Beats, HR, PR, P, QRS, T, QT, QTc, QTcH,
 // QTcFri, QTcFra (ms, bpm), PAxis, QRSAxis, TAxis (degrees, one decimal;
@@ -26,9 +30,15 @@
 // without signal), Statements (statement codes), Rhythm (rhythm codes)
 // and the conclusion in double quotes (lines joined by " / ", with \\ and
 // \" escaped).
-// Exit status 0 on success, 1 for a usage error, 2 when the analysis failed.
+// Exit status 0 on success, 1 for a usage error, 2 when the analysis failed,
+// 3 when a file of the cart is missing (named on stderr).
 #include "cart/analysis/CaseResult.h"
+#include "cart/archive/ArchiveScreens.h"
+#include "cart/archive/PatientDatabase.h"
+#include "tools/CartToolFolder.h"
 #include "tools/CaseToolArgs.h"
+
+#include <optional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,12 +107,78 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     int next = 1;
-    std::string base;
-    std::string tempFolder;
     int leadCount = 12;
-    if (std::string(argv[1]) == "--raw") {
+    const bool raw = std::string(argv[1]) == "--raw";
+    if (raw) {
         if (argc < 4 || !ParseInt(argv[3], leadCount) || (leadCount != 12 && leadCount != 7))
             return Usage();
+        next = 4;
+    } else {
+        next = 2;
+    }
+
+    ResultPatient patient;
+    std::string cartFolder;
+    std::string conclusionFolder;
+    std::optional<int> bradycardia, tachycardia, firstLead, arrhythmia;
+    for (int i = next; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos)
+            return Usage();
+        const std::string name = arg.substr(0, eq);
+        const std::string value = arg.substr(eq + 1);
+        int number = 0;
+        const bool isNumber = ParseInt(value, number);
+        if (name == "CartFolder" && !value.empty())
+            cartFolder = value;
+        else if (name == "ConclusionFolder" && !value.empty())
+            conclusionFolder = value;
+        else if (name == "Sex" && isNumber)
+            patient.sex = number;
+        else if (name == "Age" && isNumber)
+            patient.age = number;
+        else if (name == "Bradycardia" && isNumber)
+            bradycardia = number;
+        else if (name == "Tachycardia" && isNumber)
+            tachycardia = number;
+        else if (name == "AnalysisLead" && isNumber && number >= 0 && number < 12)
+            firstLead = number;
+        else if (name == "Arrhythmia" && isNumber)
+            arrhythmia = number;
+        else
+            return Usage();
+    }
+
+    // The settings the review's Report interprets with, on this cart.
+    if (!UseCartFolder("cart_analyse_case", cartFolder.empty() ? DRIVER_CART_DIR : cartFolder, !cartFolder.empty()))
+        return 3;
+    g_Patient = PatientInfo {};
+    g_Patient.iSex = patient.sex;
+    g_Patient.iAge = patient.age;
+    ResultSettings settings = ReviewReportInput().settings;
+    if (bradycardia)
+        settings.bradycardia = *bradycardia;
+    if (tachycardia)
+        settings.tachycardia = *tachycardia;
+    if (firstLead)
+        settings.firstLead = *firstLead;
+    if (arrhythmia)
+        settings.arrhythmia = *arrhythmia != 0;
+    if (!conclusionFolder.empty()) {
+        settings.conclusionFile = conclusionFolder + "/" + fs::path(settings.conclusionFile).filename().string();
+        settings.rhythmConclusionFile =
+            conclusionFolder + "/" + fs::path(settings.rhythmConclusionFile).filename().string();
+    }
+    std::vector<std::string> files = {settings.conclusionFile};
+    if (settings.arrhythmia)
+        files.push_back(settings.rhythmConclusionFile);
+    if (!CartFilesPresent("cart_analyse_case", files))
+        return 3;
+
+    std::string base;
+    std::string tempFolder;
+    if (raw) {
         char folder[] = "/tmp/cart_analyse_caseXXXXXX";
         if (::mkdtemp(folder) == nullptr) {
             std::fprintf(stderr, "no temporary folder\n");
@@ -117,47 +193,11 @@ int main(int argc, char** argv)
             fs::remove_all(tempFolder, ec);
             return 2;
         }
-        next = 4;
     } else {
         base = CaseBase(argv[1]);
         if (base.empty())
             return Usage();
-        next = 2;
     }
-
-    ResultSettings settings;
-    ResultPatient patient;
-    std::string conclusionFolder = DRIVER_CART_DIR;
-    int arrhythmia = 1;
-    for (int i = next; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const size_t eq = arg.find('=');
-        if (eq == std::string::npos)
-            return Usage();
-        const std::string name = arg.substr(0, eq);
-        const std::string value = arg.substr(eq + 1);
-        int number = 0;
-        const bool isNumber = ParseInt(value, number);
-        if (name == "ConclusionFolder")
-            conclusionFolder = value;
-        else if (name == "Sex" && isNumber)
-            patient.sex = number;
-        else if (name == "Age" && isNumber)
-            patient.age = number;
-        else if (name == "Bradycardia" && isNumber)
-            settings.bradycardia = number;
-        else if (name == "Tachycardia" && isNumber)
-            settings.tachycardia = number;
-        else if (name == "AnalysisLead" && isNumber && number >= 0 && number < 12)
-            settings.firstLead = number;
-        else if (name == "Arrhythmia" && isNumber)
-            arrhythmia = number;
-        else
-            return Usage();
-    }
-    settings.arrhythmia = arrhythmia != 0;
-    settings.conclusionFile = conclusionFolder + "/conclusion.en";
-    settings.rhythmConclusionFile = conclusionFolder + "/conclusionarrhy.en";
 
     CaseResult result;
     int code = kAnalysisOk;

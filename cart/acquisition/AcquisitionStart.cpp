@@ -14,7 +14,6 @@
 #include "cart/printer/LeadGroups.h"
 #include "cart/printer/PrintTask.h"
 #include "cart/printer/RecorderLink.h"
-#include "cart/printer/ThermalLayouts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -128,29 +127,17 @@ void TogglePrint(GatherScreen& screen)
             ReleasePrintKey();
         return;
     }
-    const int mode = std::clamp(g_Settings.printmode, 0, 15);
+    const LivePrintChoice choice = ChooseLivePrint(g_Settings.printmode, screen.view.nSpeed);
     PrintTask task;
+    task.kind = choice.kind;
+    task.nStyle = choice.style;
     task.speed = screen.view.nSpeed;
     task.gain = screen.view.nGain;
     task.rhythmLead = screen.view.nAnalyLead;
-    task.nSubDots = StripLimit();
+    task.nSubDots = choice.subDots;
+    task.nDots = choice.dots;
     task.paceSwitch = screen.patient && screen.patient->iPace ? 1 : 0;
     task.filterCode = g_nFilterSwitch.load() & 7;
-    if (mode == 0) {
-        task.kind = kPrintManual;
-        task.nDots = 0;
-    } else if (mode <= 9) {
-        task.kind = kPrintAuto;
-        task.nStyle = mode - 1;
-        const PrintStyleLayout page = LayoutOfPrintStyle(task.nStyle);
-        task.nDots = PlanLeadGroups(page.columns, page.strip, g_Settings.printsyncmode, task.nSubDots, -1,
-                                    StripGapFrames(task.speed))
-                         .frames;
-    } else {
-        task.kind = kPrintRhythm;
-        task.nStyle = mode - 1;
-        task.nDots = task.nSubDots * (16 - task.nStyle);
-    }
     char id[15];
     char dateTime[20];
     MakeCaseId(time(nullptr), id, dateTime);

@@ -427,6 +427,11 @@ int64_t AnalysedFrames(int64_t frames)
     return g_nLastPrintStyle.load() == kLastPrintRhythm ? frames : std::min(frames, kShortSpan);
 }
 
+int64_t AnalysedFrames(int64_t frames, AnalysisSpan span)
+{
+    return span == AnalysisSpan::WholeRecording ? frames : AnalysedFrames(frames);
+}
+
 int32_t ClassifyBeat(const BeatClassInput& beat, const BeatClassInput& previous, int32_t meanInterval,
                      int32_t heartRate)
 {
@@ -461,7 +466,8 @@ int32_t ClassifyBeat(const BeatClassInput& beat, const BeatClassInput& previous,
     return cls;
 }
 
-int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* classes, int32_t maxClasses)
+int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* classes, int32_t maxClasses,
+                               AnalysisSpan span)
 {
     g_nRhythmCode = 22;
     if (::lseek(rawFd, 0, SEEK_SET) < 0 || ::lseek(beatFd, 0, SEEK_SET) < 0)
@@ -473,13 +479,13 @@ int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* cl
     auto detector = std::make_unique<Detector>(beatFd, Mod(firstLead, kLeadCount), divisor, classes, maxClasses);
     FrameReader reader(rawFd);
     int16_t frame[kLeadCount];
-    const int64_t span = AnalysedFrames(INT64_MAX);
-    for (int64_t n = 0; n < span && reader.Next(frame); ++n)
+    const int64_t frames = AnalysedFrames(INT64_MAX, span);
+    for (int64_t n = 0; n < frames && reader.Next(frame); ++n)
         detector->AddFrame(frame);
     return detector->Finish();
 }
 
-int32_t DetectBeats(int rawFd, int beatFd, int firstLead)
+int32_t DetectBeats(int rawFd, int beatFd, int firstLead, AnalysisSpan span)
 {
-    return DetectBeatsWithClasses(rawFd, beatFd, firstLead, nullptr, 0);
+    return DetectBeatsWithClasses(rawFd, beatFd, firstLead, nullptr, 0, span);
 }

@@ -27,6 +27,12 @@ inline constexpr int32_t kLastPrintRhythm = 2;
 // strips and whose RR page covers them all.
 int64_t AnalysedFrames(int64_t frames);
 
+// The stretch a caller asks the analysis to read: the one the last print
+// gives (AnalysedFrames), or the whole recording (a page that tells the
+// whole recording's length counts its beats over all of it).
+enum class AnalysisSpan { LastPrint, WholeRecording };
+int64_t AnalysedFrames(int64_t frames, AnalysisSpan span);
+
 // Beat classes of the rhythm screen.
 enum BeatClass : int32_t {
     kClassNoisy = 0,
@@ -63,8 +69,9 @@ int32_t AmplitudeDivisor(int rawFd);
 // descriptor; firstLead: lead (0-11) where the fiducial search starts.
 // Both are rewound first. Results: the number of beats found and written
 // (0 for a file without analysable beats).
-int32_t DetectBeats(int rawFd, int beatFd, int firstLead);
+int32_t DetectBeats(int rawFd, int beatFd, int firstLead, AnalysisSpan span = AnalysisSpan::LastPrint);
 
 // The same with the beat classes (one per written beat) handed back, for
 // tests and the driver.
-int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* classes, int32_t maxClasses);
+int32_t DetectBeatsWithClasses(int rawFd, int beatFd, int firstLead, int32_t* classes, int32_t maxClasses,
+                               AnalysisSpan span = AnalysisSpan::LastPrint);

@@ -490,9 +490,9 @@ bool SpanHoldsPaceMarks(const std::string& pacePath, int64_t span)
 
 class CaseRun {
 public:
-    CaseRun(const std::string& base, bool makeApp)
+    CaseRun(const std::string& base, bool makeApp, AnalysisSpan span)
         : m_ecg(base + ".ecg"), m_lost(base + ".lost"), m_pace(base + ".pace"), m_tmp(base + ".tmp"),
-          m_qrs(base + ".qrs"), m_app(base + ".app"), m_all(base + ".all"), m_makeApp(makeApp)
+          m_qrs(base + ".qrs"), m_app(base + ".app"), m_all(base + ".all"), m_makeApp(makeApp), m_span(span)
     {}
 
     int Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysisDetails& details);
@@ -515,6 +515,7 @@ private:
 
     std::string m_ecg, m_lost, m_pace, m_tmp, m_qrs, m_app, m_all;
     bool m_makeApp;
+    AnalysisSpan m_span;
     Fd m_ecgFd, m_tmpFd, m_qrsFd;
 };
 
@@ -540,13 +541,13 @@ int CaseRun::Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysi
     // Stage 1 and 2: beat positions, then the records of the beats that
     // have a whole window in the recording. A span without a signal, or a
     // paced one, has none: no finding of an earlier case stays either.
-    const int64_t span = AnalysedFrames(ecgSize / kFrameBytes);
+    const int64_t span = AnalysedFrames(ecgSize / kFrameBytes, m_span);
     if (!SpanCarriesSignal(m_ecgFd.Get(), m_lost, span) || SpanHoldsPaceMarks(m_pace, span)) {
         g_nRhythmCode = 22;
         g_bIrregularRR = 0;
         return Fail(kAnalysisNoBeats);
     }
-    details.detectedBeats = DetectBeats(m_ecgFd.Get(), m_tmpFd.Get(), firstLead);
+    details.detectedBeats = DetectBeats(m_ecgFd.Get(), m_tmpFd.Get(), firstLead, m_span);
     if (details.detectedBeats < 1)
         return Fail(kAnalysisNoBeats);
     std::vector<QrsBeatRecord> records;
@@ -707,14 +708,14 @@ int CaseRun::Run(int firstLead, int leadCount, AppFileContents& app, CaseAnalysi
 } // namespace
 
 int AnalyzeCaseDetailed(const char* basePath, int makeAppFile, int firstLead, int leadCount, AppFileContents* app,
-                        CaseAnalysisDetails* details)
+                        CaseAnalysisDetails* details, AnalysisSpan span)
 {
     if (basePath == nullptr || std::strlen(basePath) > kMaxBasePathLength)
         return kAnalysisNoRecording;
     auto contents = std::make_unique<AppFileContents>();
     std::memset(contents.get(), 0, sizeof(AppFileContents));
     CaseAnalysisDetails localDetails;
-    CaseRun run(basePath, makeAppFile != 0);
+    CaseRun run(basePath, makeAppFile != 0, span);
     const int code = run.Run(firstLead, leadCount, *contents, localDetails);
     if (code == kAnalysisOk && app != nullptr)
         *app = *contents;

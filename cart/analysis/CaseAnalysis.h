@@ -16,6 +16,7 @@
 
 #include "cart/analysis/AnalysisTypes.h"
 #include "cart/analysis/AppFile.h"
+#include "cart/analysis/BeatDetector.h"
 
 // Result codes.
 enum CaseAnalysisCode {
@@ -47,6 +48,7 @@ struct CaseAnalysisDetails {
 int AnalyzeCase(const char* basePath, int makeAppFile, EcgLeadMeasure* leadResult, EcgGlobalMeasure* globalResult,
                 int firstLead, int leadCount);
 
-// The same, also handing back the whole .app image and the details.
+// The same, also handing back the whole .app image and the details; span:
+// the stretch of the recording read.
 int AnalyzeCaseDetailed(const char* basePath, int makeAppFile, int firstLead, int leadCount, AppFileContents* app,
-                        CaseAnalysisDetails* details);
+                        CaseAnalysisDetails* details, AnalysisSpan span = AnalysisSpan::LastPrint);

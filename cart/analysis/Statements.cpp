@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 void GetQrsMorphology(const EcgLeadMeasure* lead, MorphologyNames names)
 {
@@ -117,17 +116,9 @@ int LoadConclusionTexts(std::string& path, const int32_t* flags, TextSlots slots
             --slot;
         }
     };
-    // The rhythm statements lead; the voltage and conduction findings 1-10
-    // follow them, as the conclusion would otherwise lose them. Statement
-    // 0 (sinus P waves) is stated by the rhythm statements it makes.
-    std::vector<int> order;
-    for (int index = 11; index <= 13; ++index)
-        order.push_back(index);
-    for (int index = 1; index <= 10; ++index)
-        order.push_back(index);
-    for (int index = 14; index < kStatementCount; ++index)
-        order.push_back(index);
-    for (const int index : order) {
+    // Statements 0-10 are steps of the rules, not findings of the text
+    // (low QRS voltage, 3, is stated as 20).
+    for (int index = 11; index < kStatementCount; ++index) {
         if (flags[index] == 0)
             continue;
         std::string text;

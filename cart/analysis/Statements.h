@@ -21,10 +21,9 @@ void GetQrsMorphology(const EcgLeadMeasure* lead, MorphologyNames names);
 // Rhythm flags from g_bIrregularRR, statement 11 and g_nRhythmCode.
 void SetResultFlags(const int32_t* statementFlags, int32_t* rhythmFlags);
 
-// Texts of the set statements 1-199 (the rhythm statements 11-13 first,
-// then 1-10, then 14-199; statement 0 is stated through the rhythm
-// statements), stored from slot 15 downward while
-// the slot number is above 2; statements 114-125 merge into one line with
+// Texts of the set statements 11-199 in index order (0-10 are steps of
+// the rules), stored from slot 15 downward while the slot number is
+// above 2; statements 114-125 merge into one line with
 // statement 126 when more than two are set. A missing file falls back to
 // "conclusion.en" in the same folder (path is then changed). Results: the
 // next free slot (15 when nothing was stored); 0 when no file is found.

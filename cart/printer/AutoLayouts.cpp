@@ -306,6 +306,12 @@ int StripLimit()
     return kLimits[std::clamp(g_Settings.printlength, 0, 8)];
 }
 
+int RhythmStripLimit()
+{
+    static constexpr int kLimits[] = {10000, 15000, 20000, 25000, 30000};
+    return kLimits[std::clamp(g_Settings.printrlength, 0, 4)];
+}
+
 int DrawPrintText(const std::string& text, int y, int endMargin, int ahead)
 {
     int width = 0;
@@ -567,10 +573,13 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     FillCentres(rows, slots, 28, centres, names);
     const int sync = g_Settings.printsyncmode == 1 ? 1 : 0;
     // The strip runs on between two groups while the next group's lead-in
-    // passes, its names after its pulses.
+    // passes, its names after its pulses. A stored record too short for
+    // that gives the strip fewer frames there: it stands still over the
+    // names rather than the groups losing their trace.
     const int gapFrames = StripGapFrames(task->speed);
     const LeadGroupPlan plan = PlanLeadGroups(cols, true, sync, task->nSubDots > 0 ? task->nSubDots : StripLimit(),
                                               review ? task->nBufDots.load() : task->nDots, gapFrames);
+    const int stripGapFrames = plan.gapFrames;
     if (review && plan.groupFrames <= 0) {
         CART_LOG("no frames to print\n");
         PostPrinterState(kPrinterFileError);
@@ -636,12 +645,13 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
         bottom = ReviewBottomText(task, groupGain);
         CART_LOG("chBottom = %s\n", bottom.c_str());
     }
-    // A group's label has the group's lines and the next group's gap up to
-    // the next label; the last group's ends with the page.
-    auto groupLabel = [&](const std::string& text, int gain, bool last) {
-        return FitColumnLabel(text, gain, FramePaperLines(subDots + (last ? 0 : gapFrames), task->speed), g_dot);
+    // A group's label has the group's lines and a gap's up to the next
+    // label; after the last group the paper runs on until it ends, so a
+    // short last group keeps its gain.
+    auto groupLabel = [&](const std::string& text, int gain) {
+        return FitColumnLabel(text, gain, FramePaperLines(subDots + gapFrames, task->speed), g_dot);
     };
-    top = groupLabel(top, groupGain, cols == 1);
+    top = groupLabel(top, groupGain);
     // The texts where the traces start: the top text, and under the strip
     // its label, then the speed and filters; the names in the lead-in
     // after the pulses, before it goes out.
@@ -671,8 +681,10 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
     int slow = 0;
     LeadMarkState groupMarks;
     LeadMarkState rhythmMarks;
-    // The names of the group whose gap the strip runs under.
+    // The names of the group whose gap the strip runs under, and the line
+    // where that group's trace starts.
     std::vector<LabelBox> gapNames;
+    int traceStart = 0;
     const int tickBase = names[rows - 1];
 
     auto paceTick = [&]() {
@@ -680,6 +692,14 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             moveto(g_nX + k, tickBase + 58);
             lineto(g_nX + k, tickBase + 82);
         }
+    };
+    // What lies ahead moves back with the bitmap's lines.
+    auto carry = [&](int moved) {
+        for (LabelBox& box : gapNames) {
+            box.x0 -= moved;
+            box.x1 -= moved;
+        }
+        traceStart -= moved;
     };
     // A later group's frames go through a filter of their own, fed with the
     // strip's indexes: the rows print a column exactly when the strip prints
@@ -713,7 +733,7 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
                 return 1;
             // The names in the gap after the pulses, before the gap's lines
             // go out; the strip passes under them.
-            const int traceStart = g_nX + gapLines;
+            traceStart = g_nX + gapLines;
             Surroundings around;
             AddGroupTraces(task, plan.groups[first / rows], centres, groupGain, amplitudes, traceStart, &around);
             gapNames =
@@ -721,8 +741,21 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             phase = kGap;
             counter = 0;
             groupFrame = 0;
-        } else if (phase == kGap && counter == gapFrames) {
-            const std::string label = groupLabel(GainText(groupGain), groupGain, first + rows >= kPrintLeads);
+        } else if (phase == kGap && counter == stripGapFrames) {
+            if (stripGapFrames < gapFrames && g_nX < traceStart) {
+                // The rest of the names' paper, the strip standing still:
+                // no line joins its trace across it.
+                while (g_nX < traceStart) {
+                    block.TakeStep(g_nX);
+                    g_nX += PRT_POINT;
+                    textAhead -= PRT_POINT;
+                    if (block.Full() && block.Send() != 0)
+                        return 1;
+                    carry(CheckBitmapEnd(&bottomWidth));
+                }
+                ClearSinglePreviousPoint();
+            }
+            const std::string label = groupLabel(GainText(groupGain), groupGain);
             if (!label.empty())
                 textAhead = std::max(textAhead, g_dot * (DrawPrintText(label, 0, SIGNAL_LEN + PRT_POINT) + 2));
             groupMarks = LeadMarkState();
@@ -763,11 +796,7 @@ int AutoStripPage(PrintTask* task, int cols, uint8_t* bitmap, bool review)
             ++groupFrame;
         if (block.Full() && block.Send() != 0)
             return 1;
-        if (const int moved = CheckBitmapEnd(&bottomWidth))
-            for (LabelBox& box : gapNames) {
-                box.x0 -= moved;
-                box.x1 -= moved;
-            }
+        carry(CheckBitmapEnd(&bottomWidth));
     }
     if (g_bForceStop)
         return 2;

@@ -71,32 +71,41 @@ LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames
     plan.rows = kPrintLeads / cols;
     plan.strip = strip;
     int length = std::max(groupFrames, 0);
-    if (available >= 0 && PageFrames(cols, strip, syncMode, length, gapFrames) > available)
-        length = std::max(LongestFitting(cols, strip, syncMode, available, gapFrames), 0);
+    int gap = strip ? std::max(gapFrames, 0) : 0;
+    if (available >= 0 && PageFrames(cols, strip, syncMode, length, gap) > available) {
+        // The gaps give up their frames before the groups do.
+        const int least = std::min(gap, kStripGapFrames);
+        if (strip && cols > 1 && gap > least && PageFrames(cols, strip, syncMode, length, least) <= available)
+            gap = std::clamp((available - cols * length) / (cols - 1), least, gap);
+        else {
+            gap = strip ? least : 0;
+            length = std::max(LongestFitting(cols, strip, syncMode, available, gap), 0);
+        }
+    }
     plan.groupFrames = length;
+    plan.gapFrames = gap;
     for (int c = 0; c < cols; ++c) {
         LeadGroup& group = plan.groups[c];
         group.firstLead = c * plan.rows;
         group.rows = plan.rows;
         group.frames = length;
         if (syncMode == 1)
-            group.firstFrame = c * (length + (strip ? gapFrames : 0));
+            group.firstFrame = c * (length + gap);
     }
-    plan.frames = length > 0 ? PageFrames(cols, strip, syncMode, length, gapFrames) : 0;
+    plan.frames = length > 0 ? PageFrames(cols, strip, syncMode, length, gap) : 0;
     plan.stripFrames = strip ? plan.frames : 0;
     return plan;
 }
 
 StoredPrintChoice ChooseStoredPrint(int printStyle, int recordFrames)
 {
-    static constexpr int kRhythmLimits[] = {10000, 15000, 20000, 25000, 30000};
     static constexpr int kStyleDivisors[] = {2, 1, 3, 1, 4, 1, 6, 1, 1, 7, 6, 5, 4, 3, 2};
     static constexpr int kGroups[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
     static constexpr int kMinimum[] = {6000, 0, 9000, 0, 12000, 0, 18000, 0, 0, 21000, 18000, 15000, 12000, 9000, 6000};
     const int style = std::clamp(printStyle, 0, 14);
     const int frames = std::max(recordFrames, 0);
     const int autoLength = StripLimit();
-    const int rhythmLength = kRhythmLimits[std::clamp(g_Settings.printrlength, 0, 4)];
+    const int rhythmLength = RhythmStripLimit();
     const bool continuous = g_Settings.printsyncmode == 1;
 
     // A group's share of the record in whole seconds.
@@ -133,5 +142,31 @@ StoredPrintChoice ChooseStoredPrint(int printStyle, int recordFrames)
         choice.subDots = 3000;
         choice.synchronous = true;
     }
+    return choice;
+}
+
+LivePrintChoice ChooseLivePrint(int printMode, int speedIndex)
+{
+    const int mode = std::clamp(printMode, 0, 15);
+    LivePrintChoice choice;
+    if (mode == 0) {
+        choice.kind = kPrintManual;
+        choice.subDots = StripLimit();
+        return choice;
+    }
+    choice.style = mode - 1;
+    const PrintStyleLayout page = LayoutOfPrintStyle(choice.style);
+    if (page.rhythm) {
+        // Each line as long as the rhythm length, the print as all of them.
+        choice.kind = kPrintRhythm;
+        choice.subDots = RhythmStripLimit();
+        choice.dots = choice.subDots * page.lines;
+        return choice;
+    }
+    choice.kind = kPrintAuto;
+    choice.subDots = StripLimit();
+    choice.dots = PlanLeadGroups(page.columns, page.strip, g_Settings.printsyncmode, choice.subDots, -1,
+                                 StripGapFrames(speedIndex))
+                      .frames;
     return choice;
 }

@@ -19,8 +19,9 @@
 // Frames the rhythm strip runs on between two groups (under the next
 // group's calibration pulses).
 inline constexpr int kStripGapFrames = 324;
-// The same at a speed index: more where the paper of 324 frames is too
-// short to hold the next group's lead names after its pulses.
+// The paper between two groups at a speed index, in the strip's frames:
+// more where the paper of 324 frames is too short to hold the next
+// group's lead names after its pulses.
 int StripGapFrames(int speedIndex);
 
 // The thermal page of a print style (nStyle 0 .. 14 of the live and the
@@ -49,14 +50,21 @@ struct LeadGroupPlan {
     bool strip = false;
     int groupFrames = 0; // every group's length; 0: the recording is too short for the page
     int stripFrames = 0; // the rhythm strip: frames 0 .. stripFrames - 1; 0 without one
-    int frames = 0;      // frames the page reads, from its first frame on
+    // The strip's frames between two groups: the gap asked for, or fewer
+    // (not under kStripGapFrames) where the recording is too short for the
+    // groups and the gaps; the strip then stands still over the rest of
+    // the gap's paper.
+    int gapFrames = 0;
+    int frames = 0; // frames the page reads, from its first frame on
     LeadGroup groups[kPrintLeads];
 };
 
 // cols: 1, 2, 3, 4, 6 or 12 (another count is taken as 2). groupFrames:
 // the length a group asks for. available: frames the recording holds from
 // the page's first frame on (negative: as many as the page needs).
-// gapFrames: the strip's frames between two groups.
+// gapFrames: the strip's frames between two groups. A recording too short
+// for the page first shortens the gaps, down to kStripGapFrames, then the
+// groups: the groups' trace is never given up for the paper of the names.
 LeadGroupPlan PlanLeadGroups(int cols, bool strip, int syncMode, int groupFrames, int available,
                              int gapFrames = kStripGapFrames);
 
@@ -71,3 +79,16 @@ struct StoredPrintChoice {
     bool synchronous = false;
 };
 StoredPrintChoice ChooseStoredPrint(int printStyle, int recordFrames);
+
+// The print the recording screen starts for a print mode (0 .. 15) at a
+// speed index: its kind, layout (nStyle), the frames of a group or rhythm
+// line (the automatic length printlength, the rhythm length printrlength)
+// and the frames the whole print takes. Reads printlength, printrlength
+// and printsyncmode.
+struct LivePrintChoice {
+    int kind = 0;
+    int style = 0;
+    int subDots = 0;
+    int dots = 0;
+};
+LivePrintChoice ChooseLivePrint(int printMode, int speedIndex);

@@ -50,6 +50,41 @@ bool ParsePaperLayout(const std::string& name, PaperLayout* layout)
     return false;
 }
 
+int PaperPrintStyle(const PaperOptions& options)
+{
+    switch (options.layout) {
+    case PaperLayout::Rhythm:
+        return 16 - std::clamp(options.strips, 2, 7);
+    case PaperLayout::Auto:
+    case PaperLayout::AutoRhythm:
+        for (int style = 0; style <= 8; ++style) {
+            const PrintStyleLayout page = LayoutOfPrintStyle(style);
+            if (page.columns == options.columns && page.strip == (options.layout == PaperLayout::AutoRhythm))
+                return style;
+        }
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+bool TakeReviewPrint(PaperOptions* options, int recordFrames, bool* synchronous)
+{
+    const int style = PaperPrintStyle(*options);
+    if (style < 0)
+        return false;
+    const StoredPrintChoice choice = ChooseStoredPrint(style, recordFrames);
+    const PrintStyleLayout page = LayoutOfPrintStyle(choice.style);
+    options->layout = page.rhythm ? PaperLayout::Rhythm : page.strip ? PaperLayout::AutoRhythm : PaperLayout::Auto;
+    if (page.rhythm)
+        options->strips = page.lines;
+    else
+        options->columns = page.columns;
+    options->subDots = choice.subDots;
+    *synchronous = choice.synchronous;
+    return true;
+}
+
 int PaperSpeedIndex(const PaperOptions& options)
 {
     const int speed = std::clamp(options.speed, 0, 6);

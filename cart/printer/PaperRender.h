@@ -45,6 +45,16 @@ bool ParsePaperLayout(const std::string& name, PaperLayout* layout);
 // was stopped.
 int RenderCasePaper(const std::string& basePath, const PaperOptions& options, std::vector<uint8_t>* paper);
 
+// The print style (0 .. 14 of the live and stored prints) of a column or
+// rhythm layout; -1 for another layout.
+int PaperPrintStyle(const PaperOptions& options);
+// The options as the review screen prints a record of recordFrames frames
+// in their layout (ChooseStoredPrint): the frames of a group or rhythm
+// line, or the layout a record too short for it falls back to, then
+// printed with every group over the same time (synchronous). Results:
+// false for a layout the review does not print (options unchanged).
+bool TakeReviewPrint(PaperOptions* options, int recordFrames, bool* synchronous);
+
 // The speed index a layout prints at: the result pages go at 25 or 50
 // mm/s whatever speed was asked for.
 int PaperSpeedIndex(const PaperOptions& options);

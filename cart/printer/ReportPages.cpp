@@ -301,24 +301,37 @@ RrStatistics ComputeRrStatistics(const std::vector<int>& intervals)
     return s;
 }
 
+bool TakeCaseRr(const PrintTask* task, std::vector<int>* intervals, int* seconds)
+{
+    intervals->clear();
+    *seconds = 0;
+    const std::string base = CaseBase(task->szID);
+    AnalyzeCaseDetailed(base.c_str(), 1, task->rhythmLead, 12, nullptr, nullptr, AnalysisSpan::WholeRecording);
+    if (g_bForceStop)
+        return false;
+    const std::string beatPath = base + ".qrs";
+    if (!IsBareName(task->szID) || !ReadRrIntervals(beatPath, intervals)) {
+        CART_LOG("open %s error:%s\n", beatPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    unlink(beatPath.c_str());
+    if (intervals->empty()) {
+        CART_LOG("no beats in %s\n", beatPath.c_str());
+        return false;
+    }
+    struct stat info {};
+    const std::string recording = base + (task->additionalLeads ? ".recg" : ".ecg");
+    *seconds = stat(recording.c_str(), &info) == 0 ? static_cast<int>(info.st_size / 24000) : 0;
+    return true;
+}
+
 int PrintRR(uint8_t* bitmap, PrintTask* task)
 {
     (void)bitmap;
-    const std::string base = CaseBase(task->szID);
-    AnalyzeCase(base.c_str(), 1, nullptr, nullptr, task->rhythmLead, 12);
-    if (g_bForceStop)
-        return -1;
-    const std::string beatPath = base + ".qrs";
     std::vector<int> intervals;
-    if (!IsBareName(task->szID) || !ReadRrIntervals(beatPath, &intervals)) {
-        CART_LOG("open %s error:%s\n", beatPath.c_str(), std::strerror(errno));
+    int seconds = 0;
+    if (!TakeCaseRr(task, &intervals, &seconds))
         return -1;
-    }
-    unlink(beatPath.c_str());
-    if (intervals.empty()) {
-        CART_LOG("no beats in %s\n", beatPath.c_str());
-        return -1;
-    }
     const RrStatistics s = ComputeRrStatistics(intervals);
     uint8_t feed[kBlockBytes] = {};
     if (g_bForceStop) {
@@ -337,10 +350,6 @@ int PrintRR(uint8_t* bitmap, PrintTask* task)
     const int trendTitleX = fast ? 296 : 592;
     const int histogramTitleX = fast ? 200 : 400;
     const int extra = fast ? 320 : 640;
-
-    struct stat info {};
-    const std::string recording = base + (task->additionalLeads ? ".recg" : ".ecg");
-    const int seconds = stat(recording.c_str(), &info) == 0 ? static_cast<int>(info.st_size / 24000) : 0;
 
     resetdraw_split(0);
     g_nX = 0;

@@ -70,6 +70,12 @@ RrStatistics ComputeRrStatistics(const std::vector<int>& intervals);
 // int at byte 8). Results: false when the file cannot be read.
 bool ReadRrIntervals(const std::string& path, std::vector<int>* intervals);
 
+// The RR intervals of the task's case and its length in seconds, as the
+// RR page counts and tells them: the analysis of the whole recording,
+// whatever print came last (the page tells the whole length). The beat
+// file is consumed. Results: false when stopped, or without beats.
+bool TakeCaseRr(const PrintTask* task, std::vector<int>* intervals, int* seconds);
+
 // Analyses the case, draws the RR page and sends it. Results: 0 printed; 1
 // recorder failed; -1 stopped, no beat file or no memory.
 int PrintRR(uint8_t* bitmap, PrintTask* task);

@@ -40,6 +40,8 @@ int PrintST_Map(uint8_t* bitmap, const EcgLeadMeasure* result);
 
 // Frames of a column by the printlength setting (3000 .. 25000).
 int StripLimit();
+// Frames of a rhythm line by the printrlength setting (10000 .. 30000).
+int RhythmStripLimit();
 // Lines the print bitmap of a column or rhythm page of a task needs (a
 // stored case's with stored): at least GetMaxTopAndBottomLength's, and
 // room from the page's start for its lead-in and the longest run of labels

@@ -3,6 +3,7 @@
 #include "cart/analysis/CaseResult.h"
 #include "cart/base/CartLog.h"
 #include "cart/base/CartPaths.h"
+#include "cart/base/LanguageTexts.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
 #include "cart/printer/LeadGroups.h"
@@ -600,9 +601,9 @@ UsbHeaderInput UsbHeaderInputOf(const PrintTask* task, const UsbPageOptions& opt
         settings.tachycardia = g_Settings.analytachg;
         settings.arrhythmia = g_Settings.analyarrhythmia != 0;
         settings.cornellLines = g_BkSettings.cornell == 0;
-        settings.conclusionFile = CartProgramFile(Text(options, "conclusion.en"));
-        settings.rhythmConclusionFile = CartProgramFile(
-            std::strcmp(g_Settings.language, "Chinese") == 0 ? "conclusionarrhy.cn" : "conclusionarrhy.en");
+        // The files every other road of the cart reads.
+        settings.conclusionFile = ConclusionFilePath();
+        settings.rhythmConclusionFile = RhythmConclusionFilePath();
         ResultPatient who;
         who.sex = input.patient.sex;
         who.age = input.patient.age;

@@ -47,6 +47,15 @@ int SpanDots(const int16_t* amplitudes, int position, int gainIndex, int* maxDot
     return std::max(high, 0) - std::min(low, 0);
 }
 
+// A pace mark's two lines; the pen inks the dot under bottom too.
+void DrawPaceMark(int top, int bottom)
+{
+    for (int k = 0; k < 2; ++k) {
+        moveto(g_nX + k, bottom);
+        lineto(g_nX + k, top);
+    }
+}
+
 } // namespace
 
 int GainTenths(int gainIndex)
@@ -118,12 +127,8 @@ void DrawLeadColumns(const int16_t* values, int first, int count, int gainIndex,
             y = HoldInBand(y, bands[i]);
         Segment(g_previous[i], y);
     }
-    if (pace == 1) {
-        for (int k = 0; k < 2; ++k) {
-            moveto(g_nX + k, 830);
-            lineto(g_nX + k, 810);
-        }
-    }
+    if (pace == 1)
+        DrawPaceMark(kPaceMark.top, kPaceMark.bottom);
     g_nX += PRT_POINT;
 }
 
@@ -133,12 +138,8 @@ void DrawSingleLeadColumn(const int16_t* values, int lead, int gainIndex, int ba
     const int position = ChannelPagePosition(lead);
     const int y = PointY(PagePositionValue(values, position), position, gainIndex, baseline);
     Segment(g_singlePrevious, band ? HoldInBand(y, *band) : y);
-    if (pace == 1) {
-        for (int k = 0; k < 2; ++k) {
-            moveto(g_nX + k, 830);
-            lineto(g_nX + k, 810);
-        }
-    }
+    if (pace == 1)
+        DrawPaceMark(kPaceMark.top, kPaceMark.bottom);
 }
 
 void DrawRhythmColumns(const int16_t* rowValues, int rows, int gainIndex, const int16_t* baselines, int lead,
@@ -151,10 +152,9 @@ void DrawRhythmColumns(const int16_t* rowValues, int rows, int gainIndex, const 
         const int y = PointY(value, position, gainIndex, baselines[r]);
         Segment(g_previous[r], band ? HoldInBand(y, *band) : y);
         if (pace && pace[r]) {
-            for (int k = 0; k < 2; ++k) {
-                moveto(g_nX + k, baselines[r] + 50);
-                lineto(g_nX + k, baselines[r] + 70);
-            }
+            // Under the row, the last row's held above the bottom text.
+            const int end = std::min(baselines[r] + 70, kPaceMark.bottom);
+            DrawPaceMark(end - 20, end);
         }
     }
     g_nX += PRT_POINT;

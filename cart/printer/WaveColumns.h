@@ -37,6 +37,9 @@ struct RowBand {
 // layouts spread their rows over it and hold their traces within it, so
 // that a trace never runs through those texts.
 inline constexpr RowBand kTraceArea {41, 784};
+// A pace mark: a 20-dot stroke ending at the foot of the trace area (the
+// pen inks a dot under its bottom), off the bottom text's band.
+inline constexpr RowBand kPaceMark {kTraceArea.bottom - 21, kTraceArea.bottom - 1};
 // The centre line of row k of rows spread evenly over the trace area.
 int TraceRowCentre(int k, int rows);
 // Twelve bands, each the trace area (for DrawLeadColumns).

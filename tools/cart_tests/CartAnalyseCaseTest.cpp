@@ -1,9 +1,15 @@
 // The cart driver prints what the result screen shows for a saved case.
 #include "cart/analysis/CaseResult.h"
 #include "cart/analysis/tests/support/SyntheticCartEcg.h"
+#include "cart/archive/ArchiveScreens.h"
+#include "cart/archive/PatientDatabase.h"
+#include "cart/base/CartPaths.h"
+#include "cart/base/LanguageTexts.h"
+#include "cart/base/Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
@@ -12,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -77,7 +84,111 @@ bool WriteFile(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
+// The settings the review screen's Report interprets with on a cart of
+// factory settings whose program folder is the build's cart folder.
+ResultScreenInput FactoryCartReport(int sex, int age)
+{
+    ResetCartPaths();
+    SetCartPath(CartPathId::ProgramDir, CART_DIR);
+    g_Settings = DeviceSettings();
+    g_BkSettings = BkSettings();
+    EXPECT_EQ(LoadLanguage("English"), 1);
+    g_Patient = PatientInfo {};
+    g_Patient.iSex = sex;
+    g_Patient.iAge = age;
+    ResultScreenInput input = ReviewReportInput();
+    g_Patient = PatientInfo {};
+    return input;
+}
+
+std::string JoinedConclusion(const CaseResult& result)
+{
+    std::string out;
+    for (const std::string& line : result.texts)
+        out += (out.empty() ? "" : " / ") + line;
+    return out;
+}
+
+// The quoted conclusion at the end of the driver's line.
+std::string ConclusionOf(const std::string& line)
+{
+    const size_t at = line.find(" Conclusion=\"");
+    if (at == std::string::npos)
+        return "(none)";
+    const size_t end = line.rfind('"');
+    return end > at + 13 ? line.substr(at + 13, end - at - 13) : std::string();
+}
+
 } // namespace
+
+// The driver interprets as the cart's review does with its factory
+// settings (bradycardia below 60 bpm, no arrhythmia statements, the
+// analysis from lead 10): on every recording of the shared set its
+// conclusion is the cart's. LUDB 5 (58 bpm) once read "Sinus rhythm" where
+// the cart prints "Sinus bradycardia".
+TEST(CartAnalyseCaseDriver, ConclusionIsTheCartsWithItsFactorySettings)
+{
+    std::vector<std::string> recordings;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(RECORDINGS_DIR, ec))
+        if (fs::exists(entry.path() / "ecg.kdx"))
+            recordings.push_back(entry.path().filename().string());
+    if (recordings.empty())
+        GTEST_SKIP() << "recordings not found beside the checkout (shared/data/ludb-dev)";
+    std::sort(recordings.begin(), recordings.end());
+    const ResultScreenInput cart = FactoryCartReport(0, 0);
+    int bradycardia = 0;
+    for (const std::string& recording : recordings) {
+        TempCase tc;
+        ASSERT_TRUE(WriteFile(tc.Base() + ".ecg", CartSamplesOf(recording)));
+        auto result = std::make_unique<CaseResult>();
+        const int code = AnalyseAndInterpretCase(tc.Base(), cart.settings, cart.patient, *result);
+        int status = -1;
+        const std::string line = RunDriver(tc.Base(), &status);
+        if (code != kAnalysisOk) {
+            EXPECT_EQ(status, 2) << recording << ": " << line;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << recording << ": " << line;
+        EXPECT_EQ(ConclusionOf(line), JoinedConclusion(*result)) << recording;
+        EXPECT_EQ(Value(line, "HR"), std::to_string(result->app.global.hr)) << recording;
+        bradycardia += JoinedConclusion(*result).find("Sinus bradycardia") != std::string::npos;
+        if (recording == "005")
+            EXPECT_NE(line.find("Sinus bradycardia"), std::string::npos) << line;
+    }
+    EXPECT_GT(bradycardia, 0) << "a recording below 60 bpm among them";
+    ResetCartPaths();
+    g_Settings = DeviceSettings();
+}
+
+// A cart folder without its conclusion file: the driver names the file and
+// gives no conclusion (it once printed none and exited 0).
+TEST(CartAnalyseCaseDriver, AMissingConclusionFileIsNamed)
+{
+    cartsynth::Options o;
+    o.beats = cartsynth::RegularBeats(600, 1000, 10000);
+    TempCase tc;
+    ASSERT_TRUE(cartsynth::WriteEcg(cartsynth::Generate(o), tc.Base()));
+    const std::string cartFolder = tc.Dir() + "/cart";
+    fs::create_directories(cartFolder);
+    int status = -1;
+    std::string out = RunDriver(tc.Base() + " CartFolder=" + cartFolder, &status);
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_NE(out.find(cartFolder + "/conclusion.en"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Conclusion="), std::string::npos) << out;
+
+    // The folder's own settings: arrhythmia statements on want the rhythm
+    // file too.
+    fs::copy_file(std::string(CART_DIR) + "/conclusion.en", cartFolder + "/conclusion.en");
+    out = RunDriver(tc.Base() + " CartFolder=" + cartFolder, &status);
+    EXPECT_EQ(status, 0) << out;
+    std::ofstream(cartFolder + "/settings.ini") << "[SETTINGS]\nanalyarrhythmia=1\n";
+    out = RunDriver(tc.Base() + " CartFolder=" + cartFolder, &status);
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_NE(out.find(cartFolder + "/conclusionarrhy.en"), std::string::npos) << out;
+    RunDriver(tc.Base() + " CartFolder=" + tc.Dir() + "/nowhere", &status);
+    EXPECT_EQ(status, 3);
+}
 
 TEST(CartAnalyseCaseDriver, PrintsTheSameValuesAsTheResultOfTheSavedCase)
 {
@@ -91,12 +202,14 @@ TEST(CartAnalyseCaseDriver, PrintsTheSameValuesAsTheResultOfTheSavedCase)
         tc.Dir() + " Sex=1 Age=60 ConclusionFolder=" + std::string(SOURCE_ROOT_DIR) + "/resources/cart", &status);
     ASSERT_EQ(status, 0) << line;
 
-    ResultSettings settings;
+    const ResultScreenInput cart = FactoryCartReport(1, 60);
+    ResultSettings settings = cart.settings;
     settings.conclusionFile = std::string(SOURCE_ROOT_DIR) + "/resources/cart/conclusion.en";
     settings.rhythmConclusionFile = std::string(SOURCE_ROOT_DIR) + "/resources/cart/conclusionarrhy.en";
     ResultPatient patient {1, 60};
     auto result = std::make_unique<CaseResult>();
     ASSERT_EQ(AnalyseAndInterpretCase(tc.Base(), settings, patient, *result), 0);
+    ResetCartPaths();
     EXPECT_EQ(Value(line, "HR"), std::to_string(result->app.global.hr));
     EXPECT_EQ(Value(line, "PR"), std::to_string(result->app.global.prInterval));
     EXPECT_EQ(Value(line, "QRS"), std::to_string(result->app.global.qrsDuration));

@@ -254,19 +254,20 @@ TEST(LeadsWithoutSignal, NoRoadOfEitherEngineGivesAValueFromThem)
                                       return RunCartEngine(s, t.Path(), CART_ANALYSE_CASE_PATH, CART_DIR);
                                   }}};
     // Record 001: sinus bradycardia, a leftward axis and ST depression in
-    // II, III and aVF (the workstation; the cart sees a normal axis and an
-    // abnormal T in aVF). The sinus P criterion of both reads II and aVR
+    // II, III and aVF (the workstation; the cart, analysing from lead 10
+    // by its factory settings, sees a normal axis, an abnormal T in aVF
+    // and a mild ST depression of the limb leads, 98). The sinus P criterion of both reads II and aVR
     // and wants upright P waves in two of I, aVF, V5 and V6; aVF's P is
     // biphasic here, so V6 is one of the two.
     const Row rows[] = {
         {"the limb leads held at mid-scale",
          kLimbs,
          [](std::vector<int16_t>& s) { HoldAtMidScale(s, kLimbs); },
-         {{"workstation", {{}, {12, 23, 96}}}, {"cart", {{}, {0, 12, 22, 119, 126}}}}},
+         {{"workstation", {{}, {12, 23, 96}}}, {"cart", {{}, {0, 12, 22, 98, 119, 126}}}}},
         {"the chest leads held at mid-scale",
          kChest,
          [](std::vector<int16_t>& s) { HoldAtMidScale(s, kChest); },
-         {{"workstation", {{23, 96}, {12}}}, {"cart", {{22, 119, 126}, {0, 12}}}}},
+         {{"workstation", {{23, 96}, {12}}}, {"cart", {{22, 98, 119, 126}, {0, 12}}}}},
         {"a 0.3 Hz wander of 1 mV in every lead",
          {},
          [](std::vector<int16_t>& s) {

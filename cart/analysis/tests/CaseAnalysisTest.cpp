@@ -407,7 +407,8 @@ TEST(CartAnalyzeCase, FlatLimbLeadsGiveNoAxis)
         EXPECT_EQ(result.statementFlags[statement], 0) << statement;
         EXPECT_FALSE(HasText(result, statement)) << statement;
     }
-    for (int i = 1; i < kStatementCount; ++i) {
+    // Every finding from 11 on has its text (0-10 are steps of the rules).
+    for (int i = 11; i < kStatementCount; ++i) {
         if (result.statementFlags[i] != 0 && (i < 114 || i > 126))
             EXPECT_TRUE(HasText(result, i)) << i;
     }
@@ -462,7 +463,7 @@ TEST(CartAnalyzeCase, ChestLeadWithoutSignalGivesNoStatementOrAmplitude)
     settings.conclusionFile = WriteNumberedConclusion(whole.Base());
     ASSERT_EQ(AnalyseAndInterpretCase(whole.Base(), settings, ResultPatient {1, 50}, result), kAnalysisOk);
     EXPECT_EQ(result.statementFlags[2], 1);
-    EXPECT_TRUE(HasText(result, 2));
+    EXPECT_FALSE(HasText(result, 2)) << "a step of the rules, not a text";
 }
 
 // A lead flat within the noise (V3 moving by 8 counts, 20 uV, at random,

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -52,39 +51,36 @@ TEST(CartConclusion, StoresFromSlotFifteenDownward)
     int32_t flags[200] = {};
     flags[5] = flags[11] = flags[38] = 1;
     TextSlots slots {};
-    EXPECT_EQ(LoadConclusionTexts(path, flags, slots), 12);
+    EXPECT_EQ(LoadConclusionTexts(path, flags, slots), 13);
     EXPECT_STREQ(slots[15], "Statement 11;");
-    EXPECT_STREQ(slots[14], "Statement 5;");
-    EXPECT_STREQ(slots[13], "Statement 38;");
-    EXPECT_STREQ(slots[12], "");
+    EXPECT_STREQ(slots[14], "Statement 38;");
+    EXPECT_STREQ(slots[13], "");
 }
 
-// A flagged finding of statements 1-10 (low voltage of the limb or chest
-// leads, high voltage, pre-excitation) was once left out of the text. Each
-// follows the rhythm statements; the sinus P waves of statement 0 are
-// stated by the rhythm statement.
-TEST(CartConclusion, EveryFlaggedFindingReachesTheText)
+// Statements 0-10 are steps of the rules and never reach the text: low QRS
+// voltage (3) once stood beside its finding (20) as "Low QRS voltage; Low
+// voltage QRS;". Each of them set beside 11 and 20 leaves those two texts.
+TEST(CartConclusion, StatementsBeforeElevenNeverReachTheText)
 {
     ConclusionFolder folder;
     std::string path = folder.Write("conclusion.en", Entries(0, 199));
-    struct Case {
-        std::vector<int> flagged;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {{0, 1, 11, 23}, {"Statement 11;", "Statement 1;", "Statement 23;"}},
-        {{1, 2, 3, 15}, {"Statement 1;", "Statement 2;", "Statement 3;", "Statement 15;"}},
-        {{0, 4, 12}, {"Statement 12;", "Statement 4;"}},
-    };
-    for (const Case& c : cases) {
+    for (int index = 0; index <= 10; ++index) {
         int32_t flags[200] = {};
-        for (int index : c.flagged)
-            flags[index] = 1;
+        flags[index] = flags[11] = flags[20] = 1;
         TextSlots slots {};
-        EXPECT_EQ(LoadConclusionTexts(path, flags, slots), 15 - static_cast<int>(c.expected.size()));
-        for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(std::string(slots[15 - i]), c.expected[i]);
+        EXPECT_EQ(LoadConclusionTexts(path, flags, slots), 13) << "statement " << index;
+        EXPECT_STREQ(slots[15], "Statement 11;") << "statement " << index;
+        EXPECT_STREQ(slots[14], "Statement 20;") << "statement " << index;
+        EXPECT_STREQ(slots[13], "") << "statement " << index;
     }
+    // The cart's own file: the low voltage of statements 1-3 is said once.
+    std::string shipped = std::string(SOURCE_ROOT_DIR) + "/resources/cart/conclusion.en";
+    int32_t flags[200] = {};
+    flags[1] = flags[2] = flags[3] = flags[11] = flags[20] = 1;
+    TextSlots slots {};
+    ASSERT_EQ(LoadConclusionTexts(shipped, flags, slots), 13);
+    EXPECT_STREQ(slots[15], "Sinus rhythm;");
+    EXPECT_STREQ(slots[14], "Low voltage QRS;");
 }
 
 TEST(CartConclusion, MergesThreeOrMoreTWaveStatementsOnly)

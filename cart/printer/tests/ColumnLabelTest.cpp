@@ -1,8 +1,10 @@
 // The labels of the automatic column layouts on paper: the first top text,
 // every column's gain text and the speed-and-filter text stand whole and
 // clear (no other label, pulse or paper end cuts into them) at every speed
-// and gain, live and stored. A flat case keeps the traces out of the label
-// bands, so what is found there is labels and pulses only.
+// and gain, live and stored. A flat case (every lead at +0.25 mV) keeps the
+// traces out of the label bands, so what is found there is labels and
+// pulses only; its traces are straight lines whose length along the paper
+// tells the frames each column shows.
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/ColumnLabels.h"
@@ -11,13 +13,18 @@
 #include "cart/printer/PrintLabels.h"
 #include "cart/printer/PrintText.h"
 #include "cart/printer/StoredCaseBuffers.h"
+#include "cart/printer/tests/PaperMarkers.h"
 #include "cart/printer/tests/SyntheticCase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -119,25 +126,65 @@ struct PageCase {
     int columns;
     bool stored;
     int printlength;
+    int seconds = 40; // of the record; a 10-s one has each column's frames counted
 };
 
 std::string Name(const PageCase& c, int speed, int gain)
 {
     std::ostringstream out;
     out << (c.layout == PaperLayout::Auto ? "auto " : "auto+1 ") << c.columns << " columns"
-        << (c.stored ? " stored" : " live") << " printlength " << c.printlength << " speed " << speed << " gain "
-        << gain;
+        << (c.stored ? " stored" : " live") << " printlength " << c.printlength << " record " << c.seconds
+        << " s speed " << speed << " gain " << gain;
     return out.str();
 }
 
-class ColumnLabelPaper : public ::testing::Test {
+void PrintTo(const PageCase& c, std::ostream* out)
+{
+    *out << (c.layout == PaperLayout::Auto ? "auto " : "auto+1 ") << c.columns << (c.stored ? " stored" : " live")
+         << " printlength " << c.printlength << " record " << c.seconds << " s";
+}
+
+// Dots a lead at +0.25 mV stands above its baseline: a tenth of a
+// millimetre per mV of the gain times 0.25 x 8 dots; chest leads at half
+// the gain on the split gains.
+int RestDots(int gain, int position)
+{
+    static constexpr int kTenths[] = {25, 50, 100, 200, 400, 100, 200};
+    const int tenths = (gain == 5 || gain == 6) && position >= 6 ? kTenths[gain] / 2 : kTenths[gain];
+    return tenths / 5;
+}
+
+// Runs of ink along the dot row, longer than a calibration pulse's top
+// (at most 180 lines): each a column's trace.
+std::vector<long> TraceRuns(const std::vector<uint8_t>& paper, int dot)
+{
+    std::vector<long> runs;
+    long run = 0;
+    const size_t lines = paper.size() / kLine;
+    for (size_t line = 0; line <= lines; ++line) {
+        if (line < lines && paper_markers::Ink(paper, line, dot)) {
+            ++run;
+            continue;
+        }
+        if (run > 200)
+            runs.push_back(run);
+        run = 0;
+    }
+    return runs;
+}
+
+class ColumnLabelPaper : public ::testing::TestWithParam<PageCase> {
 protected:
     void SetUp() override
     {
         g_Settings = DeviceSettings();
         g_BkSettings = BkSettings();
-        // Flat: the traces stay on their rows' centres, out of the label bands.
-        synthetic::WriteFrames(base, std::vector<int16_t>(40 * 1000 * 12, 0));
+    }
+    void WriteRecord(int seconds)
+    {
+        // Flat: the traces stay near their rows' centres, out of the label
+        // bands.
+        synthetic::WriteFrames(base, std::vector<int16_t>(static_cast<size_t>(seconds) * 1000 * 12, 100));
     }
     void TearDown() override
     {
@@ -187,29 +234,91 @@ protected:
         const auto [before, after] = BlankAround(paper, kBottomBand, label, margin);
         EXPECT_TRUE(before >= margin && after >= margin) << name << ": speed and filter text has other ink " << before
                                                          << " lines before and " << after << " after it";
+        if (c.seconds == 10)
+            ExpectColumnFrames(paper, c, speed, gain, name);
+    }
+
+    // Every column of every row shows at least the frames the record gives
+    // a column with 324-frame gaps between the strip's groups (3000 asked,
+    // (10000 - (columns - 1) x 324) / columns when that is less): the
+    // names' room between two groups takes none of the leads' trace.
+    void ExpectColumnFrames(const std::vector<uint8_t>& paper, const PageCase& c, int speed, int gain,
+                            const std::string& name)
+    {
+        const bool strip = c.layout == PaperLayout::AutoRhythm;
+        const int rows = 12 / c.columns;
+        const int slots = strip ? rows + 1 : rows;
+        const int least = strip ? std::min(3000, (c.seconds * 1000 - (c.columns - 1) * 324) / c.columns) : 3000;
+        for (int k = 0; k < rows; ++k) {
+            // Row k of the groups whose traces stand at a level, in paper
+            // order (the split gains halve the chest leads').
+            std::map<int, std::vector<int>> groupsAt;
+            for (int g = 0; g < c.columns; ++g)
+                groupsAt[std::clamp(paper_markers::RowBaseline(k, slots) - RestDots(gain, g * rows + k), 41,
+                                    784 - g_Settings.printwidth - 1)]
+                    .push_back(g);
+            for (const auto& [level, groups] : groupsAt) {
+                const std::vector<long> runs = TraceRuns(paper, level);
+                ASSERT_EQ(runs.size(), groups.size()) << name << ", row " << k << ": traces at dot " << level;
+                for (size_t i = 0; i < runs.size(); ++i)
+                    EXPECT_GE(runs[i] / paper_markers::LinesPerFrame(speed), least - 10)
+                        << name << ", row " << k << " column " << groups[i] << ": " << runs[i] << " lines";
+            }
+        }
     }
 
     CartFolder folder;
     const std::string base = synthetic::CaseIn(folder.Program("archive"));
 };
 
-TEST_F(ColumnLabelPaper, EveryLabelStandsWholeAndClearAtEverySpeedAndGain)
+class ColumnLabelPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+    }
+    void TearDown() override
+    {
+        g_Settings = DeviceSettings();
+        g_BkSettings = BkSettings();
+    }
+    CartFolder folder;
+    const std::string base = synthetic::CaseIn(folder.Program("archive"));
+};
+
+// Each layout of the table in its own test, so that a busy machine's
+// slowness spreads over them.
+TEST_P(ColumnLabelPaper, EveryLabelStandsWholeAndClearAtEverySpeedAndGain)
 {
-    const PageCase pages[] = {
-        {PaperLayout::Auto, 2, false, 0},       {PaperLayout::Auto, 3, false, 0},
-        {PaperLayout::Auto, 4, false, 0},       {PaperLayout::Auto, 6, false, 0},
-        {PaperLayout::Auto, 12, false, 0},      {PaperLayout::AutoRhythm, 2, false, 0},
-        {PaperLayout::AutoRhythm, 3, false, 0}, {PaperLayout::AutoRhythm, 4, false, 0},
-        {PaperLayout::AutoRhythm, 6, false, 0}, {PaperLayout::Auto, 3, true, 0},
-        {PaperLayout::Auto, 6, true, 0},        {PaperLayout::AutoRhythm, 3, true, 0},
-        {PaperLayout::AutoRhythm, 6, true, 0},  {PaperLayout::Auto, 4, false, 4},
-        {PaperLayout::AutoRhythm, 3, false, 4}, {PaperLayout::AutoRhythm, 2, true, 4},
-    };
-    for (const PageCase& page : pages)
-        for (int speed = 0; speed <= 6; ++speed)
-            for (int gain = 0; gain <= 6; ++gain)
-                CheckPage(page, speed, gain);
+    const PageCase& page = GetParam();
+    WriteRecord(page.seconds);
+    for (int speed = 0; speed <= 6; ++speed)
+        for (int gain = 0; gain <= 6; ++gain)
+            CheckPage(page, speed, gain);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ColumnLabelPaper,
+    ::testing::Values(PageCase {PaperLayout::Auto, 2, false, 0}, PageCase {PaperLayout::Auto, 3, false, 0},
+                      PageCase {PaperLayout::Auto, 4, false, 0}, PageCase {PaperLayout::Auto, 6, false, 0},
+                      PageCase {PaperLayout::Auto, 12, false, 0}, PageCase {PaperLayout::AutoRhythm, 2, false, 0},
+                      PageCase {PaperLayout::AutoRhythm, 3, false, 0}, PageCase {PaperLayout::AutoRhythm, 4, false, 0},
+                      PageCase {PaperLayout::AutoRhythm, 6, false, 0}, PageCase {PaperLayout::Auto, 3, true, 0},
+                      PageCase {PaperLayout::Auto, 6, true, 0}, PageCase {PaperLayout::AutoRhythm, 3, true, 0},
+                      PageCase {PaperLayout::AutoRhythm, 6, true, 0}, PageCase {PaperLayout::Auto, 4, false, 4},
+                      PageCase {PaperLayout::AutoRhythm, 3, false, 4}, PageCase {PaperLayout::AutoRhythm, 2, true, 4},
+                      // A 10-s record, each column's frames counted.
+                      PageCase {PaperLayout::AutoRhythm, 2, true, 0, 10},
+                      PageCase {PaperLayout::AutoRhythm, 3, true, 0, 10},
+                      PageCase {PaperLayout::AutoRhythm, 4, true, 0, 10},
+                      PageCase {PaperLayout::AutoRhythm, 6, true, 0, 10}, PageCase {PaperLayout::Auto, 4, true, 0, 10}),
+    [](const ::testing::TestParamInfo<PageCase>& info) {
+        const PageCase& c = info.param;
+        return std::string(c.layout == PaperLayout::Auto ? "Auto" : "AutoStrip") + std::to_string(c.columns) +
+               (c.stored ? "Stored" : "Live") + "Length" + std::to_string(c.printlength) + "Record" +
+               std::to_string(c.seconds) + "s";
+    });
 
 // Hand derivation at 6.25 mm/s (16 lines a text column, 16 columns a
 // character): "20/10mm/mV" takes 2560 lines, "20/10" 1280, the clearance
@@ -241,7 +350,7 @@ TEST(ColumnLabelFit, AnOverWideLabelTakesTheFirstShorterFormThatFits)
 
 // The 4x3+1 page at 6.25 mm/s and 20/10 mm/mV with real waves, to be looked
 // at, at the paper's own proportions.
-TEST_F(ColumnLabelPaper, SlowSplitGainStripPageIsLeftToLookAt)
+TEST_F(ColumnLabelPicture, SlowSplitGainStripPageIsLeftToLookAt)
 {
     synthetic::WriteCase(base, 30);
     PaperOptions options;

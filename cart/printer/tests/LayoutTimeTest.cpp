@@ -3,7 +3,8 @@
 // with 1 the groups follow one another (on a page with a rhythm strip, in
 // the strip's time). The groups' frames are worked out by hand from the
 // group length, the strip's gaps (the frames the plan gives the next
-// group's lead-in at the speed) and the recording's length.
+// group's lead-in at the speed, or what a short recording leaves them)
+// and the recording's length.
 #include "cart/base/Settings.h"
 #include "cart/base/tests/CartFolder.h"
 #include "cart/printer/LeadGroups.h"
@@ -34,6 +35,7 @@ struct TimeCase {
     int groupFrames;
     std::vector<int> firsts; // each group's first frame, from the page's first
     int expectedStart;       // the page's first frame in the case
+    int gapFrames = -1;      // the strip's frames between two groups (-1: the names' gap)
 };
 
 class LayoutTime : public ::testing::Test {
@@ -81,6 +83,7 @@ protected:
         page.pageStart = c.expectedStart;
         page.groupFrames = c.groupFrames;
         page.firsts = c.firsts;
+        page.gapFrames = c.gapFrames;
         paper_markers::ExpectPageTime(paper, page, name);
     }
 };
@@ -100,8 +103,17 @@ TEST_F(LayoutTime, EveryLeadOfEveryLayoutShowsTheFramesOfItsSyncMode)
             firsts.push_back(c * (group + gap));
         return firsts;
     };
-    // A 12-s recording holds six groups of 2x6+1 and their five gaps.
-    const int shortGroup = (12000 - 5 * gap) / 6;
+    // A 12-s recording does not hold six groups of 2x6+1 of 3000 and the
+    // names' five gaps: the groups keep (12000 - 5 x 324) / 6 frames as
+    // with gaps of 324, the gaps take the rest, (12000 - 6 x 1730) / 5 =
+    // 324, the strip standing still over the rest of the names' paper.
+    const int shortGroup = (12000 - 5 * 324) / 6;
+    auto shortStrip = [shortGroup](int cols) {
+        std::vector<int> firsts;
+        for (int c = 0; c < cols; ++c)
+            firsts.push_back(c * (shortGroup + 324));
+        return firsts;
+    };
     const TimeCase cases[] = {
         // Live layouts (frames from the recording's start), 25 mm/s,
         // groups of 2500 frames on a 25-s recording.
@@ -147,11 +159,14 @@ TEST_F(LayoutTime, EveryLeadOfEveryLayoutShowsTheFramesOfItsSyncMode)
         {"strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 25000, 2500, 0, 2500, six, 0},
         {"strip-2x6-sync1", PaperLayout::AutoRhythm, 6, false, 1, 4, 25000, 2500, 0, 2500, strip(6, 2500), 0},
         // A 10-s recording: 3x4 in sync 1 takes 10000 / 4 a group. A 12-s
-        // one: 2x6+1 takes (12000 - 5 x gap) / 6 a group, its strip 12000.
+        // one: 2x6+1 as above, its strip 12000.
         {"short-auto-3x4-sync1", PaperLayout::Auto, 4, false, 1, 4, 10000, 3000, 0, 2500, {0, 2500, 5000, 7500}, 0},
-        {"short-strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 12000, 3000, 0, shortGroup, six, 0},
-        {"short-strip-2x6-sync1", PaperLayout::AutoRhythm, 6, false, 1, 4, 12000, 3000, 0, shortGroup,
-         strip(6, shortGroup), 0},
+        {"short-strip-2x6-sync0", PaperLayout::AutoRhythm, 6, false, 0, 4, 12000, 3000, 0, shortGroup, six, 0, 324},
+        {"short-strip-2x6-sync1", PaperLayout::AutoRhythm, 6, false, 1, 4, 12000, 3000, 0, shortGroup, shortStrip(6), 0,
+         324},
+        // The same at 5 mm/s, where the names' gaps are longer still.
+        {"slow-short-strip-2x6-sync1", PaperLayout::AutoRhythm, 6, false, 1, 0, 12000, 3000, 0, shortGroup,
+         shortStrip(6), 0, 324},
         // 5 mm/s: 0.64 lines a frame in every group.
         {"slow-auto-4x3-sync1", PaperLayout::Auto, 3, false, 1, 0, 25000, 2500, 0, 2500, {0, 2500, 5000}, 0},
         // Stored cases from a start inside the case.
@@ -165,7 +180,7 @@ TEST_F(LayoutTime, EveryLeadOfEveryLayoutShowsTheFramesOfItsSyncMode)
         {"stored-late-strip-3x4-sync1", PaperLayout::AutoRhythm, 4, true, 1, 4, 25000, 2500, 20000, 2500,
          strip(4, 2500), 25000 - (4 * 2500 + 3 * gap)},
         {"stored-short-strip-2x6-sync1", PaperLayout::AutoRhythm, 6, true, 1, 4, 12000, 3000, 0, shortGroup,
-         strip(6, shortGroup), 0},
+         shortStrip(6), 0, 324},
         {"stored-short-auto-3x4-sync1",
          PaperLayout::Auto,
          4,

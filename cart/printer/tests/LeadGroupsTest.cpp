@@ -1,14 +1,19 @@
 // Which frames each lead group of an automatic page shows, and which
 // layout and group length the review screen prints a record of a given
-// length in. Expected ranges are worked out by hand: a group of N frames,
-// the rhythm strip's 324-frame gap between two groups, and a recording
-// of F frames that every group has to fit in.
+// length in, and the print the recording screen starts for a print mode.
+// Expected ranges are worked out by hand: a group of N frames, the rhythm
+// strip's 324-frame gap between two groups (or the longer gap a slow
+// speed's names ask for), and a recording of F frames that every group
+// has to fit in.
 #include "cart/base/Settings.h"
 #include "cart/printer/LeadGroups.h"
+#include "cart/printer/PrintTask.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +32,8 @@ struct PlanCase {
     int groupFrames;         // expected
     int pageFrames;          // expected
     std::vector<int> firsts; // expected first frame of each group
+    int askedGap = 324;      // the strip's gap the page asks for
+    int gapFrames = 324;     // expected (strip pages)
 };
 
 std::string Name(const PlanCase& c)
@@ -69,9 +76,23 @@ TEST(LeadGroupPlan, EveryGroupTakesTheFramesItsSyncModeGivesWithinTheRecording)
         {6, true, 0, 3000, 1500, 0, 0, {0, 0, 0, 0, 0, 0}},
         // No limit: the page the groups ask for.
         {2, true, 1, 2500, -1, 2500, 5324, {0, 2824}},
+        // A gap of 1750 (the names' paper at 5 mm/s) on a 10-s record: the
+        // groups keep the 1396 frames of the 324-frame gaps, the gaps take
+        // what is left, (10000 - 6 x 1396) / 5 = 324.
+        {6, true, 0, 3000, 10000, 1396, 6 * 1396 + 5 * 324, {0, 0, 0, 0, 0, 0}, 1750, 324},
+        {6, true, 1, 3000, 10000, 1396, 6 * 1396 + 5 * 324, {0, 1720, 3440, 5160, 6880, 8600}, 1750, 324},
+        // 3x4+1: (10000 - 3 x 324) / 4 = 2257, gaps (10000 - 4 x 2257) / 3.
+        {4, true, 1, 3000, 10000, 2257, 4 * 2257 + 3 * 324, {0, 2581, 5162, 7743}, 1750, 324},
+        // 4x3+1 asking 3 s: the groups fit whole, the gaps get 1000 / 2.
+        {3, true, 1, 3000, 10000, 3000, 10000, {0, 3500, 7000}, 1750, 500},
+        // Room for the whole gaps: as asked.
+        {3, true, 1, 3000, 20000, 3000, 12500, {0, 4750, 9500}, 1750, 1750},
+        // Nothing to give: the gaps at 324, the groups shorter.
+        {6, true, 0, 3000, 1500, 0, 0, {0, 0, 0, 0, 0, 0}, 1750, 324},
     };
     for (const PlanCase& c : cases) {
-        const LeadGroupPlan plan = PlanLeadGroups(c.cols, c.strip, c.sync, c.wanted, c.available);
+        const LeadGroupPlan plan = PlanLeadGroups(c.cols, c.strip, c.sync, c.wanted, c.available, c.askedGap);
+        EXPECT_EQ(plan.gapFrames, c.strip ? c.gapFrames : 0) << Name(c);
         EXPECT_EQ(plan.groupFrames, c.groupFrames) << Name(c);
         EXPECT_EQ(plan.frames, c.pageFrames) << Name(c);
         EXPECT_EQ(plan.stripFrames, c.strip ? c.pageFrames : 0) << Name(c);
@@ -138,6 +159,50 @@ TEST(StoredPrintChoice, ShortRecordsGetShorterGroupsOrTheSixByTwoLayout)
         EXPECT_EQ(choice.style, c.expectedStyle) << "style " << c.style << " on " << c.frames;
         EXPECT_EQ(choice.subDots, c.expectedSubDots) << "style " << c.style << " on " << c.frames;
         EXPECT_EQ(choice.synchronous, c.expectedSynchronous) << "style " << c.style << " on " << c.frames;
+    }
+    g_Settings = DeviceSettings();
+}
+
+// The recording screen's Print for every print mode: "Rhythm n" prints n
+// lines of the rhythm length (printrlength: 10 .. 30 s), the automatic
+// layouts groups of the automatic length (printlength), the manual print
+// runs on. With printlength 5 (10 s) and printrlength 4 (30 s) "Rhythm 2"
+// takes 60000 frames (it once took 2 x 10000).
+TEST(LivePrintChoice, EveryPrintModeTakesTheLengthsOfItsKind)
+{
+    static constexpr int kAuto[] = {3000, 4000, 5000, 6000, 8000, 10000, 15000, 20000, 25000};
+    static constexpr int kRhythm[] = {10000, 15000, 20000, 25000, 30000};
+    // Columns of the automatic modes 1 .. 9 and whether they have the strip.
+    static constexpr int kColumns[] = {2, 2, 3, 3, 4, 4, 6, 6, 12};
+    for (const auto& [printlength, printrlength] : {std::pair {0, 0}, {5, 4}, {8, 2}}) {
+        g_Settings = DeviceSettings();
+        g_Settings.printlength = printlength;
+        g_Settings.printrlength = printrlength;
+        const int l = kAuto[printlength];
+        const int r = kRhythm[printrlength];
+        for (int mode = 0; mode <= kPrintStyles; ++mode) {
+            const LivePrintChoice choice = ChooseLivePrint(mode, 4);
+            const std::string name = "mode " + std::to_string(mode) + " printlength " + std::to_string(printlength) +
+                                     " printrlength " + std::to_string(printrlength);
+            if (mode == 0) {
+                EXPECT_EQ(choice.kind, kPrintManual) << name;
+                EXPECT_EQ(choice.dots, 0) << name;
+            } else if (mode >= 10) {
+                EXPECT_EQ(choice.kind, kPrintRhythm) << name;
+                EXPECT_EQ(choice.style, mode - 1) << name;
+                EXPECT_EQ(choice.subDots, r) << name;
+                EXPECT_EQ(choice.dots, r * (17 - mode)) << name;
+            } else {
+                const int cols = kColumns[mode - 1];
+                const bool strip = mode % 2 == 1 && mode < 9;
+                EXPECT_EQ(choice.kind, kPrintAuto) << name;
+                EXPECT_EQ(choice.style, mode - 1) << name;
+                EXPECT_EQ(choice.subDots, l) << name;
+                // Groups of the strip page follow one another with the
+                // gaps the names ask for at 25 mm/s.
+                EXPECT_EQ(choice.dots, strip ? cols * l + (cols - 1) * StripGapFrames(4) : l) << name;
+            }
+        }
     }
     g_Settings = DeviceSettings();
 }

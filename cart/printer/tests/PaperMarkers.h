@@ -134,6 +134,10 @@ struct PageTime {
     int pageStart = 0; // the page's first frame in the case
     int groupFrames = 0;
     std::vector<int> firsts; // each group's first frame, from the page's first
+    // The strip's frames between two groups; -1: the gap the names ask for
+    // at the speed. With fewer the strip stands still over the rest of each
+    // gap's paper, so each of its stretches keeps the time on its own.
+    int gapFrames = -1;
 };
 
 // Every row of every group, and the strip, against the frames the page
@@ -154,14 +158,29 @@ inline void ExpectPageTime(const std::vector<uint8_t>& paper, const PageTime& pa
     }
     if (!page.strip)
         return;
-    const int stripFrames = page.cols * page.groupFrames + (page.cols - 1) * StripGapFrames(page.speed);
+    const int fullGap = StripGapFrames(page.speed);
+    const int gap = page.gapFrames < 0 ? fullGap : page.gapFrames;
+    std::vector<int> stretchFirsts = {0};
+    std::vector<int> stretchFrames = {page.cols * page.groupFrames + (page.cols - 1) * gap};
+    if (gap < fullGap) {
+        stretchFirsts.clear();
+        stretchFrames.clear();
+        for (int c = 0; c < page.cols; ++c) {
+            stretchFirsts.push_back(c * (page.groupFrames + gap));
+            stretchFrames.push_back(page.groupFrames + (c + 1 < page.cols ? gap : 0));
+        }
+    }
     const int rhythm = RowBaseline(slots - 1, slots);
-    const std::vector<int> strips = WindowMarkers(page.caseFrames, page.pageStart, stripFrames, name);
+    std::vector<std::vector<int>> stretches;
+    for (size_t k = 0; k < stretchFirsts.size(); ++k)
+        stretches.push_back(WindowMarkers(page.caseFrames, page.pageStart + stretchFirsts[k], stretchFrames[k], name));
     const std::vector<long> seen = MarkerLines(paper, rhythm);
-    ExpectRow(seen, {strips}, linesPerFrame, name + ", rhythm strip");
-    if (!seen.empty() && !strips.empty()) {
-        const double expectedEnd = (stripFrames - strips[0]) * linesPerFrame;
-        EXPECT_NEAR(static_cast<double>(LastTraceLine(paper, rhythm) - seen[0]), expectedEnd, 6 + expectedEnd * 0.003)
+    ExpectRow(seen, stretches, linesPerFrame, name + ", rhythm strip");
+    const std::vector<int>& last = stretches.back();
+    if (!last.empty() && seen.size() >= last.size()) {
+        const double expectedEnd = (stretchFrames.back() - last[0]) * linesPerFrame;
+        EXPECT_NEAR(static_cast<double>(LastTraceLine(paper, rhythm) - seen[seen.size() - last.size()]), expectedEnd,
+                    6 + expectedEnd * 0.003)
             << name << ": the strip's end";
     }
 }

@@ -74,22 +74,24 @@ TEST_F(StoredCasePrintTest, LayoutAndResultPagesComeOut)
     EXPECT_EQ(states.back(), kPrinterReady);
 }
 
-// A 12-s recording in "Auto 2x6+1" with the strip limit's 3000 frames a
-// group: the six groups and their gaps do not fit in 12 s, so each group
-// takes (12000 - 5 x gap) / 6 frames, all six print, and the strip ends
-// with the recording.
+// A 10-s recording in "Auto 2x6+1" with the strip limit's 3000 frames a
+// group: the six groups and their gaps do not fit in 10 s, so each group
+// takes the (10000 - 5 x 324) / 6 = 1396 frames it has with gaps of 324,
+// the strip's gaps the 324 frames left (it stands still over the rest of
+// the names' paper), all six print, and the strip ends with the recording.
 TEST_F(StoredCasePrintTest, AShortRecordPrintsEveryGroupOfTwoBySixWithStrip)
 {
-    synthetic::WriteMarkerCase(folder.Program("archive/20261216121157"), 12000);
+    synthetic::WriteMarkerCase(folder.Program("archive/20261216121157"), 10000);
     g_BkSettings.noanaly = 1;
     RunJob("20261216121157", 6, 3000);
     paper_markers::PageTime page;
     page.cols = 6;
     page.strip = true;
-    page.caseFrames = 12000;
-    page.groupFrames = (12000 - 5 * StripGapFrames(4)) / 6;
+    page.caseFrames = 10000;
+    page.groupFrames = 1396;
     page.firsts = {0, 0, 0, 0, 0, 0};
-    paper_markers::ExpectPageTime(paper, page, "2x6+1 of 12 s");
+    page.gapFrames = 324;
+    paper_markers::ExpectPageTime(paper, page, "2x6+1 of 10 s");
     std::filesystem::create_directories(ARTIFACT_DIR);
     WritePaperPng(std::string(ARTIFACT_DIR) + "/cart-print-stored-2x6-strip-10s.png", paper);
 }

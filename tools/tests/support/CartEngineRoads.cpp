@@ -1,6 +1,7 @@
 #include "tools/tests/support/EngineRoads.h"
 
 #include "cart/analysis/CaseResult.h"
+#include "cart/base/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,13 @@ Outcome RunCartEngine(const std::vector<int16_t>& samples, const std::string& sc
     std::ofstream(base + ".ecg", std::ios::binary)
         .write(reinterpret_cast<const char*>(centred.data()), static_cast<std::streamsize>(centred.size() * 2));
 
+    // The cart's factory settings, as its review and the driver interpret.
+    const DeviceSettings factory;
     ResultSettings settings;
-    settings.arrhythmia = false;
+    settings.firstLead = factory.analylead;
+    settings.bradycardia = factory.analybrady;
+    settings.tachycardia = factory.analytachg;
+    settings.arrhythmia = factory.analyarrhythmia != 0;
     settings.conclusionFile = cartFolder + "/conclusion.en";
     CaseResult result;
     EXPECT_EQ(AnalyseAndInterpretCase(base, settings, ResultPatient {}, result), kAnalysisOk);

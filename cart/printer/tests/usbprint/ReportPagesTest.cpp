@@ -1,5 +1,6 @@
 // The thermal report and RR pages: their texts, their statistics, and the
 // paper they leave for the recorder (captured offline).
+#include "cart/analysis/BeatDetector.h"
 #include "cart/base/CartPaths.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PaperRender.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -136,7 +139,10 @@ TEST_F(ReportPage, IdLineHoldsTheTypedCaseNumber)
 
 // The thermal page of a case whose limb leads hold no signal (their
 // records empty, as the analysis leaves them): their zeros once gave "Low
-// voltage in the limb leads" and a Cornell voltage with R(aVL) = 0.
+// voltage in the limb leads" and a Cornell voltage with R(aVL) = 0. With
+// the chest leads low, their zeros would make the low QRS voltage of all
+// twelve ("Low voltage QRS"); the chest leads' own low voltage is a step
+// of the rules, not a text.
 TEST_F(ReportPage, LeadsWithoutSignalGiveNoStatementOrValue)
 {
     TempFolder folder;
@@ -157,7 +163,7 @@ TEST_F(ReportPage, LeadsWithoutSignalGiveNoStatementOrValue)
     std::strcpy(task.szID, input.szID.c_str());
     const ReportPageInput report = ReportInputOf(&task, 0, leads, &global, 0);
     ResetCartPaths();
-    EXPECT_EQ(report.statements, std::vector<std::string> {"Low voltage in the chest leads;"});
+    EXPECT_EQ(report.statements, std::vector<std::string> {});
     const auto lines = BuildReportLines(report, nullptr);
     bool cornell = false;
     for (const std::string& line : lines) {
@@ -275,6 +281,31 @@ TEST_F(ThermalPage, RrPageDrawsTheAnalysisBeats)
     EXPECT_GT(InkedLines(), 300);
     EXPECT_FALSE(std::filesystem::exists(folder.File("archive/") + input.szID + ".qrs")) << "the page consumes it";
     WritePaperPng(std::string(TEST_OUTPUT_DIR) + "/cart-usbprint-rr.png", paper);
+}
+
+// The RR page tells the recording's whole length ("Measure Time") and counts
+// its beats over all of it, whatever print came last: a 70-s case printed
+// from the review once told 70 s and counted the first 10 s (11 beats).
+TEST_F(ThermalPage, RrPageCountsTheWholeRecordingItTells)
+{
+    const int32_t lastPrint = g_nLastPrintStyle.exchange(kPrintAuto);
+    const std::string base = folder.File("archive/") + input.szID;
+    synthetic::WriteCase(base, 70);
+    // 75 bpm: a QRS every 800 ms from 225 ms on, 88 in 70 s; the first and
+    // the last lack the whole window a beat record needs.
+    int beats = 0;
+    for (int at = 225; at < 70000; at += 800)
+        ++beats;
+    std::vector<int> intervals;
+    int seconds = 0;
+    EXPECT_TRUE(TakeCaseRr(&task, &intervals, &seconds));
+    g_nLastPrintStyle = lastPrint;
+    EXPECT_EQ(seconds, 70);
+    EXPECT_GE(static_cast<int>(intervals.size()), beats - 3);
+    EXPECT_LE(static_cast<int>(intervals.size()), beats);
+    for (size_t i = 1; i < intervals.size(); ++i)
+        EXPECT_NEAR(intervals[i], 800, 4) << "interval " << i;
+    EXPECT_FALSE(std::filesystem::exists(base + ".qrs")) << "the page consumes it";
 }
 
 TEST_F(ThermalPage, RrPageWithoutBeatsPrintsNothing)
