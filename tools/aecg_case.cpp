@@ -8,7 +8,10 @@
 //                                              workstation's default, the
 //                                              whole recording (ecg.kdx)
 //                                              with --whole
-//   aecg_case export-info CASE_FOLDER OUT.xml  the case-information XML
+//   aecg_case export-info CASE_FOLDER OUT.xml  the case-information XML, with
+//                                              the conclusion and
+//                                              measurements of an analysed
+//                                              case
 //   aecg_case stamp FILE.xml                   adds the integrity code (in
 //                                              place of one it held) to a
 //                                              document the import takes
@@ -26,6 +29,7 @@
 #include "platform/AdoParameter.h"
 #include "platform/AdoRecordset.h"
 #include "workstation/analysis/AnalysisFileCheck.h"
+#include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
@@ -43,6 +47,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -176,6 +181,49 @@ int Export(const fs::path& caseFolder, const std::string& out, bool whole)
     return 0;
 }
 
+// The conclusion and measurements an analysed case carries in its
+// diagnosis file, from one state of its folder.
+struct CaseAnalysis {
+    bool analysed = false; // the case has a diagnosis file
+    std::string conclusion;
+    std::vector<int> leads; // I ... V6, kLeadMeasureInts each
+    GlobalMeasure global;
+};
+
+// Results: false with `why` when the case holds an analysis that cannot be
+// read (cut off, damaged); a case never analysed is no failure.
+bool ReadCaseAnalysis(const fs::path& caseFolder, int leads, CaseAnalysis& analysis, std::string& why)
+{
+    analysis = CaseAnalysis();
+    CCaseFolderRead read;
+    if (!read.Open(caseFolder.string(), &why))
+        return false;
+    const CasePaths& paths = read.Paths();
+    std::error_code error;
+    if (!fs::exists(paths.diagnose[kWilsonLeads], error))
+        return true;
+    if (const std::string cut = CutAnalysisFile(paths, kWilsonLeads, leads); !cut.empty()) {
+        why = "the analysis of the case is incomplete (" + cut + "); analyse the case again";
+        return false;
+    }
+    std::vector<int16_t> beat(static_cast<size_t>(CWaveDiagnose::kBeatSamples) * 18);
+    int meanRR_ms = 0;
+    LeadMeasure measures[18];
+    WavePoints points[18];
+    QrsShapes shapes;
+    CWaveDiagnose diagnose(paths);
+    if (diagnose.LoadDiagnosisFile(paths.diagnose[kWilsonLeads], beat.data(), meanRR_ms, measures, analysis.global,
+                                   points, shapes, analysis.conclusion) != 1) {
+        why = "cannot read the diagnosis file " + paths.diagnose[kWilsonLeads];
+        return false;
+    }
+    analysis.leads.resize(12 * static_cast<size_t>(kLeadMeasureInts));
+    for (size_t k = 0; k < 12; ++k)
+        measures[k].ToInts(analysis.leads.data() + k * kLeadMeasureInts);
+    analysis.analysed = true;
+    return true;
+}
+
 int ExportInfo(const fs::path& caseFolder, const std::string& out)
 {
     CASE_INFO record;
@@ -183,7 +231,15 @@ int ExportInfo(const fs::path& caseFolder, const std::string& out)
         std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
         return 1;
     }
-    if (!ExportDataXml(out, record, "", nullptr, nullptr, nullptr)) {
+    // An analysed case's file carries its conclusion and measurements, as
+    // the review's report does.
+    CaseAnalysis analysis;
+    if (std::string why; !ReadCaseAnalysis(caseFolder, LeadCountOf(record), analysis, why)) {
+        std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
+        return 1;
+    }
+    if (!ExportDataXml(out, record, analysis.conclusion, analysis.analysed ? analysis.leads.data() : nullptr,
+                       analysis.analysed ? &analysis.global : nullptr, nullptr)) {
         std::fprintf(stderr, "aecg_case: cannot write %s\n", out.c_str());
         return 1;
     }

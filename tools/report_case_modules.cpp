@@ -39,12 +39,9 @@ int RenderModulePage(const std::string& folder, const std::string& kind, const s
     ModuleCaseSource source;
     source.caseFolder = folder;
     source.leadCount = module->Frank() ? 3 : options.leads;
-    // What the page writes before printing goes in place before the page
-    // holds the folder.
+    // Every file of the page from one state of the folder, or none; the
+    // page writes nothing into the case.
     std::string why;
-    if (drawer->prepare && !drawer->prepare(source, why))
-        std::fprintf(stderr, "report_case: %s\n", why.c_str());
-    // Every file of the page from one state of the folder, or none.
     CCaseFolderRead read;
     if (!read.Open(folder, &why)) {
         std::fprintf(stderr, "report_case: %s\n", why.c_str());

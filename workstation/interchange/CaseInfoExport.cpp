@@ -92,7 +92,7 @@ std::string DateText(const SYSTEMTIME& t)
 }
 
 int CreateFile(const std::string& path, const CASE_INFO& c, const std::string& conclusion,
-               const std::vector<Value>& values)
+               const std::vector<Value>& values, std::string* error)
 {
     CXmlWriter xml;
     xml.Open("CaseInfo");
@@ -133,7 +133,7 @@ int CreateFile(const std::string& path, const CASE_INFO& c, const std::string& c
             xml.Text(v.text);
         xml.Close();
     }
-    return WriteFileAtomically(path, xml.Finish()) ? 1 : 0;
+    return WriteFileAtomically(path, xml.Finish(), error) ? 1 : 0;
 }
 
 // The text of an element holding `text` only, written as the file writes
@@ -157,10 +157,11 @@ std::string ElementText(const std::string& name, const char* unit, bool withUnit
 // its text: each element of the root that holds one gets its new text in
 // place of what it held, the others are added at the root's end, and the
 // rest of the file stays as written.
-int UpdateFile(const std::string& path, const std::string& conclusion, const std::vector<Value>& values)
+int UpdateFile(const std::string& path, const std::string& conclusion, const std::vector<Value>& values,
+               std::string* error)
 {
     std::string bytes;
-    if (ReadWholeFile(path, bytes, nullptr, kMaxInfoXmlBytes) != FileReadResult::Ok)
+    if (ReadWholeFile(path, bytes, error, kMaxInfoXmlBytes) != FileReadResult::Ok)
         return 0;
     // Older files were written in GBK under a GBK declaration.
     const size_t declEnd = bytes.compare(0, 5, "<?xml") == 0 ? bytes.find("?>") : std::string::npos;
@@ -189,8 +190,17 @@ int UpdateFile(const std::string& path, const std::string& conclusion, const std
     };
     {
         CXmlTree doc;
-        if (!ParseXmlUtf8Text(bytes, doc, nullptr, &sink) || rootName != "CaseInfo")
+        std::string why;
+        if (!ParseXmlUtf8Text(bytes, doc, &why, &sink)) {
+            if (error != nullptr)
+                *error = "cannot read " + path + ": " + why;
             return 0;
+        }
+        if (rootName != "CaseInfo") {
+            if (error != nullptr)
+                *error = path + " is no case information file (its root is <" + rootName + ">, not <CaseInfo>)";
+            return 0;
+        }
     }
     struct Edit {
         size_t at;
@@ -240,13 +250,14 @@ int UpdateFile(const std::string& path, const std::string& conclusion, const std
     bytes.replace(0, end == std::string::npos ? 0 : end + 2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     if (end == std::string::npos)
         bytes.insert(38, "\n");
-    return WriteFileAtomically(path, bytes) ? 1 : 0;
+    return WriteFileAtomically(path, bytes, error) ? 1 : 0;
 }
 
 } // namespace
 
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
-                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, bool axisAsPositive)
+                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, bool axisAsPositive,
+                  std::string* error)
 {
     std::vector<Value> values;
     if (leadMeasures && measure)
@@ -256,12 +267,13 @@ int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const s
         values.insert(values.end(), more.begin(), more.end());
     }
     if (PathExists(xmlPath))
-        return UpdateFile(xmlPath, conclusion, values);
-    return CreateFile(xmlPath, caseInfo, conclusion, values);
+        return UpdateFile(xmlPath, conclusion, values, error);
+    return CreateFile(xmlPath, caseInfo, conclusion, values, error);
 }
 
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
-                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv)
+                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, std::string* error)
 {
-    return ExportDataXml(xmlPath, caseInfo, conclusion, leadMeasures, measure, hrv, CSystemSettingStore::SetAxis != 0);
+    return ExportDataXml(xmlPath, caseInfo, conclusion, leadMeasures, measure, hrv, CSystemSettingStore::SetAxis != 0,
+                         error);
 }

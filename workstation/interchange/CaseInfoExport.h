@@ -32,9 +32,12 @@ inline constexpr int kLeadMeasureS = 6;
 // an existing file keeps its fields and gets only the conclusion and the
 // values updated. `axisAsPositive` writes a negative axis plus 360. The file
 // is replaced atomically. Results: 1 when written; 0 when an existing file
-// cannot be read, has another root than "CaseInfo", or the save failed.
+// cannot be read, has another root than "CaseInfo", or the save failed
+// (`error`, when given, then names the file and why).
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
-                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, bool axisAsPositive);
+                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, bool axisAsPositive,
+                  std::string* error = nullptr);
 // The same with `axisAsPositive` from the settings store's SetAxis.
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
-                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv);
+                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv,
+                  std::string* error = nullptr);

@@ -308,14 +308,6 @@ bool RunQuickPrint(const QuickPrintRequest& request, int route, const QuickPrint
         else if (page.copy == 1)
             outcome.skippedSlots.push_back(page.slot);
     }
-    // What a module's page writes before printing goes in place first: the
-    // print then holds the folder and only reads.
-    if (qcase.modules.prepare) {
-        std::set<int> prepared;
-        for (const QuickPrintPage& page : drawn)
-            if (moduleSlot(page.slot) && prepared.insert(page.slot).second)
-                qcase.modules.prepare(page.slot, QuickPrintContext(qcase), CaseLeads(qcase));
-    }
     // Every page from one state of the case folder, or none.
     CCaseFolderRead held;
     if (!held.Open(qcase.caseFolder, &error))

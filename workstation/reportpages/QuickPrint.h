@@ -82,10 +82,8 @@ bool ReadHrvDiagnosisText(const std::string& path, std::string& text);
 // drawn here are never asked for.
 struct QuickPrintModulePages {
     std::function<bool(int slot)> draws;
+    // Draws the page of `slot`, reading the case and writing nothing into it.
     std::function<bool(CReportDC& dc, const ReportRect& page, int slot, const PrintContext& context, int leads)> draw;
-    // Makes the case files the page of `slot` writes before printing, before
-    // the print holds the case folder; may be empty.
-    std::function<void(int slot, const PrintContext& context, int leads)> prepare;
 };
 
 struct QuickPrintCase {

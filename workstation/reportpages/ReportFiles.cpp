@@ -12,6 +12,7 @@
 #include "workstation/interchange/CaseInfoExport.h"
 #include "workstation/reportpages/ReviewReport.h"
 
+#include <algorithm>
 #include <filesystem>
 
 const char* ReportFileExtension(int picType)
@@ -80,6 +81,29 @@ ReportNotMadeTexts MakeReportNotMadeTexts(const std::string& why, bool sentPdf)
     return {notMade + ": " + why, heading + "\n" + why};
 }
 
+std::string CaseRefusalReason(CaseSaveOutcome outcome)
+{
+    const char* key = nullptr;
+    switch (outcome) {
+    case CaseSaveOutcome::Reanalysed:
+        key = "IDS_TXT_WHY_REANALYSED";
+        break;
+    case CaseSaveOutcome::Replaced:
+        key = "IDS_TXT_WHY_REPLACED";
+        break;
+    case CaseSaveOutcome::Removed:
+        key = "IDS_TXT_WHY_REMOVED";
+        break;
+    case CaseSaveOutcome::Rewritten:
+        key = "IDS_TXT_WHY_REWRITTEN";
+        break;
+    case CaseSaveOutcome::Saved:
+    case CaseSaveOutcome::Failed:
+        return {};
+    }
+    return g_language.GetString(key);
+}
+
 std::string ReportNamePart(const CASE_INFO& info, int fileSaveName)
 {
     return fileSaveName == 0 ? info.CaseID : fileSaveName == 1 ? info.CaseHistoryID : std::string();
@@ -103,6 +127,20 @@ std::string UniqueReportStamp(const std::string& folder, const std::string& stam
     }
 }
 
+CaseXmlMeasures MakeCaseXmlMeasures(const LeadMeasure* leads, const GlobalMeasure& global)
+{
+    CaseXmlMeasures measures;
+    measures.global = global;
+    measures.leads.resize(12 * kLeadMeasureInts);
+    for (size_t k = 0; k < 12; ++k) {
+        int32_t ints[kLeadMeasureInts];
+        leads[k].ToInts(ints);
+        std::copy(ints, ints + kLeadMeasureInts,
+                  measures.leads.begin() + static_cast<std::ptrdiff_t>(k) * kLeadMeasureInts);
+    }
+    return measures;
+}
+
 ReportCompanions WriteReportCompanions(const ReportCompanionRequest& r)
 {
     ReportCompanions out;
@@ -111,10 +149,19 @@ ReportCompanions WriteReportCompanions(const ReportCompanionRequest& r)
     CASE_INFO exported = r.info;
     if (exported.HospitalName.empty())
         exported.HospitalName = r.hospitalName;
-    if (!r.caseXml.empty() &&
-        (r.caseXmlCurrent || ExportDataXml(r.caseXml, exported, r.conclusion, nullptr, nullptr, r.hrv) == 1) &&
-        CopyFileAtomically(r.caseXml, infoPath, false))
-        out.infoXml = infoPath;
+    if (!r.caseXml.empty()) {
+        const int* leads = r.measures != nullptr ? r.measures->leads.data() : nullptr;
+        const GlobalMeasure* global = r.measures != nullptr ? &r.measures->global : nullptr;
+        std::string why;
+        if (!r.caseXmlCurrent && ExportDataXml(r.caseXml, exported, r.conclusion, leads, global, r.hrv, &why) != 1)
+            out.infoRefused = "the case XML is not brought up to date: " + why;
+        else if (!CopyFileAtomically(r.caseXml, infoPath, false, &why))
+            out.infoRefused = why;
+        else
+            out.infoXml = infoPath;
+        if (!out.infoRefused.empty())
+            WriteLog("Report: no measurement XML " + infoPath + ": " + out.infoRefused);
+    }
     if (r.writeAecg && !r.caseFolder.empty()) {
         const std::string data = ReviewFileName(r.folder, r.stamp, r.namePart, r.xmlId, "_data.xml");
         const int system = r.aecgLeadSystem == kAecgFrankLeads ? kFrankLeads : kWilsonLeads;
@@ -141,7 +188,8 @@ std::string CaseXmlOf(const CCaseReadState& state, const std::string& caseId)
 }
 
 CaseSaveOutcome UpdateCaseXml(CCaseReadState& state, const CASE_INFO& info, const std::string& hospitalName,
-                              const std::string& conclusion, const HrvValues* hrv, std::string& xml, std::string* error)
+                              const std::string& conclusion, const HrvValues* hrv, std::string& xml, std::string* error,
+                              const CaseXmlMeasures* measures)
 {
     xml = CaseXmlOf(state, info.CaseID);
     if (xml.empty())
@@ -154,9 +202,12 @@ CaseSaveOutcome UpdateCaseXml(CCaseReadState& state, const CASE_INFO& info, cons
         state,
         [&](const CasePaths& staged, std::string& why) {
             const std::string path = CaseFolderOf(staged) + "/" + name;
-            if (ExportDataXml(path, exported, conclusion, nullptr, nullptr, hrv) == 1)
+            const int* leads = measures != nullptr ? measures->leads.data() : nullptr;
+            const GlobalMeasure* global = measures != nullptr ? &measures->global : nullptr;
+            std::string cause;
+            if (ExportDataXml(path, exported, conclusion, leads, global, hrv, &cause) == 1)
                 return true;
-            why = "cannot bring " + path + " up to date";
+            why = "cannot bring " + path + " up to date: " + cause;
             return false;
         },
         error);

@@ -12,6 +12,7 @@
 // 3. The companions are written only beside a report that exists; each
 //    one that fails is left out, never half written.
 
+#include "workstation/analysis/MeasureRecords.h"
 #include "workstation/casestore/CaseInfo.h"
 #include "workstation/casestore/CaseReadState.h"
 
@@ -56,6 +57,11 @@ struct ReportNotMadeTexts {
 // a Send's is; otherwise by those of the status line.
 ReportNotMadeTexts MakeReportNotMadeTexts(const std::string& why, bool sentPdf = false);
 
+// Why a report or a save was refused because the case changed since the
+// window read it (CaseSaveRefusalKey's change), in the user's words,
+// without the words of a window's close; empty for Saved and Failed.
+std::string CaseRefusalReason(CaseSaveOutcome outcome);
+
 // The naming rule's part (FileSaveName): 0 the case ID, 1 the history
 // number, any other value none.
 std::string ReportNamePart(const CASE_INFO& info, int fileSaveName);
@@ -64,6 +70,16 @@ std::string ReportNamePart(const CASE_INFO& info, int fileSaveName);
 // yet (rule 2); `stamp` itself when none of them exists.
 std::string UniqueReportStamp(const std::string& folder, const std::string& stamp, const std::string& namePart,
                               const std::string& xmlId, const std::vector<std::string>& tails);
+
+// The 12-lead measurements the case XML carries beside a review's report:
+// the per-lead table of the leads I ... V6 as the export reads it (40
+// integers a lead) and the global measurements.
+struct CaseXmlMeasures {
+    std::vector<int> leads;
+    GlobalMeasure global;
+};
+// From the first 12 of `leads` (I, II, III, aVR, aVL, aVF, V1 ... V6).
+CaseXmlMeasures MakeCaseXmlMeasures(const LeadMeasure* leads, const GlobalMeasure& global);
 
 struct ReportCompanionRequest {
     std::string folder;
@@ -78,6 +94,8 @@ struct ReportCompanionRequest {
     std::string hospitalName;
     std::string conclusion;
     const HrvValues* hrv = nullptr; // HRV values for the case XML, or none
+    // The measurements for the case XML, or none (a module's report).
+    const CaseXmlMeasures* measures = nullptr;
     bool writeAecg = false;
     // The case whose analysis copy of aecgLeadSystem the aECG file takes,
     // read while its folder is held; empty: no aECG file.
@@ -89,6 +107,9 @@ struct ReportCompanionRequest {
 
 struct ReportCompanions {
     std::string infoXml; // written, or empty
+    // Why the measurement XML of a report with a case XML was not written;
+    // empty when it was.
+    std::string infoRefused;
     std::string dataXml; // written, or empty
     // Why the aECG file asked for was not written; empty when it was.
     std::string dataRefused;
@@ -105,11 +126,12 @@ ReportCompanions WriteReportCompanions(const ReportCompanionRequest& request);
 // only while the case holds that state. Results: Saved with `xml` the
 // state's own copy of it, ready to be copied beside the report (empty for a
 // case ID that is no plain file name); Failed when it could not be written
-// (`xml` empty, error says why); any other outcome names the change that
-// refused it, nothing written.
+// (`xml` empty, error says which file and why); any other outcome names
+// the change that refused it, nothing written. `measures`: the
+// measurements it carries, or none.
 CaseSaveOutcome UpdateCaseXml(CCaseReadState& state, const CASE_INFO& info, const std::string& hospitalName,
                               const std::string& conclusion, const HrvValues* hrv, std::string& xml,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, const CaseXmlMeasures* measures = nullptr);
 // The path of the case XML in the copy of the state (empty for a case ID
 // that is no plain file name, or no state open), for reading.
 std::string CaseXmlOf(const CCaseReadState& state, const std::string& caseId);

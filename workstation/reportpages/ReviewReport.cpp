@@ -247,16 +247,23 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     }
     outcome.report = path;
 
+    // The measurement XML carries the measurements the page shows, of the
+    // state read.
+    const CaseXmlMeasures measures = MakeCaseXmlMeasures(report.data.measures, report.data.global);
     std::string infoSource = caseXml;
     if (state != nullptr && !readXml.empty()) {
         std::string why;
         outcome.caseSave = UpdateCaseXml(*state, info, report.options.context.hospitalName, report.data.conclusion,
-                                         nullptr, infoSource, &why);
+                                         nullptr, infoSource, &why, &measures);
         if (outcome.caseSave != CaseSaveOutcome::Saved && outcome.caseSave != CaseSaveOutcome::Failed) {
             RemoveReportFile(path);
             outcome.report.clear();
             error = why;
             return false;
+        }
+        if (outcome.caseSave == CaseSaveOutcome::Failed) {
+            outcome.infoRefused = CCaseReadStateDoor::AsCaseFolder(*state, why);
+            WriteLog("Report: no measurement XML beside " + path + ": " + outcome.infoRefused);
         }
     }
 
@@ -270,6 +277,7 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     companions.info = info;
     companions.hospitalName = report.options.context.hospitalName;
     companions.conclusion = report.data.conclusion;
+    companions.measures = &measures;
     companions.writeAecg = settings.writeAecg;
     companions.caseFolder = state != nullptr ? CCaseReadStateDoor::Folder(*state) : settings.caseFolder;
     companions.aecgLeadSystem = kAecgWilsonLeads;
@@ -277,6 +285,9 @@ bool WriteReviewReportFile(const ReviewReport& report, const ReviewFileSettings&
     companions.byteOffset = settings.byteOffset;
     const ReportCompanions beside = WriteReportCompanions(companions);
     outcome.infoXml = beside.infoXml;
+    if (outcome.infoRefused.empty())
+        outcome.infoRefused =
+            state != nullptr ? CCaseReadStateDoor::AsCaseFolder(*state, beside.infoRefused) : beside.infoRefused;
     outcome.dataXml = beside.dataXml;
     outcome.dataRefused =
         state != nullptr ? CCaseReadStateDoor::AsCaseFolder(*state, beside.dataRefused) : beside.dataRefused;

@@ -97,8 +97,10 @@ struct ReviewFileSettings {
 };
 
 struct ReviewFileOutcome {
-    std::string report;      // the report file, when written
-    std::string infoXml;     // the measurement XML, when written
+    std::string report;  // the report file, when written
+    std::string infoXml; // the measurement XML, when written
+    // Why the measurement XML of a case with a case XML was not written.
+    std::string infoRefused;
     std::string dataXml;     // the aECG XML, when written
     std::string dataRefused; // why the aECG XML asked for was not written
     // Saved, or why no report was made on a case changed since its state

@@ -33,7 +33,7 @@ void RegisterHfecgEntry(CModuleRegistry& registry)
         CCaseFolderRead held;
         if (!held.Open(source.caseFolder, source.error))
             return false;
-        const HfcgPageData stored = LoadHfcgPage(held.Paths(), source.leadCount);
+        const HfcgPageData stored = ComputeHfcgPage(held.Paths(), source.leadCount);
         if (!stored.ok) {
             if (source.error != nullptr)
                 *source.error = stored.why;
@@ -51,10 +51,6 @@ void RegisterHfecgEntry(CModuleRegistry& registry)
         CPrint<CReportDC> renderer(source.context);
         renderer.DrawHfcgPage(&dc, index + 1, data, rect, 1, 0);
         return true;
-    };
-    // A result made or mended before the page holds the folder: the page only reads.
-    page.prepare = [](const ModuleCaseSource& source, std::string& error) {
-        return PrepareHfeResult(source.leadCount, source.caseFolder, &error) == 1;
     };
     registry.SetPageDrawer("hfcg", page);
 

@@ -100,18 +100,6 @@ QuickPrintModulePages ModuleQuickPrintPages(std::shared_ptr<const CModuleRegistr
 
     QuickPrintModulePages pages;
     pages.draws = [slots](int slot) { return slots->count(slot) != 0; };
-    pages.prepare = [slots](int slot, const PrintContext& context, int leads) {
-        const auto found = slots->find(slot);
-        if (found == slots->end() || !found->second.drawer->prepare)
-            return;
-        ModuleCaseSource source;
-        source.caseFolder = context.caseFolder;
-        source.leadCount = found->second.module->Frank() ? 3 : leads;
-        source.context = context;
-        std::string why;
-        if (!found->second.drawer->prepare(source, why))
-            WriteLog("Quick print: " + why);
-    };
     pages.draw = [registry, slots](CReportDC& dc, const ReportRect& page, int slot, const PrintContext& context,
                                    int leads) {
         const auto found = slots->find(slot);

@@ -1,5 +1,6 @@
 // The SAECG module's entry: its report page from the case folder (the
-// module's own calculation on its saved selection, band, gain and marks;
+// module's own calculation on its saved selection, band, gain and marks,
+// or on the default selection computed in memory where the case has none;
 // report_case saecg) and its results (module_case saecg).
 #include "workstation/modules/catalog/ModuleCatalog.h"
 
@@ -19,10 +20,6 @@ void RegisterSaecgEntry(CModuleRegistry& registry)
         const SaecgPageData data = ComputeSaecgPage(held.Paths(), false);
         DrawSaecgPage(dc, page, data, source.context);
         return true;
-    };
-    // vlp.kdx only where none exists (a page never shortens the module's layout).
-    drawer.prepare = [](const ModuleCaseSource& source, std::string& error) {
-        return PrepareSaecgPage(source.caseFolder, &error);
     };
     registry.SetPageDrawer("saecg", drawer);
     registry.SetResults(kModuleSaecg, [](const CasePaths& paths, int, ModuleResults& results, std::string& error) {

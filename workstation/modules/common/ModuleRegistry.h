@@ -165,15 +165,11 @@ struct ModuleCaseSource {
 
 // A report page drawn from the case folder's files: how many pages the
 // report has (none: one) and page `index` (from 0) on `page` (1/600 inch).
+// A page reads the case and writes nothing into it: what the module would
+// make first (a missing result, a default selection) it computes in memory.
 struct ModulePageDrawer {
     std::function<int(const ModuleCaseSource&)> pages;
     std::function<bool(CReportDC& dc, const ReportRect& page, const ModuleCaseSource&, int index)> draw;
-    // The case files the page makes where they are missing, put in place
-    // through a stage of the case folder before the page holds it (pages
-    // and draw only read). None: the page makes nothing. Results: false
-    // (error says why) when they could not be made; the page then draws
-    // from what it computes itself.
-    std::function<bool(const ModuleCaseSource&, std::string& error)> prepare {};
 };
 
 // The results of a module as "name=value" pairs, units in the names

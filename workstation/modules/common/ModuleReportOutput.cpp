@@ -393,6 +393,8 @@ bool WriteModuleReportFile(const ModuleReportJob& job, const ModuleFileSettings&
             error = why;
             return false;
         }
+        if (outcome.caseSave == CaseSaveOutcome::Failed)
+            outcome.infoRefused = CCaseReadStateDoor::AsCaseFolder(*state, why);
     }
 
     ReportCompanionRequest companions;
@@ -413,6 +415,8 @@ bool WriteModuleReportFile(const ModuleReportJob& job, const ModuleFileSettings&
     companions.byteOffset = job.aecgByteOffset;
     const ReportCompanions written = WriteReportCompanions(companions);
     outcome.infoXml = written.infoXml;
+    if (outcome.infoRefused.empty() && state != nullptr)
+        outcome.infoRefused = CCaseReadStateDoor::AsCaseFolder(*state, written.infoRefused);
     outcome.dataXml = written.dataXml;
     outcome.dataRefused =
         state != nullptr ? CCaseReadStateDoor::AsCaseFolder(*state, written.dataRefused) : written.dataRefused;

@@ -174,6 +174,7 @@ struct ModuleFileOutcome {
     CaseSaveOutcome caseSave = CaseSaveOutcome::Saved;
     std::vector<std::string> reports; // report files written (a page each for several pictures)
     std::string infoXml;
+    std::string infoRefused; // why the case XML or _info.xml was not written
     std::string dataXml;
     std::string dataRefused; // why the aECG file asked for was not written
     bool programStarted = false;

@@ -1,12 +1,7 @@
 #include "workstation/modules/latepotential/SaecgCaseResults.h"
 
-#include "platform/AtomicFile.h"
-#include "workstation/casestore/StagedCaseFolder.h"
 #include "workstation/core/NumberUtils.h"
 #include "workstation/modules/latepotential/VlpResultFile.h"
-
-#include <cerrno>
-#include <cstring>
 
 SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault)
 {
@@ -20,30 +15,6 @@ SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault)
     analysis.LoadDiagnosis();
     analysis.RunAnalysis();
     return analysis.PageData();
-}
-
-bool PrepareSaecgPage(const std::string& caseFolder, std::string* error)
-{
-    {
-        CCaseFolderRead held;
-        if (!held.Open(caseFolder, error))
-            return false;
-        std::string data;
-        if (ReadWholeFile(held.Paths().vlp, data) != FileReadResult::Missing)
-            return true;
-    }
-    return WriteCaseFileSet(
-        caseFolder,
-        [&caseFolder](const CasePaths& staged, std::string& why) {
-            const bool wrote = LoadVlpPageSelection(staged, true).wroteDefault;
-            const int cause = errno;
-            std::string data;
-            if (wrote || ReadWholeFile(staged.vlp, data) != FileReadResult::Missing)
-                return true;
-            why = "cannot write the beat selection of " + caseFolder + ": " + std::strerror(cause);
-            return false;
-        },
-        error);
 }
 
 CaseResultPairs SaecgCaseResults(const CasePaths& paths)

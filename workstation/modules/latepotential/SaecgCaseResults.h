@@ -15,18 +15,11 @@ using CaseResultPairs = std::vector<std::pair<std::string, std::string>>;
 // The quick print's SAECG page: the module's saved selection, band, gain
 // and marks when vlp.kdx holds the module's layout, else the page's
 // selection (VlpResultFile.h, written only with writeDefault where no file
-// exists); then the module's own calculation, so that page and module
-// show the same values. The conclusion comes from vlp.diag.
+// exists; a print keeps it in memory); then the module's own calculation,
+// so that page and module show the same values. The conclusion comes from vlp.diag.
 // Results: the page's data; flat curves and zero measures for a case
 // without Frank beats.
 SaecgPageData ComputeSaecgPage(const CasePaths& paths, bool writeDefault);
-
-// What the SAECG page writes before printing: the page's default selection
-// where the case of `caseFolder` has no vlp.kdx, put in place through a
-// stage of the folder (the page itself then reads only). This thread must
-// hold no read of the folder. Results: true when the case has a vlp.kdx;
-// false (error says why) when none could be written.
-bool PrepareSaecgPage(const std::string& caseFolder, std::string* error = nullptr);
 
 // The SAECG results of the analysed Frank leads of the case whose files `paths` names
 // (vcg.kdx, vrs.kdx, tmpvrs.kdx), computed as the quick print does but

@@ -158,8 +158,9 @@ public:
     std::string m_strEcgPath;
     std::string m_strResultPath;
 
-private:
-    // What a result file's bytes still give for a case of `beats` beats.
+    // What a result file's bytes still give for a case of `beats` beats:
+    // what RecoverResult writes (none: the empty result Calculate writes),
+    // for a reader that writes nothing.
     struct Salvage {
         HfeCounters counters;
         std::vector<int32_t> counts;
@@ -170,6 +171,8 @@ private:
         bool textKept = false;
     };
     Salvage SalvageResult(const std::string& data, int beats) const;
+
+private:
     // RecoverResult and RefreshForBeats; keepCopyAlways: copy even when the
     // rewrite keeps everything.
     int RewriteForSummary(bool keepCopyAlways, std::string* error);

@@ -258,3 +258,48 @@ CaseResultPairs HfecgCaseResults(const CasePaths& paths, int leads)
             {"marked_beats", IntToText(marked)},
             {"conclusion_bytes", IntToText(static_cast<int>(text.size()))}};
 }
+
+HfcgPageData ComputeHfcgPage(const CasePaths& paths, int leads)
+{
+    CCalcHFE calc(leads, {}, paths);
+    if (calc.IsResultValid() == 1)
+        return LoadHfcgPage(paths, leads);
+    HfcgPageData page;
+    if (leads <= 0 || leads > 18) {
+        page.why = "no HFECG result for " + std::to_string(leads) + " leads";
+        return page;
+    }
+    CaseSummary summary;
+    const std::string& summaryPath = paths.summary[kWilsonLeads];
+    if (ReadCaseSummary(summaryPath, summary)) {
+        if (std::string damaged = DamagedSummaryCount(summaryPath, summary, paths.beats[kWilsonLeads]);
+            !damaged.empty()) {
+            page.why = std::move(damaged);
+            return page;
+        }
+    } else {
+        CCalcCom com(leads, CasePaths {});
+        com.Calc(paths.beats[kWilsonLeads], paths.filtered[kWilsonLeads], "Wilson");
+        summary = com.Summary();
+    }
+    if (summary.m_nBeats < 0) {
+        page.why = "the case summary " + summaryPath + " counts no beats";
+        return page;
+    }
+    std::string data;
+    if (ReadWholeFile(paths.hfe, data, &page.why, size_t {1} << 30) == FileReadResult::Error)
+        return page;
+    page.why.clear();
+    const CCalcHFE::Salvage result = calc.SalvageResult(data, summary.m_nBeats);
+    page.beats = summary.m_nBeats;
+    page.beatIndex = std::clamp(result.counters.m_nCurrentBeat, 0, std::max(page.beats - 1, 0));
+    page.gainStep = result.counters.m_nGainIndex;
+    page.counts = result.counts;
+    page.conclusion = result.text;
+    if (page.beats > 0) {
+        const auto row = result.marks.begin() + static_cast<std::ptrdiff_t>(page.beatIndex) * leads;
+        page.flags.assign(row, row + leads);
+    }
+    page.ok = true;
+    return page;
+}

@@ -2,7 +2,7 @@
 // marks, their counts, the review position (current beat, gain) and the
 // conclusion, loaded from hfe.kdx once and written back once, whole. The
 // module's document and views are thin over it; the report pages read
-// their data through LoadHfcgPage.
+// their data through ComputeHfcgPage.
 //
 // Rules:
 // 1. Load restores everything the file keeps, current beat and gain
@@ -124,13 +124,18 @@ struct HfcgPageData {
     std::string why; // without ok: which file could not be read and why
 };
 
-// Reads hfe.kdx as stored (PrepareHfeResult makes or mends it before the
-// print holds the folder) and checks it against the case summary's beat
+// Reads hfe.kdx as stored and checks it against the case summary's beat
 // count; writes nothing.
 // Results: the page's data; ok false (why says which file and why) when the
 // result or the case summary cannot be read or the result's table does not
 // match the summary's beats.
 HfcgPageData LoadHfcgPage(const CasePaths& paths, int leads);
+// The page's data as the module would show the case, computed in memory:
+// a whole hfe.kdx as LoadHfcgPage reads it; a missing one as the empty
+// result the module makes, a stale one as its recovery rewrites it, and a
+// missing or short case summary as the module rebuilds it. A print writes
+// nothing into the case. Results as LoadHfcgPage.
+HfcgPageData ComputeHfcgPage(const CasePaths& paths, int leads);
 
 // The first frame of a lead's window of `window` frames around its beat at
 // frame `position`: half the window before it, never before the recording.

@@ -3,8 +3,10 @@
 // case folder's PDF with its counter and a hand-on that cannot send, and
 // the paper route onto the private print queue.
 
+#include "aecg/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/DiagnosisFile.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/report/PictureFile.h"
 #include "workstation/report/tests/CupsTestQueue.h"
@@ -214,6 +216,52 @@ TEST(ReviewReportFiles, UnopenablePdfStopsWithoutFileOrXml)
         EXPECT_TRUE(outcome.infoXml.empty());
     }
     EXPECT_FALSE(fs::exists(caseFolder + "/0000042.xml"));
+}
+
+// A case XML that could not be brought up to date (damaged, or no longer
+// a file) left the report without its measurement XML and without a word;
+// the case's own save said only "cannot bring ... up to date". The report
+// stands, and the outcome keeps which file and the reader's reason.
+TEST(ReviewReportFiles, AMeasurementXmlNotWrittenKeepsWhichFileAndWhy)
+{
+    TempFolder folder("reviewinforeason");
+    const std::string caseFolder = folder.File("0000042");
+    const std::string caseXml = caseFolder + "/0000042.xml";
+    const std::string damaged = "<CaseInfo><Name>Review Patient</CaseInfo>\n";
+    CXmlTree tree;
+    std::string parserSays;
+    ASSERT_FALSE(ParseXmlUtf8Text(damaged, tree, &parserSays));
+    ASSERT_FALSE(parserSays.empty());
+    const struct Road {
+        const char* name;
+        bool onState; // the review's road: the case XML brought up to date on the state read
+    } roads[] = {{"on the state read", true}, {"on the case folder", false}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        fs::remove_all(caseFolder);
+        WriteTwelveLeadCase(caseFolder);
+        ASSERT_TRUE(WriteFileAtomically(caseXml, damaged));
+        CCaseReadState state;
+        std::string error;
+        if (road.onState)
+            ASSERT_TRUE(state.Open(caseFolder, &error)) << error;
+        const ReviewReport report = LoadCase(caseFolder, "0000042");
+        ReviewFileSettings settings;
+        settings.saveFolder = folder.File("reports");
+        settings.picType = 3;
+        settings.caseState = road.onState ? &state : nullptr;
+        ReviewFileOutcome outcome;
+        ASSERT_TRUE(WriteReviewReportFile(report, settings, road.onState ? std::string() : caseXml, outcome, error))
+            << error;
+        EXPECT_TRUE(fs::exists(outcome.report));
+        EXPECT_TRUE(outcome.infoXml.empty());
+        EXPECT_NE(outcome.infoRefused.find(caseXml), std::string::npos) << outcome.infoRefused;
+        EXPECT_NE(outcome.infoRefused.find(parserSays), std::string::npos) << outcome.infoRefused;
+        std::string kept;
+        ASSERT_EQ(ReadWholeFile(caseXml, kept), FileReadResult::Ok);
+        EXPECT_EQ(kept, damaged);
+        fs::remove_all(settings.saveFolder);
+    }
 }
 
 TEST(ReviewReportSend, CounterAndAHandOnThatCannotSend)

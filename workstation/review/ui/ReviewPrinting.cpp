@@ -44,21 +44,38 @@ std::string LanguageText(const std::string& key)
     return g_language.GetString(key);
 }
 
-// A box over the pane that tells a report not made and why.
+// A report not made says so and why in the status bar, where the "made"
+// of an earlier report must not stay, and in one box over the pane.
 void ShowNotMade(CChanView& pane, const std::string& why, bool sentPdf = false)
 {
-    wxMessageBox(wxString::FromUTF8(MakeReportNotMadeTexts(why, sentPdf).box), "Corvella", wxOK | wxICON_ERROR, &pane);
+    const ReportNotMadeTexts texts = MakeReportNotMadeTexts(why, sentPdf);
+    PostStatusText(texts.status);
+    wxMessageBox(wxString::FromUTF8(texts.box), "Corvella", wxOK | wxICON_ERROR, &pane);
 }
 
-// A report refused because the case changed since the review read it, in
-// the words every window's refusal uses. Results: whether it was one.
-bool ShowRefusal(CChanView& pane, CaseSaveOutcome outcome)
+// Why a report is not made: a change of the case since the review read it
+// in the user's words, else `error`.
+std::string NotMadeReason(CaseSaveOutcome outcome, const std::string& error)
 {
-    const char* key = CaseSaveRefusalKey(outcome);
-    if (*key == '\0')
-        return false;
-    wxMessageBox(ReviewText(key), "Corvella", wxOK | wxICON_WARNING, &pane);
-    return true;
+    const std::string reason = CaseRefusalReason(outcome);
+    return reason.empty() ? error : reason;
+}
+
+// The same for a change the review's own files tell.
+std::string ChangeReason(CaseFolderChange change)
+{
+    switch (change) {
+    case CaseFolderChange::Restored:
+        return LanguageText("IDS_TXT_WHY_RESTORED");
+    case CaseFolderChange::Downloaded:
+        return LanguageText("IDS_TXT_WHY_DOWNLOADED");
+    case CaseFolderChange::Removed:
+        return LanguageText("IDS_TXT_WHY_REMOVED");
+    case CaseFolderChange::None:
+    case CaseFolderChange::Analysed:
+        break;
+    }
+    return LanguageText("IDS_TXT_WHY_REANALYSED");
 }
 
 // The report file of the report folder, when the settings ask for it; one
@@ -83,12 +100,18 @@ void WriteReportFile(const ReviewReport& report, CCaseReadState& state, CChanVie
     if (made) {
         WriteLog("review: report file " + outcome.report);
         progress.End(TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string());
+        // The hospital system finds the report by the XML beside it.
+        if (!outcome.infoRefused.empty())
+            wxMessageBox(TextOr("IDS_TXT_INFOXML_NOTMADE", "The report was made, but the measurement XML beside it "
+                                                           "was not:") +
+                             "\n" + wxString::FromUTF8(outcome.infoRefused),
+                         "Corvella", wxOK | wxICON_WARNING, &pane);
         return;
     }
     WriteLog("review: no report file: " + error);
-    progress.End(MakeReportNotMadeTexts(error).status);
-    if (!ShowRefusal(pane, outcome.caseSave))
-        ShowNotMade(pane, error);
+    const std::string why = NotMadeReason(outcome.caseSave, error);
+    progress.End(MakeReportNotMadeTexts(why).status);
+    ShowNotMade(pane, why);
 }
 
 // The printer of the report: the one of Printers.ini (empty: the default
@@ -120,9 +143,7 @@ void PrintTemplate(const ReviewOutputContext& context, CChanView& pane, const Re
     std::string error;
     if (!PrintReviewTemplate(job, printer, printJob, error)) {
         WriteLog("review: printing failed: " + error);
-        wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be printed.") + "\n" +
-                         wxString::FromUTF8(error),
-                     "Corvella", wxOK | wxICON_ERROR, &pane);
+        ShowNotMade(pane, error);
     } else if (Store::PrintPic != 0) {
         WriteReportFile(report, state, pane, &job);
     }
@@ -157,9 +178,7 @@ void Print(const ReviewOutputContext& context, CChanView& pane, const ReviewRepo
     const std::string title = report.data.patient.CaseID + " " + report.data.patient.CaseName;
     if (!PrintReviewReport(report, printer, title, job, error)) {
         WriteLog("review: printing failed: " + error);
-        wxMessageBox(TextOr("IDS_TXT_PRINTERROR", "The report could not be printed.") + "\n" +
-                         wxString::FromUTF8(error),
-                     "Corvella", wxOK | wxICON_ERROR, &pane);
+        ShowNotMade(pane, error);
     } else if (Store::PrintPic != 0) {
         WriteReportFile(report, state, pane);
     }
@@ -184,13 +203,14 @@ void Send(const ReviewOutputContext& context, CChanView& pane, const ReviewRepor
     progress.Made(made);
     if (!made) {
         WriteLog("review: the PDF report was not made: " + error);
-        progress.End(MakeReportNotMadeTexts(error).status);
-        if (!ShowRefusal(pane, outcome.caseSave))
-            ShowNotMade(pane, error, true);
+        const std::string why = NotMadeReason(outcome.caseSave, error);
+        progress.End(MakeReportNotMadeTexts(why).status);
+        ShowNotMade(pane, why, true);
         return;
     }
     // Made and sent, but its count could not go into the case.
-    ShowRefusal(pane, outcome.caseSave);
+    if (const char* key = CaseSaveRefusalKey(outcome.caseSave); *key != '\0')
+        wxMessageBox(ReviewText(key), "Corvella", wxOK | wxICON_WARNING, &pane);
     wxString status = TextOr("IDS_TXT_PRINTSUCCEED", "The report was made.");
     if (single) {
         ListReport(context.reportFiles, context.reportKinds, std::filesystem::path(outcome.pdf).filename().string(),
@@ -325,8 +345,8 @@ namespace {
 // case folder (casestore/CaseReadState.h) made while the files the review
 // opened are still the case's. Results: null, with the box that says why,
 // when the case was analysed again, replaced or removed since the review
-// opened it, or cannot be read.
-std::shared_ptr<CCaseReadState> ReadReviewedState(CChanView& pane)
+// opened it, or cannot be read (`sentPdf`: in the words of Send's PDF).
+std::shared_ptr<CCaseReadState> ReadReviewedState(CChanView& pane, bool sentPdf)
 {
     const std::string caseFolder = CurrentCaseFolder();
     const std::shared_ptr<const CCaseFileSet> opened = pane.GetModel().WaveFiles();
@@ -335,7 +355,7 @@ std::shared_ptr<CCaseReadState> ReadReviewedState(CChanView& pane)
             opened != nullptr ? ChangeSinceOpened(*opened, caseFolder) : CaseFolderChange::Removed;
         WriteLog("review: the files of the case " + caseFolder +
                  " were replaced since the review opened; no report is made of them");
-        wxMessageBox(ReviewText(ReplacedCaseTextKey(change, true)), "Corvella", wxOK | wxICON_WARNING, &pane);
+        ShowNotMade(pane, ChangeReason(change), sentPdf);
         return nullptr;
     };
     if (opened != nullptr && !opened->Current())
@@ -344,7 +364,7 @@ std::shared_ptr<CCaseReadState> ReadReviewedState(CChanView& pane)
     std::string why;
     if (!state->Open(caseFolder, &why)) {
         WriteLog("review: the report cannot be drawn: " + why);
-        ShowNotMade(pane, why);
+        ShowNotMade(pane, why, sentPdf);
         return nullptr;
     }
     // Still the review's files once the copy is made: the copy is of them.
@@ -357,7 +377,7 @@ std::shared_ptr<CCaseReadState> ReadReviewedState(CChanView& pane)
 
 void RunReviewOutput(const ReviewOutputContext& context, CChanView& pane, ReviewOutput what)
 {
-    const std::shared_ptr<CCaseReadState> state = ReadReviewedState(pane);
+    const std::shared_ptr<CCaseReadState> state = ReadReviewedState(pane, what == ReviewOutput::Send);
     if (state == nullptr)
         return;
     const std::string read = CCaseReadStateDoor::Folder(*state);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -169,63 +170,110 @@ std::map<std::string, std::tuple<uintmax_t, uintmax_t, long long>> FolderState(c
 
 } // namespace
 
-// The SAECG and HFECG pages wrote the files they make before printing
-// (vlp.kdx, hfe.kdx) into the case folder while they held it for reading,
-// beside the store's stage. Every page reads only; what a page makes goes
-// in place through a stage before the page holds the folder, and waits for
-// the folder's readers like any writer.
-TEST_F(ModuleCaseHold, ModulePagesOnlyReadAndWhatTheyMakeIsPutInPlaceFirst)
+// report_case saecg and hfcg on an analysed Frank case whose vlp.kdx and
+// hfe.kdx were removed wrote both files back into the case, and quick
+// print did the same: a print changed the case it was asked only to show
+// (once by holding the folder, later through a stage before the page).
+// Every module page, through every road that prints it, reads the case and
+// writes nothing into it, whatever the module's own files are; what the
+// module would make first (the default beat selection, the empty or
+// recovered HFECG result) is computed for the page and stays in memory.
+TEST_F(ModuleCaseHold, PrintingAModulePageReadsAndWritesNothingIntoTheCase)
 {
-    for (const char* made : {"vlp.kdx", "hfe.kdx"})
-        fs::remove(caseFolder + "/" + made);
-    CModuleRegistry registry;
-    RegisterModuleEntries(registry);
+    fs::remove_all(caseFolder);
+    caseFolder = MakeAnalysedCase(folder, "0000001", 12, true);
+    ASSERT_FALSE(caseFolder.empty());
+    const std::string pristine = folder.Path() + "/pristine";
+    fs::copy(caseFolder, pristine);
+    auto registry = std::make_shared<CModuleRegistry>();
+    RegisterModuleEntries(*registry);
     PrintContext context = PrintContextFromStore();
     context.caseFolder = caseFolder;
-    const auto before = FolderState(caseFolder);
-    std::vector<std::string> preparing;
-    for (const std::string& kind : registry.PageKinds()) {
-        const ModulePageDrawer* drawer = registry.PageDrawer(kind);
-        if (drawer == nullptr)
-            continue;
-        int part = 0;
-        const ModuleDescriptor* module = registry.FindPageKind(kind, &part);
-        ASSERT_NE(module, nullptr) << kind;
-        ModuleCaseSource source;
-        source.caseFolder = caseFolder;
-        source.leadCount = module->Frank() ? 3 : 12;
-        source.context = context;
-        CRasterSurface dc;
-        ASSERT_TRUE(dc.Create(100, 140));
-        const int count = drawer->pages ? drawer->pages(source) : 1;
-        for (int index = 0; index < count; ++index)
-            drawer->draw(dc, ReportRect {0, 0, 4950, 7008}, source, index);
-        EXPECT_EQ(FolderState(caseFolder), before) << "the " << kind << " page wrote into the case folder";
-        if (drawer->prepare)
-            preparing.push_back(kind);
-    }
-    std::sort(preparing.begin(), preparing.end());
-    EXPECT_EQ(preparing, (std::vector<std::string> {"hfcg", "saecg"}));
+    context.currentCase.CaseID = "0000001";
+    context.currentCase.SampleFasion = "11"; // 12 Wilson leads and the Frank leads
 
-    for (const auto& [kind, made] : {std::pair<std::string, std::string>("saecg", "vlp.kdx"), {"hfcg", "hfe.kdx"}}) {
-        const ModulePageDrawer* drawer = registry.PageDrawer(kind);
-        ModuleCaseSource source;
-        source.caseFolder = caseFolder;
-        source.leadCount = kind == "saecg" ? 3 : 12;
-        source.context = context;
-        std::string why;
-        bool prepared = false;
-        bool seenByReader = true;
-        EXPECT_TRUE(WriteWaitsForReaders(
-            caseFolder, [&] { prepared = drawer->prepare(source, why); },
-            [&] { seenByReader = fs::exists(caseFolder + "/" + made); }))
-            << "the " << kind << " page wrote its file under the case's readers";
-        EXPECT_TRUE(prepared) << kind << ": " << why;
-        EXPECT_FALSE(seenByReader) << made;
-        EXPECT_TRUE(fs::exists(caseFolder + "/" + made)) << made;
-        // Made once: the next page finds it and puts nothing in place.
-        const auto made1 = FolderState(caseFolder);
-        ASSERT_TRUE(drawer->prepare(source, why)) << why;
-        EXPECT_EQ(FolderState(caseFolder), made1) << kind;
+    const struct Moment {
+        const char* name;
+        std::function<void()> make;
+    } moments[] = {
+        {"as analysed", [] {}},
+        {"the module files removed",
+         [&] {
+             for (const char* name : {"vlp.kdx", "hfe.kdx"})
+                 fs::remove(caseFolder + "/" + name);
+         }},
+        {"a stale HFECG result",
+         [&] { ASSERT_TRUE(WriteFileAtomically(caseFolder + "/hfe.kdx", std::string(100, '\x07'))); }},
+    };
+    const struct Road {
+        const char* name;
+        // Prints the page of `kind` (a module's part); results: whether it was drawn.
+        std::function<bool(const std::string& kind, const ModuleDescriptor& module, int part)> print;
+    } roads[] = {
+        {"the page's drawer, as a window's report draws it",
+         [&](const std::string& kind, const ModuleDescriptor& module, int) {
+             const ModulePageDrawer* drawer = registry->PageDrawer(kind);
+             ModuleCaseSource source;
+             source.caseFolder = caseFolder;
+             source.leadCount = module.Frank() ? 3 : 12;
+             source.context = context;
+             CRasterSurface dc;
+             EXPECT_TRUE(dc.Create(100, 140));
+             bool drawn = true;
+             const int count = drawer->pages ? drawer->pages(source) : 1;
+             for (int index = 0; index < count; ++index)
+                 drawn = drawer->draw(dc, ReportRect {0, 0, 4950, 7008}, source, index) && drawn;
+             return drawn;
+         }},
+        {"report_case",
+         [&](const std::string& kind, const ModuleDescriptor&, int) {
+             const std::string out = folder.Path() + "/page.png";
+             const ToolRun run = RunTool(REPORT_CASE_PATH, {caseFolder, kind, out, "Dpi=50"}, true);
+             fs::remove(out);
+             return run.status == 0;
+         }},
+        {"Quick Print",
+         [&](const std::string&, const ModuleDescriptor& module, int part) {
+             const int slot = module.parts[static_cast<size_t>(part)].quickPrintSlot;
+             if (slot < 0)
+                 return true; // quick print has no row of it
+             QuickPrintCase qcase;
+             qcase.caseFolder = caseFolder;
+             qcase.info = context.currentCase;
+             qcase.pages = context;
+             qcase.modules = ModuleQuickPrintPages(registry);
+             QuickPrintRequest request;
+             request.copies[slot] = 1;
+             QuickPrintOutcome outcome;
+             std::string error;
+             return RunQuickPrint(request, kQuickPreview, qcase, {}, outcome, error) && outcome.missingSlots.empty();
+         }},
+    };
+    int printed = 0;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        for (const std::string& kind : registry->PageKinds()) {
+            SCOPED_TRACE(kind);
+            int part = 0;
+            const ModuleDescriptor* module = registry->FindPageKind(kind, &part);
+            ASSERT_NE(module, nullptr);
+            if (registry->PageDrawer(kind) == nullptr)
+                continue;
+            for (const Road& road : roads) {
+                SCOPED_TRACE(road.name);
+                fs::remove_all(caseFolder);
+                fs::copy(pristine, caseFolder);
+                moment.make();
+                const auto before = FolderState(caseFolder);
+                const bool drawn = road.print(kind, *module, part);
+                EXPECT_EQ(FolderState(caseFolder), before) << "the print wrote into the case";
+                // The modules that make their files first still print.
+                if (kind == "saecg" || kind == "hfcg") {
+                    EXPECT_TRUE(drawn);
+                    ++printed;
+                }
+            }
+        }
     }
+    EXPECT_EQ(printed, 3 * 2 * 3);
 }

@@ -41,6 +41,14 @@ constexpr int kCommandColumnWidth_px = 290;
 constexpr int kCommandColumnShare_percent = 29;
 constexpr int kConclusionLeastHeight_px = 72;
 
+// Why a report is not made: a change of the case since the window read it
+// in the user's words, else `error`.
+std::string NotMadeReason(CaseSaveOutcome outcome, const std::string& error)
+{
+    const std::string reason = CaseRefusalReason(outcome);
+    return reason.empty() ? error : reason;
+}
+
 } // namespace
 
 bool CModuleFormView::TellSaveOutcome(CaseSaveOutcome outcome, const std::string& why)
@@ -365,8 +373,7 @@ void CModuleFormView::OnPreview()
         pages = DrawModuleReportPreview(job, 5, error);
     if (pages.empty()) {
         WriteLog(m_module.LogWord(job.Part()) + "no preview: " + error);
-        Ask(Text("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
-            wxOK | wxICON_ERROR);
+        TellNotMade(error);
         return;
     }
     CModulePreview preview(this, Text("IDS_TXT_PREVIEW", "Preview"), pages);
@@ -384,8 +391,7 @@ void CModuleFormView::PrintOnPaper(const ModuleReportJob& job)
     std::string error;
     if (!PrintModuleReport(job, printer, printJob, error)) {
         WriteLog(m_module.LogWord(job.Part()) + "printing failed: " + error);
-        Ask(Text("IDS_TXT_PRINTERROR", "The report could not be printed.") + "\n" + wxString::FromUTF8(error),
-            wxOK | wxICON_ERROR);
+        TellNotMade(error);
         return;
     }
     // A paper print also makes the electronic report when asked.
@@ -398,6 +404,13 @@ void CModuleFormView::PrintElectronicReport()
     std::string why;
     if (!ExportElectronicReport(&why) && !why.empty())
         Ask(wxString::FromUTF8(MakeReportNotMadeTexts(why).box), wxOK | wxICON_ERROR);
+}
+
+void CModuleFormView::TellNotMade(const std::string& why)
+{
+    const ReportNotMadeTexts texts = MakeReportNotMadeTexts(why);
+    PostStatusText(texts.status);
+    Ask(wxString::FromUTF8(texts.box), wxOK | wxICON_ERROR);
 }
 
 void CModuleFormView::ReportNotMade(const wxString& why)
@@ -422,8 +435,8 @@ void CModuleFormView::OnPrint()
     ModuleReportJob job;
     std::string error;
     if (!MakeReportJob(job, error)) {
-        Ask(Text("IDS_TXT_PRINTERROR", "The report could not be made.") + "\n" + wxString::FromUTF8(error),
-            wxOK | wxICON_ERROR);
+        WriteLog(m_module.LogWord(m_module.Part(ReportPart())) + "printing failed: " + error);
+        TellNotMade(error);
         return;
     }
     if (ConfirmConclusion(job))
@@ -465,13 +478,14 @@ bool CModuleFormView::ExportElectronicReport(std::string* why)
         made = WriteModuleReportFile(job, settings, m_host.Programs(), outcome, error);
         progress.Made(made);
         progress.End(made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.").utf8_string()
-                          : MakeReportNotMadeTexts(error).status);
+                          : MakeReportNotMadeTexts(NotMadeReason(outcome.caseSave, error)).status);
     }
     if (!made) {
         WriteLog(log + "no report file: " + error);
-        // A case changed since the window read it says so in its box.
-        if (CaseSaveRefusalKey(outcome.caseSave)[0] != '\0') {
-            TellSaveOutcome(outcome.caseSave);
+        // A case changed since the window read it: the report is not made,
+        // and the box says why in the user's words.
+        if (const std::string reason = CaseRefusalReason(outcome.caseSave); !reason.empty()) {
+            Ask(wxString::FromUTF8(MakeReportNotMadeTexts(reason).box), wxOK | wxICON_WARNING);
             return false;
         }
         if (why != nullptr)
@@ -479,7 +493,7 @@ bool CModuleFormView::ExportElectronicReport(std::string* why)
         return false;
     }
     if (outcome.caseSave == CaseSaveOutcome::Failed)
-        WriteLog(log + "the case XML was not brought up to date");
+        WriteLog(log + "the case XML was not brought up to date: " + outcome.infoRefused);
     for (const std::string& file : outcome.reports)
         WriteLog(log + "report file " + file);
     if (settings.notifyProgram && !outcome.programStarted && !outcome.programError.empty()) {
@@ -530,7 +544,7 @@ void CModuleFormView::OnSend()
             m_host.ReportFiles(), m_host.ReportKinds(), outcome, error);
         progress.Made(made);
         status = made ? Text("IDS_TXT_PRINTSUCCEED", "The report was made.")
-                      : wxString::FromUTF8(MakeReportNotMadeTexts(error, true).status);
+                      : wxString::FromUTF8(MakeReportNotMadeTexts(NotMadeReason(outcome.caseSave, error), true).status);
         if (made && !single)
             status += "   " + (outcome.sent ? Text("IDS_TXT_SENDOK", "Sent.")
                                             : Text(kSendNotAvailableKey,
@@ -539,11 +553,8 @@ void CModuleFormView::OnSend()
     }
     if (!made) {
         WriteLog(type + "模块: PDF文件生成失败了. " + error);
-        // A case changed since the window read it says so in its box.
-        if (CaseSaveRefusalKey(outcome.caseSave)[0] != '\0')
-            TellSaveOutcome(outcome.caseSave);
-        else
-            Ask(wxString::FromUTF8(MakeReportNotMadeTexts(error, true).box), wxOK | wxICON_ERROR);
+        Ask(wxString::FromUTF8(MakeReportNotMadeTexts(NotMadeReason(outcome.caseSave, error), true).box),
+            wxOK | wxICON_ERROR);
         return;
     }
     WriteLog(type + "模块: PDF文件生成成功了.");

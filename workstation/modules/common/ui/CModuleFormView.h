@@ -17,6 +17,7 @@
 #include "workstation/casestore/CaseReadState.h"
 #include "workstation/modules/common/ModuleReportOutput.h"
 
+#include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
@@ -138,6 +139,20 @@ public:
     // (null: the real dialogs). Results for questions: wxID_YES, wxID_OK ...
     std::function<int(const wxString& text, long style)> onAsk;
 
+    // A dialog of the form whose OK saves into the case (the pacemaker
+    // parameters), made as its command makes it; the command shows it
+    // modally. Each is left by Cancel, Escape and its close box whatever
+    // its OK met, writing nothing then; a refused save is told in one box.
+    struct SavingDialog {
+        std::string name;
+        // The language key of the words that name what was not saved, which
+        // head the box of a refused save.
+        const char* notSavedKey;
+        std::function<std::unique_ptr<wxDialog>()> make;
+    };
+    // Every such dialog of the form (none: the form saves only at its close).
+    virtual std::vector<SavingDialog> SavingDialogs() { return {}; }
+
 protected:
     // A module whose panes need more of a narrow form takes it from the
     // command column: the column's share of the form, in percent.
@@ -167,6 +182,9 @@ private:
     // A report that is not made says so and why in the status bar, where an
     // earlier report's "made" must not stay, and in the log.
     void ReportNotMade(const wxString& why);
+    // A report that could not be made: the status bar's line and one box,
+    // with why.
+    void TellNotMade(const std::string& why);
     // The electronic report of a Print, with the box that tells why when it
     // was not made.
     void PrintElectronicReport();

@@ -17,6 +17,7 @@
 #include "workstation/modules/repolarisation/ui/CPMWaveView.h"
 #include "workstation/modules/repolarisation/ui/CPaceMaker.h"
 #include "workstation/reportpages/PmecgPages.h"
+#include "workstation/reportpages/ReportFiles.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/button.h>
@@ -349,27 +350,37 @@ void CPMECGForm::ToggleRuler()
     SetStatusText(on ? g_language.GetString(lines != 0 ? "IDS_MEASURE_STRING1" : "IDS_MEASURE_STRING") : std::string());
 }
 
+std::unique_ptr<wxDialog> CPMECGForm::MakeParameterDialog()
+{
+    auto dialog = std::make_unique<CPaceMaker>(this, m_storedParamsWhole ? &m_storedParams : nullptr);
+    dialog->save = [this](const PaceMakerParams& values, std::string& why) { return ApplyParameters(values, why); };
+    return dialog;
+}
+
+std::vector<CModuleFormView::SavingDialog> CPMECGForm::SavingDialogs()
+{
+    return {{"pacemaker parameters", "IDS_TXT_PM_NOTSAVED", [this] { return MakeParameterDialog(); }}};
+}
+
 void CPMECGForm::OnSetting()
 {
-    CPaceMaker dialog(this, m_storedParamsWhole ? &m_storedParams : nullptr);
-    dialog.save = [this](const PaceMakerParams& values, std::string& why) { return ApplyParameters(values, why); };
-    dialog.ShowModal();
+    MakeParameterDialog()->ShowModal();
 }
 
 bool CPMECGForm::ApplyParameters(const PaceMakerParams& values, std::string& why)
 {
-    if (CaseState() == nullptr)
+    if (CaseState() == nullptr) {
+        why = CaseRefusalReason(CaseSaveOutcome::Removed);
         return false;
+    }
     if (!Paced()) {
         const CaseSaveOutcome saved = SavePaceMakerParams(*CaseState(), values, &why);
         if (saved != CaseSaveOutcome::Saved) {
             WriteLog("PMECG模块: the pacemaker parameters are not saved: " + why);
-            // The dialog tells a file that could not be written; a case
-            // changed meanwhile is told as every window tells it.
-            if (saved != CaseSaveOutcome::Failed) {
-                TellSaveOutcome(saved);
-                why.clear();
-            }
+            // A case changed meanwhile in the user's words; a file that
+            // could not be written as the store says it.
+            if (saved != CaseSaveOutcome::Failed)
+                why = CaseRefusalReason(saved);
             return false;
         }
         m_params = values;
@@ -381,10 +392,8 @@ bool CPMECGForm::ApplyParameters(const PaceMakerParams& values, std::string& why
     CCalcPMEcg calc(LeadCount(), CaseState());
     if (!calc.AnalyseAndSave(values, &why)) {
         WriteLog("PMECG模块: " + why);
-        if (calc.LastSave() != CaseSaveOutcome::Failed) {
-            TellSaveOutcome(calc.LastSave());
-            why.clear();
-        }
+        if (calc.LastSave() != CaseSaveOutcome::Failed)
+            why = CaseRefusalReason(calc.LastSave());
         return false;
     }
     m_params = calc.GetParams();

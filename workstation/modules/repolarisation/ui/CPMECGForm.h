@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CPMWaveView;
 class CModuleLeadColumn;
@@ -62,11 +63,13 @@ public:
     void ShowPage(int page); // 1 ... 4
     void ToggleRuler();
     void OnSetting();
+    std::vector<SavingDialog> SavingDialogs() override;
     // The parameter dialog's OK: the parameters saved and, for a paced
     // case, the beats classified again with them and saved with them, all
     // in one copy of the case put in place as a whole.
-    // Results: false when nothing could be saved (why names the file and
-    // the reason; the dialog says so).
+    // Results: false when nothing was saved, with why in the user's words
+    // (the case changed since the window read it, or the file and the
+    // reason); the dialog tells it.
     bool ApplyParameters(const PaceMakerParams& values, std::string& why);
     // The report of one lead alone (the wave pane's menu): its preview.
     void PreviewLead(int lead);
@@ -89,6 +92,8 @@ protected:
 
 private:
     void CreateContent();
+    // The parameter dialog as Setting shows it.
+    std::unique_ptr<wxDialog> MakeParameterDialog();
     void ShowRatios();
     // The parameters, ratios and legacy kinds of a classification.
     void KeepSavedParams(const PaceMakerParams& saved);

@@ -72,14 +72,18 @@ void CopyText(char* out, size_t size, const wxString& text)
 
 } // namespace
 
+// A close box and Cancel: after a refused OK the dialog is still left
+// without writing.
+constexpr long kDialogStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+
 CPaceMaker::CPaceMaker(wxWindow* parent, const std::string& path)
-    : wxDialog(parent, wxID_ANY, " Pace Maker Parameters", wxDefaultPosition, wxDefaultSize, wxCAPTION), m_path(path)
+    : wxDialog(parent, wxID_ANY, " Pace Maker Parameters", wxDefaultPosition, wxDefaultSize, kDialogStyle), m_path(path)
 {
     Fill(ReadPaceMakerParams(m_path, m_record));
 }
 
 CPaceMaker::CPaceMaker(wxWindow* parent, const PaceMakerParams* stored)
-    : wxDialog(parent, wxID_ANY, " Pace Maker Parameters", wxDefaultPosition, wxDefaultSize, wxCAPTION)
+    : wxDialog(parent, wxID_ANY, " Pace Maker Parameters", wxDefaultPosition, wxDefaultSize, kDialogStyle)
 {
     if (stored != nullptr)
         m_record = *stored;
@@ -155,6 +159,7 @@ void CPaceMaker::CreateControls(const PaceMakerParams& p)
     CCtrlEx* vLower = number(kIdVentricularLower, p.m_nVentricularLower_ms, 4);
     wxStaticText* vLowerUnit = label("ms");
     auto* ok = new wxButton(this, wxID_OK, "OK");
+    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
 
     spin->SetRange(1, 10);
     spin->SetValue(std::clamp(p.m_nPulseWidth_ms, 1, 10));
@@ -191,13 +196,20 @@ void CPaceMaker::CreateControls(const PaceMakerParams& p)
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(dateRow, 0, wxLEFT | wxRIGHT | wxTOP, 12);
     column->Add(grid, 0, wxALL, 12);
-    column->Add(ok, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 12);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(ok, 0, wxRIGHT, gap);
+    buttons->Add(cancel);
+    column->Add(buttons, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 12);
     SetSizer(column);
     ok->SetDefault();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (Accept())
             EndModal(wxID_OK);
     });
+    // Escape and the close box are Cancel, never OK's save.
+    SetEscapeId(wxID_CANCEL);
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndDialog(wxID_CANCEL); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndDialog(wxID_CANCEL); });
 }
 
 wxTextCtrl* CPaceMaker::Field(int id) const
@@ -255,6 +267,7 @@ bool CPaceMaker::Accept()
     }
     // Bytes 57 ... 127 stay as the file held them: the ratios of the last
     // classification outlive an edit of the parameters.
+    // One box names what was refused and why.
     if (std::string why; !save || !save(values, why)) {
         Message(Text("IDS_TXT_PM_NOTSAVED", "The pacemaker parameters could not be saved.") +
                 (why.empty() ? wxString() : "\n" + wxString::FromUTF8(why)));

@@ -5,8 +5,9 @@
 // ventricular channel, read from and written to the case's pacepm.kdx.
 // OK checks every value (CheckPaceMakerParams), says what is wrong and
 // stays open, or has them saved (`save`, which puts them in place through
-// the case store) and closes; the pacing ratios the file holds are kept.
-// Escape closes without writing.
+// the case store) and closes; the pacing ratios the file holds are kept. A
+// save refused is told in one box and the dialog stays open. Cancel,
+// Escape and the close box end it at any time without writing.
 
 #include "workstation/modules/repolarisation/CCalcPMEcg.h"
 
@@ -54,8 +55,9 @@ public:
     CalendarDate today = LocalToday();
     // What a window test answers instead of a message box.
     std::function<void(const wxString& text)> onMessage;
-    // Saves the checked values, or says in `why` which file could not be
-    // written and why; none: nothing can be saved.
+    // Saves the checked values, or says in `why`, in the user's words, why
+    // not (the case changed since the window read it, or which file could
+    // not be written and why); none: nothing can be saved.
     std::function<bool(const PaceMakerParams& values, std::string& why)> save;
 
 private:

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
@@ -143,6 +145,68 @@ TEST_F(SpectralCase, HfcgPageChecksTheBeatAgainstTheCase)
 
     EXPECT_EQ(HfcgWindowStart(100, 400), 0);
     EXPECT_EQ(HfcgWindowStart(500, 400), 300);
+}
+
+// The HFCG page of a case whose result was missing or stale made (or
+// recovered) hfe.kdx, and the case summary where it lacked one, in the case
+// before it printed: report_case and quick print wrote into the case they
+// were asked only to show. The page computes what the module would make,
+// writes nothing, and shows what the page shows once the module made it.
+TEST_F(SpectralCase, HfcgPageOfAMissingOrStaleResultIsTheModulesAndWritesNothing)
+{
+    const auto folderBytes = [](const std::string& folder) {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files[entry.path().filename().string()] = testfiles::ReadBytes(entry.path().string());
+        return files;
+    };
+    const struct Moment {
+        const char* name;
+        std::function<void()> make;
+        int beat; // the page's beat and gain: what the moment left
+        int gain;
+    } moments[] = {
+        {"no result", [] {}, 0, 1},
+        {"a result whose length field is stale, its marks still of the beats",
+         [&] {
+             CHfeResult result(kLeads, m_paths);
+             ASSERT_EQ(result.Load(), 1);
+             result.ToggleMark(3, kLeadII, HFE_MARK_NOTCHING | HFE_MARK_BEADING);
+             result.SetCurrentBeat(3);
+             result.SetGainIndex(4);
+             ASSERT_EQ(result.Save("beading in II"), 1);
+             std::vector<uint8_t> bytes = testfiles::ReadBytes(m_paths.hfe);
+             bytes.push_back(0);
+             testfiles::WriteBytes(m_paths.hfe, bytes);
+             std::filesystem::remove(m_paths.summary[kWilsonLeads]);
+         },
+         3, 4},
+        {"a damaged result", [&] { testfiles::WriteBytes(m_paths.hfe, std::vector<uint8_t>(100, 7)); }, 0, 1},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        std::filesystem::remove(m_paths.hfe);
+        SetBeats(5);
+        moment.make();
+        const auto before = folderBytes(m_folder.Path());
+        const HfcgPageData page = ComputeHfcgPage(m_paths, kLeads);
+        EXPECT_TRUE(folderBytes(m_folder.Path()) == before) << "the page wrote into the case";
+        // The module's own road on a copy: the result made or recovered, then read.
+        TempFolder copy;
+        std::filesystem::copy(m_folder.Path(), copy.Path(), std::filesystem::copy_options::recursive);
+        ASSERT_EQ(PrepareHfeResult(kLeads, copy.Path()), 1);
+        const HfcgPageData made = LoadHfcgPage(MakeCasePaths(copy.Path()), kLeads);
+        ASSERT_TRUE(made.ok) << made.why;
+        ASSERT_TRUE(page.ok) << page.why;
+        EXPECT_EQ(page.beatIndex, moment.beat);
+        EXPECT_EQ(page.gainStep, moment.gain);
+        EXPECT_EQ(page.beats, made.beats);
+        EXPECT_EQ(page.beatIndex, made.beatIndex);
+        EXPECT_EQ(page.gainStep, made.gainStep);
+        EXPECT_EQ(page.counts, made.counts);
+        EXPECT_EQ(page.flags, made.flags);
+        EXPECT_EQ(page.conclusion, made.conclusion);
+    }
 }
 
 TEST_F(SpectralCase, HfecgResultsAreReadWithoutWriting)

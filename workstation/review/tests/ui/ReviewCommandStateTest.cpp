@@ -15,6 +15,7 @@
 #include "workstation/casestore/tests/support/FolderFiles.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseMemberFiles.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/core/tests/support/MessageBoxTexts.h"
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/review/tests/ReviewCaseSupport.h"
@@ -22,6 +23,7 @@
 #include "workstation/review/ui/CCHANSFrame.h"
 #include "workstation/review/ui/CChanView.h"
 #include "workstation/review/ui/ReviewPrinting.h"
+#include "workstation/reportpages/ReportFiles.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
 #include <wx/app.h>
@@ -156,10 +158,11 @@ protected:
 } // namespace
 
 // A re-analysis put in place while the review is open: no output of the
-// review shows or writes anything, and a box says why.
+// review shows or writes anything, and one box says the report was not
+// made and why (once the close's words, which spoke of changes not saved).
 TEST_F(ReviewCommandState, EveryOutputAfterAReanalysisIsRefusedWithWhy)
 {
-    const std::vector<std::string> reanalysed = {g_language.GetString("IDS_TXT_REANALYSEDCLOSE")};
+    const std::string why = g_language.GetString("IDS_TXT_WHY_REANALYSED");
     EveryOutputAfter(
         [this] {
             // The next analysis finds one beat fewer.
@@ -171,12 +174,57 @@ TEST_F(ReviewCommandState, EveryOutputAfterAReanalysisIsRefusedWithWhy)
                 ASSERT_TRUE(WriteFileAtomically(beats, records.substr(504)));
             });
         },
-        [&](ReviewOutput, const Files& before, const Files& after, const std::vector<std::string>& boxes,
+        [&](ReviewOutput what, const Files& before, const Files& after, const std::vector<std::string>& boxes,
             const std::vector<std::string>& reportFiles) {
             EXPECT_TRUE(after == before) << "written into the new analysis";
-            EXPECT_EQ(boxes, reanalysed);
+            EXPECT_EQ(boxes, std::vector<std::string> {MakeReportNotMadeTexts(why, what == ReviewOutput::Send).box});
             EXPECT_TRUE(reportFiles.empty());
         });
+}
+
+// After a report was made, the status bar kept "The report was made." when
+// the next Print, Preview or Send was refused: the user took the refused
+// report for made. A refused output puts its own line there.
+TEST_F(ReviewCommandState, ARefusedOutputLeavesNoWordOfTheReportBeforeInTheStatusBar)
+{
+    std::vector<std::string> status;
+    struct Sink {
+        explicit Sink(std::vector<std::string>& texts)
+        {
+            SetMainWindowSink([&texts](const UserMessage& message) {
+                const StatusProgressCommand command = DecodeStatusProgress(message);
+                if (command.kind == StatusProgressCommand::Kind::Text)
+                    texts.push_back(command.text);
+            });
+        }
+        ~Sink() { SetMainWindowSink(nullptr); }
+    } sink(status);
+    std::vector<std::string> listed, kinds;
+    const ReviewOutputContext context {folder.Path() + "/", info, listed, kinds};
+    const std::string notMade = MakeReportNotMadeTexts(g_language.GetString("IDS_TXT_WHY_REANALYSED")).status;
+    for (const ReviewOutput what : {ReviewOutput::Preview, ReviewOutput::Print, ReviewOutput::Send}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        CWaveDoc* doc = Open();
+        ASSERT_NE(doc, nullptr);
+        MessageBoxTexts boxes;
+        RunReviewOutput(context, *doc->Pane(), ReviewOutput::Print);
+        RunEventLoopFor(50);
+        ASSERT_FALSE(status.empty());
+        ASSERT_EQ(status.back(), g_language.GetString("IDS_TXT_PRINTSUCCEED"));
+        PutInPlace(caseFolder, kAnalysisStageKind, [](const std::string& work) {
+            const std::string beats = work + "/qrs.kdx";
+            std::string records;
+            ASSERT_EQ(ReadWholeFile(beats, records), FileReadResult::Ok);
+            fs::remove(beats);
+            ASSERT_TRUE(WriteFileAtomically(beats, records.substr(504)));
+        });
+        RunReviewOutput(context, *doc->Pane(), what);
+        RunEventLoopFor(50);
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), notMade);
+        manager->CloseDocument(doc);
+        RunEventLoopFor(150);
+    }
 }
 
 // Another program's results and report count put in place while the review
@@ -222,4 +270,28 @@ TEST_F(ReviewCommandState, WhatAnotherProgramWroteIsNeverLost)
                 break;
             }
         });
+}
+
+// The review's report dropped its measurement XML without a word when the
+// case XML could not be brought up to date: the hospital system waited for
+// a file that never came. The report is made, and one box says the XML was
+// not, naming the file and why.
+TEST_F(ReviewCommandState, AReportWhoseMeasurementXmlIsNotWrittenSaysWhichFileAndWhy)
+{
+    std::vector<std::string> listed, kinds;
+    const ReviewOutputContext context {folder.Path() + "/", info, listed, kinds};
+    CWaveDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    const std::string caseXml = caseFolder + "/0000001.xml";
+    ASSERT_TRUE(WriteFileAtomically(caseXml, "<CaseInfo><Name>Alice Smith</CaseInfo>\n"));
+    MessageBoxTexts boxes;
+    RunReviewOutput(context, *doc->Pane(), ReviewOutput::Print);
+    RunEventLoopFor(50);
+    const std::vector<std::string> reportFiles = FolderNames(reports);
+    ASSERT_EQ(reportFiles.size(), 2u) << ::testing::PrintToString(reportFiles); // the report and its aECG file
+    ASSERT_EQ(boxes.texts.size(), 1u) << ::testing::PrintToString(boxes.texts);
+    EXPECT_EQ(boxes.texts[0].rfind(g_language.GetString("IDS_TXT_INFOXML_NOTMADE") + "\n", 0), 0u) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("cannot bring " + caseXml + " up to date: "), std::string::npos) << boxes.texts[0];
+    manager->CloseDocument(doc);
+    RunEventLoopFor(150);
 }

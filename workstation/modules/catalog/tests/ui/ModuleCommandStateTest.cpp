@@ -16,16 +16,26 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/UserMessages.h"
 #include "workstation/modules/catalog/tests/support/ToolRun.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowTest.h"
 #include "workstation/modules/catalog/tests/ui/ModuleWindowUse.h"
+#include "workstation/modules/catalog/tests/ui/SavingDialogRun.h"
 #include "workstation/modules/common/tests/ui/FormAsks.h"
 #include "workstation/modules/common/ui/CModuleView.h"
+#include "workstation/reportpages/ReportFiles.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +80,22 @@ Pages PagesOf(CModuleFormView& form)
     return pages;
 }
 
+// The status bar's texts while it lives.
+struct StatusTexts {
+    StatusTexts()
+    {
+        SetMainWindowSink([this](const UserMessage& message) {
+            const StatusProgressCommand command = DecodeStatusProgress(message);
+            if (command.kind == StatusProgressCommand::Kind::Text)
+                texts.push_back(command.text);
+        });
+    }
+    ~StatusTexts() { SetMainWindowSink(nullptr); }
+    StatusTexts(const StatusTexts&) = delete;
+    StatusTexts& operator=(const StatusTexts&) = delete;
+    std::vector<std::string> texts;
+};
+
 // A command of a window, as the user gives it.
 struct Command {
     const char* name;
@@ -78,7 +104,36 @@ struct Command {
     bool writes; // it puts files into the case
     bool closes; // the window is gone afterwards
     bool moves;  // the window shows another part of the case afterwards
+    // What the user is told when the case changed since the window read
+    // it (`outcome`) and the command writes nothing.
+    std::function<std::string(CModuleFormView& form, CaseSaveOutcome outcome)> refused;
+    bool modal = false; // shows a dialog of its own, which the test drives
 };
+
+// The words of a window's close that keeps nothing.
+std::string CloseWords(CModuleFormView&, CaseSaveOutcome outcome)
+{
+    return g_language.GetString(CaseSaveRefusalKey(outcome));
+}
+
+// A report refused: not made, and why.
+std::string ReportWords(CModuleFormView&, CaseSaveOutcome outcome)
+{
+    return MakeReportNotMadeTexts(CaseRefusalReason(outcome)).box;
+}
+
+std::string SendWords(CModuleFormView&, CaseSaveOutcome outcome)
+{
+    return MakeReportNotMadeTexts(CaseRefusalReason(outcome), true).box;
+}
+
+// A dialog's save refused: what was not saved, and why.
+std::string SavingDialogWords(CModuleFormView& form, CaseSaveOutcome outcome)
+{
+    const std::vector<CModuleFormView::SavingDialog> dialogs = form.SavingDialogs();
+    return dialogs.empty() ? std::string()
+                           : g_language.GetString(dialogs.front().notSavedKey) + "\n" + CaseRefusalReason(outcome);
+}
 
 // Every command, in the order a user may give them: the window's own
 // steps last but one, its Close last.
@@ -87,23 +142,29 @@ const std::vector<Command>& Commands()
     static const std::vector<Command> commands = {
         {"Preview and Print",
          [](CModuleFormView&, const ModuleDescriptor&) { return true; }, // the pages are compared after each
-         false, false, false},
-        {"Setting",
+         false,
+         false,
+         false,
+         {}},
+        {"a dialog that saves (Setting), OK, then Cancel",
          [](CModuleFormView& form, const ModuleDescriptor&) {
-             auto* pmecg = dynamic_cast<CPMECGForm*>(&form);
-             if (pmecg == nullptr)
-                 return false;
-             std::string why;
-             pmecg->ApplyParameters(pmecg->Params(), why);
-             return true;
+             const std::vector<CModuleFormView::SavingDialog> dialogs = form.SavingDialogs();
+             for (const CModuleFormView::SavingDialog& made : dialogs) {
+                 const std::unique_ptr<wxDialog> dialog = made.make();
+                 const SavingDialogRun run = RunSavingDialog(*dialog, WayOut::Cancel);
+                 // Its boxes reach the user as the form's questions do.
+                 for (const std::string& box : run.boxes)
+                     form.onAsk(wxString::FromUTF8(box), wxOK);
+             }
+             return !dialogs.empty();
          },
-         true, false, false},
+         true, false, false, SavingDialogWords, true},
         {"electronic report with its case XML and aECG file",
          [](CModuleFormView& form, const ModuleDescriptor&) {
              form.ExportElectronicReport();
              return true;
          },
-         true, false, false},
+         true, false, false, ReportWords},
         {"Send",
          [](CModuleFormView& form, const ModuleDescriptor& module) {
              if (!module.HasSend())
@@ -111,19 +172,22 @@ const std::vector<Command>& Commands()
              form.OnSend();
              return true;
          },
-         true, false, false},
+         true, false, false, SendWords},
         {"steps, pages and clicks",
          [](CModuleFormView& form, const ModuleDescriptor&) {
              UseTheWindow(&form);
              return true;
          },
-         false, false, true},
+         false,
+         false,
+         true,
+         {}},
         {"Close",
          [](CModuleFormView& form, const ModuleDescriptor&) {
              form.OnCloseCommand();
              return true;
          },
-         true, true, false},
+         true, true, false, CloseWords},
     };
     return commands;
 }
@@ -203,12 +267,13 @@ protected:
     // first page printed after the change lands in build/test-artifacts as
     // "<module>-page-<picture>.png".
     void EveryCommandAfter(const ModuleDescriptor& module, std::string picture, const std::function<void()>& change,
-                           const std::function<void(const Command& command, const Files& before, const Files& after,
-                                                    const std::vector<std::string>& asked)>& check)
+                           const std::function<void(const Command& command, CModuleFormView& form, const Files& before,
+                                                    const Files& after, const std::vector<std::string>& asked)>& check)
     {
         FreshCase(module);
         const Files made = FolderFiles(caseFolder);
-        DialogAnswers answers;
+        std::optional<DialogAnswers> answers;
+        answers.emplace();
         CModuleFormView* form = Open(module);
         EXPECT_TRUE(FolderFiles(caseFolder) == made)
             << "opening wrote into the case: " << ::testing::PrintToString(ChangedFiles(made, FolderFiles(caseFolder)));
@@ -231,13 +296,19 @@ protected:
             SCOPED_TRACE(command.name);
             asked->clear();
             const Files before = FolderFiles(caseFolder);
-            if (!command.run(*form, module))
+            // A dialog of the command's own runs as the user meets it.
+            if (command.modal)
+                answers.reset();
+            const bool ran = command.run(*form, module);
+            if (!answers)
+                answers.emplace();
+            if (!ran)
                 continue;
             RunEventLoopFor(command.closes ? 300 : 50);
             std::vector<std::string> texts;
             for (const wxString& text : *asked)
                 texts.push_back(text.utf8_string());
-            check(command, before, FolderFiles(caseFolder), texts);
+            check(command, *form, before, FolderFiles(caseFolder), texts);
             if (command.closes) {
                 EXPECT_TRUE(manager->GetDocumentsVector().empty());
                 break;
@@ -264,11 +335,15 @@ protected:
 
 // A re-analysis put in place while the window is open: what the window
 // prints is the state it read, and every command that would write into the
-// case writes nothing and says why (the pacemaker window's setting and its
-// close, which saves the classes its opening made, among them).
+// case writes nothing and says why, once, in words that fit it (a report
+// was not made; the pacemaker parameters were not saved; the close keeps
+// nothing): a refused report once told the close's words and left "The
+// report was made." of the report before in the status bar, and the
+// pacemaker setting told two boxes for one refusal.
 TEST_F(ModuleCommandState, EveryCommandOfEveryWindowAfterAReanalysisIsOfTheStateReadOrRefused)
 {
-    const std::vector<std::string> reanalysed = {g_language.GetString("IDS_TXT_REANALYSEDCLOSE")};
+    StatusTexts statusBar;
+    const std::vector<std::string>& status = statusBar.texts;
     int refused = 0;
     for (const ModuleDescriptor* module : Windows()) {
         SCOPED_TRACE(module->id);
@@ -276,14 +351,22 @@ TEST_F(ModuleCommandState, EveryCommandOfEveryWindowAfterAReanalysisIsOfTheState
         const bool closeSaves = module->index != kModuleTwa;
         EveryCommandAfter(
             *module, "after-reanalysis", [this] { PutReanalysisInPlace(caseFolder); },
-            [&](const Command& command, const Files& before, const Files& after,
+            [&](const Command& command, CModuleFormView& form, const Files& before, const Files& after,
                 const std::vector<std::string>& asked) {
                 EXPECT_TRUE(after == before)
                     << "written into the new analysis: " << ::testing::PrintToString(ChangedFiles(before, after));
                 const bool refuses = command.writes && (!command.closes || closeSaves);
-                EXPECT_EQ(asked, refuses ? reanalysed : std::vector<std::string> {});
+                EXPECT_EQ(asked, refuses ? std::vector<std::string> {command.refused(form, CaseSaveOutcome::Reanalysed)}
+                                         : std::vector<std::string> {});
                 refused += refuses ? 1 : 0;
                 EXPECT_TRUE(FolderNames(reports).empty()) << "a report of the old state beside the new";
+                // A report not made leaves its own line in the status bar.
+                if (refuses && !command.closes && !command.modal) {
+                    ASSERT_FALSE(status.empty());
+                    EXPECT_EQ(status.back(), MakeReportNotMadeTexts(CaseRefusalReason(CaseSaveOutcome::Reanalysed),
+                                                                    std::string(command.name) == "Send")
+                                                 .status);
+                }
             });
     }
     // Ten windows with a form: each refuses its electronic report and its
@@ -298,7 +381,6 @@ TEST_F(ModuleCommandState, EveryCommandOfEveryWindowAfterAReanalysisIsOfTheState
 // that say so.
 TEST_F(ModuleCommandState, AModuleResultTheToolWroteWhileTheWindowIsOpenIsNeverWrittenOver)
 {
-    const std::vector<std::string> rewritten = {g_language.GetString("IDS_TXT_CASEREWRITTENCLOSE")};
     int refused = 0;
     for (const ModuleDescriptor* module : Windows()) {
         SCOPED_TRACE(module->id);
@@ -314,7 +396,7 @@ TEST_F(ModuleCommandState, AModuleResultTheToolWroteWhileTheWindowIsOpenIsNeverW
                 byTool = ChangedFiles(before, toolFiles);
                 EXPECT_EQ(byTool, (std::set<std::string> {"pacecls.kdx", "pacepm.kdx"}));
             },
-            [&](const Command& command, const Files& before, const Files& after,
+            [&](const Command& command, CModuleFormView& form, const Files& before, const Files& after,
                 const std::vector<std::string>& asked) {
                 for (const std::string& name : byTool) {
                     ASSERT_EQ(after.count(name), 1u) << name << " removed";
@@ -323,7 +405,8 @@ TEST_F(ModuleCommandState, AModuleResultTheToolWroteWhileTheWindowIsOpenIsNeverW
                 const bool pacing = module->index == kModulePmecg;
                 const bool refuses = pacing && command.writes && std::string(command.name) != "Send" &&
                                      std::string(command.name).rfind("electronic", 0) != 0;
-                EXPECT_EQ(asked, refuses ? rewritten : std::vector<std::string> {});
+                EXPECT_EQ(asked, refuses ? std::vector<std::string> {command.refused(form, CaseSaveOutcome::Rewritten)}
+                                         : std::vector<std::string> {});
                 refused += refuses ? 1 : 0;
                 if (!command.writes || refuses) {
                     EXPECT_TRUE(ChangedFiles(before, after).empty())
@@ -365,4 +448,122 @@ TEST_F(ModuleCommandState, WhatAnOpeningWorksOutReachesTheCaseWithTheClose)
         Close();
     }
     EXPECT_EQ(kept, 6);
+}
+
+namespace {
+
+// Writes that meet no room while it lives: the file-size limit of the
+// process at 0 bytes stands in for a full disk (every write of a byte
+// fails, EFBIG), the signal it raises ignored.
+class NoRoomToWrite {
+public:
+    NoRoomToWrite()
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        rlimit none = m_limit;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomToWrite()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    NoRoomToWrite(const NoRoomToWrite&) = delete;
+    NoRoomToWrite& operator=(const NoRoomToWrite&) = delete;
+
+private:
+    rlimit m_limit {};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// The pacemaker window's parameter dialog, after a save that was refused
+// (a re-analysis, or the module tool's results put in place), told two
+// boxes for one refusal and stayed open; it had no Cancel, and Escape and
+// its close box ran the same save and the same boxes again: the program
+// stood modal until it was killed. Every dialog of every window whose OK
+// saves into the case tells a refused save in one box that names what was
+// not saved and why, and is left by Cancel, Escape and its close box,
+// writing nothing.
+TEST_F(ModuleCommandState, EveryDialogThatSavesIsLeftAfterAnyRefusedSaveWritingNothing)
+{
+    std::optional<NoRoomToWrite> noRoom;
+    const struct Refusal {
+        const char* name;
+        std::function<void()> put;     // before OK
+        std::function<void()> putBack; // after OK
+        std::string reason;            // in the box
+    } refusals[] = {
+        {"re-analysed",
+         [this] { PutReanalysisInPlace(caseFolder); },
+         {},
+         CaseRefusalReason(CaseSaveOutcome::Reanalysed)},
+        {"written by another program",
+         [this] {
+             const ToolRun run = RunTool(MODULE_CASE_PATH, {caseFolder, "pmecg"});
+             EXPECT_EQ(run.status, 0) << run.out;
+         },
+         {},
+         CaseRefusalReason(CaseSaveOutcome::Rewritten)},
+        {"folder removed", [this] { fs::remove_all(caseFolder); }, {}, CaseRefusalReason(CaseSaveOutcome::Removed)},
+        {"full disk", [&] { noRoom.emplace(); }, [&] { noRoom.reset(); }, std::strerror(EFBIG)},
+    };
+    int dialogs = 0;
+    for (const ModuleDescriptor* module : Windows()) {
+        SCOPED_TRACE(module->id);
+        bool saves = false;
+        {
+            FreshCase(*module);
+            DialogAnswers answers;
+            CModuleFormView* form = Open(*module);
+            saves = form != nullptr && !form->SavingDialogs().empty();
+            Close();
+        }
+        if (!saves)
+            continue;
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(refusal.name);
+            for (const WayOut way : {WayOut::Cancel, WayOut::Escape, WayOut::CloseBox}) {
+                SCOPED_TRACE(WayOutName(way));
+                FreshCase(*module);
+                std::optional<DialogAnswers> answers;
+                answers.emplace();
+                CModuleFormView* form = Open(*module);
+                ASSERT_NE(form, nullptr);
+                const std::vector<CModuleFormView::SavingDialog> saving = form->SavingDialogs();
+                answers.reset();
+                for (const CModuleFormView::SavingDialog& made : saving) {
+                    SCOPED_TRACE(made.name);
+                    const std::unique_ptr<wxDialog> dialog = made.make();
+                    Files before;
+                    const SavingDialogRun run = RunSavingDialog(
+                        *dialog, way,
+                        [&] {
+                            refusal.put();
+                            before = FolderFiles(caseFolder);
+                        },
+                        [&] {
+                            if (refusal.putBack)
+                                refusal.putBack();
+                        });
+                    EXPECT_FALSE(run.closedByOk) << "the save went through";
+                    EXPECT_FALSE(run.stuck) << "the way out left the dialog open";
+                    EXPECT_EQ(run.result, wxID_CANCEL);
+                    ASSERT_EQ(run.boxes.size(), 1u) << ::testing::PrintToString(run.boxes);
+                    EXPECT_EQ(run.boxes[0].rfind(g_language.GetString(made.notSavedKey) + "\n", 0), 0u) << run.boxes[0];
+                    EXPECT_NE(run.boxes[0].find(refusal.reason), std::string::npos) << run.boxes[0];
+                    EXPECT_TRUE(FolderFiles(caseFolder) == before)
+                        << ::testing::PrintToString(ChangedFiles(before, FolderFiles(caseFolder)));
+                    ++dialogs;
+                }
+                answers.emplace();
+                Close();
+            }
+        }
+    }
+    // The pacemaker parameters at least, by every refusal and way out.
+    EXPECT_GE(dialogs, 4 * 3);
 }

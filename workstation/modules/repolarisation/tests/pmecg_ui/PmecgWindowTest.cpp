@@ -220,7 +220,8 @@ TEST_F(PmecgWindow, PacedCaseShowsTheSavedRatiosWithEveryCommandInsideTheWindow)
             dialog.Show();
             RunEventLoopFor(150);
             SaveWindowPicture(&dialog, "pmecg-parameters-" + suffix + ".png");
-            for (int id : {CPaceMaker::kIdYear, CPaceMaker::kIdVentricularLower})
+            for (int id :
+                 {int(CPaceMaker::kIdYear), int(CPaceMaker::kIdVentricularLower), int(wxID_OK), int(wxID_CANCEL)})
                 EXPECT_TRUE(dialog.GetClientRect().Contains(
                     wxRect(dialog.ScreenToClient(dialog.FindWindow(id)->GetScreenPosition()),
                            dialog.FindWindow(id)->GetSize())));
