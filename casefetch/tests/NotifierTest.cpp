@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -120,4 +121,65 @@ TEST_F(NotifierTest, TheDeliveryLastsWhileAWorkerHoldsIt)
     EXPECT_FALSE(notifier.Post(5, 0));
     notifier.Stop();
     EXPECT_EQ(Heard(), (std::vector<int> {1, 16}));
+}
+
+namespace {
+
+casefetch::CNotifier* g_notifier = nullptr;
+std::atomic<int> g_startInCallback {-1};
+
+// The first call waits until the test lets it go, then asks for a start.
+void StartingCallback(int code, int value)
+{
+    Callback(code, value);
+    if (g_startInCallback.load() == -1)
+        g_startInCallback.store(static_cast<int>(g_notifier->Start()));
+}
+
+} // namespace
+
+// A host thread's stop let the delivery go before it ended it; a start asked
+// in the callback in between took a hold the stop then dropped, and its
+// worker ran unheard. Once a stop is decided, a start in the callback is
+// refused, and the delivery ends.
+TEST_F(NotifierTest, AStartInTheCallbackAfterAStopWasDecidedIsRefused)
+{
+    casefetch::CNotifier notifier;
+    g_notifier = &notifier;
+    g_startInCallback.store(-1);
+    notifier.SetCallback(StartingCallback);
+    ASSERT_NE(notifier.Start(), 0u);
+    ASSERT_TRUE(notifier.Post(16, 0));
+    while (g_calls.load() == 0)
+        std::this_thread::yield();
+    std::thread ending = notifier.BeginStop();
+    g_letGo.store(true);
+    notifier.FinishStop(std::move(ending));
+    EXPECT_EQ(g_startInCallback.load(), 0);
+    EXPECT_FALSE(notifier.Post(0, 0));
+    EXPECT_FALSE(notifier.Running());
+    g_notifier = nullptr;
+}
+
+// The library's end on the notify thread waited for a start that waited
+// for a stop that waited for that thread. Closed, a start waiting for a
+// stop gives up at once.
+TEST_F(NotifierTest, AStartWaitingForAStopGivesUpWhenClosed)
+{
+    casefetch::CNotifier notifier;
+    StartHeld(notifier);
+    std::thread stopping([&] { notifier.Stop(); }); // waits for the held call
+    auto started = std::async(std::launch::async, [&] {
+        // Asked once the stop waits, so it waits for the stop.
+        while (notifier.Running())
+            std::this_thread::yield();
+        return notifier.Start();
+    });
+    notifier.Close();
+    // Generous for a loaded machine; without Close it waits as long as the
+    // held call.
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(started.get(), 0u);
+    g_letGo.store(true);
+    stopping.join();
 }
