@@ -84,9 +84,12 @@ void CNotifier::FinishStop(std::thread ending)
         m_ended.notify_all();
         return;
     }
+    // Once closed, a second stop waits no more: the program is ending, and
+    // the condition may go with the library while the thread never ends
+    // (the callback ending the program).
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!OnTheThread())
-        m_ended.wait(lock, [this] { return !m_stopping; });
+        m_ended.wait(lock, [this] { return !m_stopping || m_closed; });
 }
 
 void CNotifier::Close()

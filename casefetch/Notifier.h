@@ -32,7 +32,7 @@
 //    the callback is refused, so the caller can decide under its own lock
 //    and wait without it.
 // 8. Once closed (the library's end), every start is refused, also one
-//    waiting for a stop to end.
+//    waiting for a stop to end, and a stop waiting for another's ends.
 
 #include <atomic>
 #include <condition_variable>

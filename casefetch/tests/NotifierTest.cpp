@@ -162,24 +162,35 @@ TEST_F(NotifierTest, AStartInTheCallbackAfterAStopWasDecidedIsRefused)
 }
 
 // The library's end on the notify thread waited for a start that waited
-// for a stop that waited for that thread. Closed, a start waiting for a
-// stop gives up at once.
-TEST_F(NotifierTest, AStartWaitingForAStopGivesUpWhenClosed)
+// for a stop that waited for that thread; a second stop waiting for the
+// first kept the end from destroying the condition it waited on. Closed, a
+// start or a second stop waiting for a stop gives up at once.
+TEST_F(NotifierTest, AStartOrASecondStopWaitingForAStopGivesUpWhenClosed)
 {
     casefetch::CNotifier notifier;
     StartHeld(notifier);
     std::thread stopping([&] { notifier.Stop(); }); // waits for the held call
-    auto started = std::async(std::launch::async, [&] {
-        // Asked once the stop waits, so it waits for the stop.
-        while (notifier.Running())
-            std::this_thread::yield();
-        return notifier.Start();
+    const auto afterTheStop = [&](auto then) {
+        return std::async(std::launch::async, [&notifier, then] {
+            // Asked once the stop waits, so it waits for the stop.
+            while (notifier.Running())
+                std::this_thread::yield();
+            return then();
+        });
+    };
+    auto started = afterTheStop([&] { return notifier.Start(); });
+    auto stoppedToo = afterTheStop([&] {
+        notifier.Stop();
+        return true;
     });
     notifier.Close();
-    // Generous for a loaded machine; without Close it waits as long as the
-    // held call.
-    ASSERT_EQ(started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(started.get(), 0u);
+    // Generous for a loaded machine; without Close each waits as long as
+    // the held call.
+    const bool startReturned = started.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool stopReturned = stoppedToo.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     g_letGo.store(true);
     stopping.join();
+    EXPECT_TRUE(startReturned);
+    EXPECT_TRUE(stopReturned);
+    EXPECT_EQ(started.get(), 0u);
 }
