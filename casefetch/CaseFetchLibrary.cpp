@@ -223,7 +223,7 @@ CCaseFetchLibrary::~CCaseFetchLibrary()
     // Without the lock: a callback under way may be inside an export, which
     // refuses once it has the lock. The outcomes queued are still delivered;
     // from the callback itself this returns at once.
-    m_notifier.Stop();
+    m_notifier.End();
 }
 
 std::string CaseStamp()

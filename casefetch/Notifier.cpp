@@ -99,6 +99,17 @@ void CNotifier::Close()
     m_ended.notify_all();
 }
 
+void CNotifier::End()
+{
+    if (std::thread ending = BeginStop(); ending.joinable()) {
+        FinishStop(std::move(ending));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!OnTheThread())
+        m_ended.wait(lock, [this] { return !m_stopping; });
+}
+
 void CNotifier::Release(uint64_t hold)
 {
     {

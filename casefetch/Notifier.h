@@ -66,8 +66,13 @@ public:
     // it already or the caller is the thread itself.
     [[nodiscard]] std::thread BeginStop();
     void FinishStop(std::thread ending);
-    // Refuses every later start (rule 8); a start waiting for a stop gives up.
+    // Refuses every later start (rule 8); a start or a second stop waiting
+    // for a stop gives up.
     void Close();
+    // The library's end, once closed: as Stop, but it also waits while
+    // another caller's stop ends the thread, so nothing of the delivery
+    // runs once it returns; from the callback it returns at once.
+    void End();
     // A worker's end: gives up its hold; the last one ends the delivery as a
     // stop asked in the callback does, without waiting. A hold a stop has
     // ended already counts for nothing.

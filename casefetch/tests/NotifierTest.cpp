@@ -194,3 +194,25 @@ TEST_F(NotifierTest, AStartOrASecondStopWaitingForAStopGivesUpWhenClosed)
     EXPECT_TRUE(stopReturned);
     EXPECT_EQ(started.get(), 0u);
 }
+
+// The library's end while another thread's stop ends the delivery: closed,
+// that stop no longer holds anyone up, but the end itself waits until the
+// thread has ended, since the delivery goes with the library.
+TEST_F(NotifierTest, TheEndWaitsForTheThreadAnotherStopEnds)
+{
+    casefetch::CNotifier notifier;
+    StartHeld(notifier);
+    std::thread stopping([&] { notifier.Stop(); }); // waits for the held call
+    while (notifier.Running())
+        std::this_thread::yield();
+    notifier.Close();
+    auto ended = std::async(std::launch::async, [&] { notifier.End(); });
+    // An end that does not wait returns at once; one that waits cannot
+    // return before the held call does.
+    const bool endedEarly = ended.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    g_letGo.store(true);
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    stopping.join();
+    EXPECT_FALSE(endedEarly);
+    EXPECT_EQ(g_calls.load(), 1);
+}
