@@ -56,6 +56,13 @@ bool CmdCaseCount(CCartPort& port, int& count);
 // Results: 0, or 1 no port, 2 no echo, 3 no field count, 4 more than 22
 // fields, 5-8 a field's number, length, block or acknowledgement failed.
 int CmdCaseInfo(CCartPort& port, int index, CaseRecord& record, std::string& logLine);
+// Results: true when a CmdCaseInfo that failed with `error` met a cart that
+// answers (its echo came): a record it could not read, not a cart gone
+// quiet.
+inline bool CaseInfoAnswered(int error)
+{
+    return error > 2;
+}
 // Results: 0, or 1 no port or folder, 2 folder not made, 3 bad selector, 4 no
 // echo, 5 bad size header (a file of no whole frames, or fewer bytes than
 // the cart sends, rule 5), 6 short block, 8 acknowledgement failed, 9-11

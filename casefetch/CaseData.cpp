@@ -74,6 +74,9 @@ constexpr int kClaimNames = 10;
 // Names FreeCaseBase tries for one case.
 constexpr int kMostCaseNames = 1000;
 
+static_assert(kClaimPrefix.size() + 28 + 1 + 2 == kMostBaseAddition && kClaimNames <= 10);
+static_assert(std::string_view("-1000").size() == kMostBaseNumbering && kMostCaseNames == 1000);
+
 std::string ClaimedName(const std::string& base, int attempt)
 {
     const fs::path path(base);

@@ -100,6 +100,20 @@ int RemoveKilledDownloads(const std::string& folder);
 // final file's own name.
 std::string CasePiece(const std::string& workFolder, const char* extension);
 
+// The most bytes one name in a folder may have.
+constexpr size_t kMostNameBytes = 255;
+// What the longest name made from a case's base adds to it: the work
+// folder's claimed name "~download-<owner tag>-<base>.<n>", an owner tag
+// being at most 28 bytes (platform/WorkFileOwner.h) and n below 10. The
+// pieces' temporary names add less (".xml.tmp-XXXXXX").
+constexpr size_t kMostBaseAddition = 10 + 28 + 1 + 2;
+// What FreeCaseBase may add to a base: "-1000".
+constexpr size_t kMostBaseNumbering = 5;
+// The most bytes of a case base's own name (after its folder) as the
+// workers make it, before FreeCaseBase numbers it: every name made from it
+// then fits kMostNameBytes.
+constexpr size_t kMostCaseBaseBytes = kMostNameBytes - kMostBaseAddition - kMostBaseNumbering;
+
 // Results: base when nothing of a case stands under its names (the work
 // folder, also under its claimed name, and the ".ecg", ".vcg" and ".xml");
 // else the first free of base + "-2", "-3" ... (no part of a base holds a

@@ -1,16 +1,18 @@
 #include "casefetch/CaseFetchLibrary.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "casefetch/CartCommands.h"
 #include "casefetch/CartPort.h"
 #include "casefetch/CaseData.h"
 #include "casefetch/CaseList.h"
 #include "casefetch/CaseLog.h"
+#include "platform/TextEncoding.h"
 
 namespace casefetch {
 
@@ -142,6 +144,32 @@ void TellKeptOnTheCart(CCaseLog& log, std::vector<int>& told, int index, bool st
     told.push_back(8);
 }
 
+// Results: the length of the longest start of `text` within `most` bytes
+// that splits no character: of UTF-8, or of the host's code page for a
+// prefix that is no UTF-8.
+size_t WholeCharacters(const std::string& text, size_t most)
+{
+    return IsValidUtf8(text) ? Utf8PrefixLength(text, most) : GbkPrefixLength(text, most);
+}
+
+// The base of a case's files, numbered when taken (FreeCaseBase). Name
+// parts too long for a file name are cut, and the log names the case and
+// the parts.
+std::string CaseBase(CCaseLog& log, int index, const std::string& folder, const std::string& prefix,
+                     const std::string& device, const CaseRecord& record, const std::string& stamp)
+{
+    const std::string& id = record.fields[kFieldIndexInDevice];
+    std::vector<std::string> cut;
+    const std::string base = CaseBaseName(folder, prefix, device, id, stamp, &cut);
+    if (!cut.empty()) {
+        std::string names;
+        for (const std::string& name : cut)
+            names += (names.empty() ? "" : "、") + name;
+        log.Write(Formatted("第%d条病例", index) + "（" + id + "）的文件名过长，已截短" + names + "。");
+    }
+    return FreeCaseBase(base);
+}
+
 } // namespace
 
 bool CWorker::EndedWithin(int ms)
@@ -177,9 +205,25 @@ CCaseFetchLibrary& CCaseFetchLibrary::Instance()
 
 CCaseFetchLibrary::~CCaseFetchLibrary()
 {
-    m_download.StopAndJoin();
-    m_information.StopAndJoin();
-    m_notifier.Stop();
+    // The program ends, on any thread: the host's main thread, another of
+    // its threads, or the notify thread when the callback ends it. Exports
+    // asked from now on refuse; whatever another thread is doing inside the
+    // library ends or refuses without waiting for this one.
+    m_ending.store(true);
+    m_download.stop.store(true);
+    m_information.stop.store(true);
+    m_notifier.Close();
+    {
+        // Each worker is joined once: under the lock, as every export joins.
+        std::lock_guard<std::mutex> lock(m_lifecycle);
+        m_download.StopAndJoin();
+        m_information.StopAndJoin();
+        m_notifier.DropNotices();
+    }
+    // Without the lock: a callback under way may be inside an export, which
+    // refuses once it has the lock. The outcomes queued are still delivered;
+    // from the callback itself this returns at once.
+    m_notifier.End();
 }
 
 std::string CaseStamp()
@@ -194,14 +238,41 @@ std::string CaseStamp()
 }
 
 std::string CaseBaseName(const std::string& folder, const std::string& prefix, const std::string& device,
-                         const std::string& field0, const std::string& stamp)
+                         const std::string& field0, const std::string& stamp, std::vector<std::string>* cut)
 {
     // Every part is cleaned: none may carry a separator or "..".
+    struct Part {
+        std::string text;
+        const char* name;
+    };
+    std::vector<Part> parts;
+    if (std::string cleanPrefix = CleanName(prefix); !cleanPrefix.empty())
+        parts.push_back({std::move(cleanPrefix), "文件名前缀"});
+    parts.push_back({CleanName(device), "设备名称"});
+    parts.push_back({CleanName(field0), "病例编号"});
+    // The stamp and the separators stay whole; the parts share the rest, a
+    // short one keeping all it has and the long ones an equal share of what
+    // is left.
+    size_t room = kMostCaseBaseBytes - std::min(kMostCaseBaseBytes, stamp.size() + parts.size());
+    std::vector<size_t> shortestFirst(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        shortestFirst[i] = i;
+    std::stable_sort(shortestFirst.begin(), shortestFirst.end(),
+                     [&](size_t a, size_t b) { return parts[a].text.size() < parts[b].text.size(); });
+    for (size_t k = 0; k < shortestFirst.size(); ++k) {
+        Part& part = parts[shortestFirst[k]];
+        const size_t kept = WholeCharacters(part.text, room / (shortestFirst.size() - k));
+        if (kept < part.text.size()) {
+            part.text.resize(kept);
+            if (cut)
+                cut->push_back(part.name);
+        }
+        room -= kept;
+    }
     std::string base = WithSlash(folder);
-    std::string cleanPrefix = CleanName(prefix);
-    if (!cleanPrefix.empty())
-        base += cleanPrefix + "_";
-    return base + CleanName(device) + "_" + CleanName(field0) + "_" + stamp;
+    for (const Part& part : parts)
+        base += part.text + "_";
+    return base + stamp;
 }
 
 int CCaseFetchLibrary::StartDownloadAll(int port, int intervalMs, const char* folder, DownloadNotifyProc callback)
@@ -209,7 +280,7 @@ int CCaseFetchLibrary::StartDownloadAll(int port, int intervalMs, const char* fo
     if (port < 1 || intervalMs < 0 || !folder)
         return 0;
     std::lock_guard<std::mutex> lock(m_lifecycle);
-    if (!m_download.EndedWithin(10))
+    if (m_ending.load() || !m_download.EndedWithin(10))
         return 0;
     m_download.Reap();
     WorkerParams params {port, intervalMs, folder, 0};
@@ -237,6 +308,8 @@ int CCaseFetchLibrary::StartSpecified(int port, int intervalMs, const char* fold
     if (port < 1 || intervalMs < 0 || !folder)
         return 0;
     std::lock_guard<std::mutex> lock(m_lifecycle);
+    if (m_ending.load())
+        return 0;
     if (!m_download.EndedWithin(10)) {
         m_notifier.Post(14, 0);
         return 0;
@@ -269,6 +342,8 @@ int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, Download
     if (port < 1 || !infoPath || !*infoPath)
         return 0;
     std::lock_guard<std::mutex> lock(m_lifecycle);
+    if (m_ending.load())
+        return 0;
     if (!m_download.EndedWithin(10)) {
         m_notifier.Post(13, 0);
         return 0;
@@ -298,31 +373,36 @@ int CCaseFetchLibrary::StartInformation(int port, const char* infoPath, Download
 
 void CCaseFetchLibrary::StopDownload()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lifecycle);
-        // The notices posted before the stop returns are not worked off
-        // first, also those the worker posts as it ends; the outcomes are,
-        // so the host hears what became of every case.
-        m_download.stop.store(true);
-        m_notifier.DropNotices();
-        m_download.StopAndJoin();
-        m_notifier.DropNotices();
-    }
-    // Without the lock: a callback under way may call the library, and the
-    // stop waits for the callback.
-    m_notifier.Stop();
+    StopWorker(m_download);
 }
 
 void CCaseFetchLibrary::StopInformation()
 {
+    StopWorker(m_information);
+}
+
+void CCaseFetchLibrary::StopWorker(CWorker& worker)
+{
+    std::thread delivery;
     {
         std::lock_guard<std::mutex> lock(m_lifecycle);
-        m_information.stop.store(true);
+        if (m_ending.load())
+            return; // the library's end stops everything
+        // The notices posted before the stop returns are not worked off
+        // first, also those the worker posts as it ends; the outcomes are,
+        // so the host hears what became of every case.
+        worker.stop.store(true);
         m_notifier.DropNotices();
-        m_information.StopAndJoin();
+        worker.StopAndJoin();
         m_notifier.DropNotices();
+        // Decided under the lock: a start asked in the callback from now on
+        // is refused, and one asked before it was stopped above with its
+        // outcomes queued, so no worker runs unheard.
+        delivery = m_notifier.BeginStop();
     }
-    m_notifier.Stop();
+    // Waited for without the lock: a callback under way may call the
+    // library, and the stop waits for the callback.
+    m_notifier.FinishStop(std::move(delivery));
 }
 
 void CCaseFetchLibrary::EndRun(CWorker& worker, const std::vector<int>& told, std::optional<uint64_t> hold)
@@ -388,8 +468,8 @@ void CCaseFetchLibrary::DownloadSpecifiedProc(WorkerParams params, std::vector<S
             break;
         // A second case of one cart number in the same second gets a name
         // of its own.
-        const std::string base = FreeCaseBase(CaseBaseName(folder, Text(item.namePrefix, sizeof item.namePrefix),
-                                                           device, record.fields[kFieldIndexInDevice], stamp));
+        const std::string base =
+            CaseBase(log, item.index, folder, Text(item.namePrefix, sizeof item.namePrefix), device, record, stamp);
         const std::string work = base + "/";
         const CCaseOutput output(base);
         std::string why;
@@ -566,7 +646,7 @@ void CCaseFetchLibrary::DownloadAllProc(WorkerParams params, uint64_t hold)
         log.Write(line);
         CleanTexts(log, record, next);
         const std::string id = record.fields[kFieldIndexInDevice];
-        const std::string base = FreeCaseBase(CaseBaseName(folder, "", device, id, stamp));
+        const std::string base = CaseBase(log, next, folder, "", device, record, stamp);
         const std::string work = base + "/";
         const CCaseOutput output(base);
         std::string why;
@@ -694,19 +774,31 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
             }
             std::string line;
             int error = CmdCaseInfo(port, j, record, line);
-            if (error != 0) {
-                if (stopped()) {
-                    log.Write("中止下载!");
-                    told.push_back(10);
-                    failed = true;
-                } else {
-                    // A cart that claims more cases than it answers for: the
-                    // cases received are listed all the same.
-                    log.Write(Formatted("获取病例信息失败!Error Code: %d", error));
-                    told.push_back(6);
-                    caseUnreadable = true;
-                }
+            if (error != 0 && stopped()) {
+                log.Write("中止下载!");
+                told.push_back(10);
+                failed = true;
                 break;
+            }
+            if (error != 0) {
+                // One unreadable case hides no other: it is named with the
+                // reason and the listing goes on past it. A cart that no
+                // longer answers (one that claims more cases than it holds)
+                // leaves the rest unread, which the log names too.
+                log.Write(Formatted("第%d条病例", j) + Formatted("获取病例信息失败!Error Code: %d", error) +
+                          "，未列出。");
+                caseUnreadable = true;
+                if (!CaseInfoAnswered(error)) {
+                    if (j + 1 < count)
+                        log.Write(Formatted("第%d", j + 1) + Formatted("至第%d条病例", count - 1) +
+                                  "未读取：设备不再应答，未列出。");
+                    break;
+                }
+                // What the cart still sends of the record would meet the
+                // next command.
+                port.AbandonTransfer();
+                m_notifier.PostNotice(11, static_cast<int>((j + 1) / static_cast<double>(count) * 100));
+                continue;
             }
             CleanTexts(log, record, j);
             // A case left out is named in the log with the reason.
@@ -736,7 +828,9 @@ void CCaseFetchLibrary::InformationProc(WorkerParams params, std::optional<CaseD
     }
     log.Close();
     // The run's end is told after 6 as well, so the host stops waiting.
-    if (!failed || caseUnreadable)
+    if (caseUnreadable && !failed)
+        told.insert(told.begin(), 6);
+    if (!failed)
         told.push_back(16);
     Sleep(100);
     EndRun(m_information, told, hold);

@@ -31,6 +31,10 @@
 //    such a code finds the worker done and the port free, and runs. A stop
 //    asked in a callback returns once the worker has ended; what the worker
 //    told as it ended is delivered after the call returns.
+// 9. The library's end (the program ending on any thread, the callback's
+//    included) makes every later export refuse, joins the workers under the
+//    exports' lock and ends the delivery; it waits for no thread that waits
+//    for it.
 
 #include <atomic>
 #include <mutex>
@@ -89,17 +93,26 @@ private:
     // run, in order, and gives up its `hold` on the notify thread when
     // given.
     void EndRun(CWorker& worker, const std::vector<int>& told, std::optional<uint64_t> hold);
+    // A stop export: the worker, then the shared delivery.
+    void StopWorker(CWorker& worker);
 
-    std::mutex m_lifecycle; // start and stop exports
+    std::mutex m_lifecycle; // start and stop exports, the library's end
+    // Set first by the library's end; an export that finds it once it holds
+    // m_lifecycle refuses. Trivially destructible, as the mutex is, so an
+    // export a host thread asks after the end still finds both.
+    std::atomic<bool> m_ending {false};
     CNotifier m_notifier;
     CWorker m_download;
     CWorker m_information;
 };
 
 // Results: the output base of a case: folder + [prefix "_"] + device "_"
-// + field 0 "_" + stamp, the folder ending in "/".
+// + field 0 "_" + stamp, the folder ending in "/". Parts too long for the
+// base's own name to fit kMostCaseBaseBytes are cut at a character's end
+// (the stamp never), each keeping at least an equal share; `cut`, when
+// given, gets the names of the parts cut, for the log.
 std::string CaseBaseName(const std::string& folder, const std::string& prefix, const std::string& device,
-                         const std::string& field0, const std::string& stamp);
+                         const std::string& field0, const std::string& stamp, std::vector<std::string>* cut = nullptr);
 // Results: the local time as "%04d%02d%02d%02d%02d%02d".
 std::string CaseStamp();
 

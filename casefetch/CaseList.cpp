@@ -175,7 +175,7 @@ int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity)
         return 0;
     int count = 0;
     for (XmlElement e = root.FirstChildElement("information"); e && count < capacity;
-         e = e.NextSiblingElement(), ++count) {
+         e = e.NextSiblingElement("information"), ++count) {
         CaseInformation& r = buffer[count];
         ReadChildText(e, "index", sizeof r.index, r.index);
         ReadChildText(e, "index_in_device", sizeof r.index_in_device, r.index_in_device);

@@ -35,8 +35,10 @@ bool WriteCaseListFile(const std::string& path, const std::vector<ListedCase>& c
 // document or parent.
 bool WriteCaseInformationElement(tinyxml2::XMLDocument* document, tinyxml2::XMLElement* parent,
                                  const CaseRecord& record);
-// Fills at most `capacity` records (zeroed first). Results: the number filled;
-// 0 for a missing or damaged file, another root or no "information" child.
+// Fills at most `capacity` records (zeroed first), one per "information"
+// element; the root's other children are no records. Results: the number
+// filled; 0 for a missing or damaged file, another root or no "information"
+// child.
 int ReadCaseListFile(const char* path, CaseInformation* buffer, int capacity);
 
 // Which cases a date window keeps.

@@ -17,14 +17,18 @@ CNotifier::~CNotifier()
 uint64_t CNotifier::Start()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closed)
+        return 0;
     if (OnTheThread()) {
         // A start asked in the callback: this thread goes on delivering,
-        // unless another caller's stop is waiting for it to end.
+        // unless another caller's stop is ending it.
         if (m_stopping)
             return 0;
         return Hold();
     }
-    m_ended.wait(lock, [this] { return !m_stopping; });
+    m_ended.wait(lock, [this] { return !m_stopping || m_closed; });
+    if (m_closed)
+        return 0;
     if (m_thread.joinable() && !m_exited) {
         // Still delivering (maybe the end of an earlier run): it goes on.
         return Hold();
@@ -53,31 +57,57 @@ uint64_t CNotifier::Hold()
     return m_lastHold;
 }
 
-void CNotifier::Stop()
+std::thread CNotifier::BeginStop()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_quit = true;
     m_running = false;
     m_holds.clear();
     m_changed.notify_all();
-    if (OnTheThread())
-        return; // the thread ends once the call in progress has returned
-    if (m_stopping) {
-        m_ended.wait(lock, [this] { return !m_stopping; });
+    // None to wait for here: the callback's own thread ends once the call
+    // in progress has returned, and another stop waits for it already.
+    if (OnTheThread() || m_stopping || !m_thread.joinable())
+        return {};
+    // Joined without the lock: the callback may post, stop or start meanwhile.
+    m_stopping = true;
+    return std::move(m_thread);
+}
+
+void CNotifier::FinishStop(std::thread ending)
+{
+    if (ending.joinable()) {
+        ending.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = false;
+        m_exited = true;
+        m_deliverer = {};
+        m_ended.notify_all();
         return;
     }
-    if (!m_thread.joinable())
-        return;
-    // Joined without the lock: the callback may post, stop or start meanwhile.
-    std::thread ending = std::move(m_thread);
-    m_stopping = true;
-    lock.unlock();
-    ending.join();
-    lock.lock();
-    m_stopping = false;
-    m_exited = true;
-    m_deliverer = {};
+    // Once closed, a second stop waits no more: the program is ending, and
+    // the condition may go with the library while the thread never ends
+    // (the callback ending the program).
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!OnTheThread())
+        m_ended.wait(lock, [this] { return !m_stopping || m_closed; });
+}
+
+void CNotifier::Close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
     m_ended.notify_all();
+}
+
+void CNotifier::End()
+{
+    if (std::thread ending = BeginStop(); ending.joinable()) {
+        FinishStop(std::move(ending));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!OnTheThread())
+        m_ended.wait(lock, [this] { return !m_stopping; });
 }
 
 void CNotifier::Release(uint64_t hold)

@@ -27,6 +27,12 @@
 // 6. Each start gives its worker a hold on the delivery; the delivery ends
 //    when the last worker holding it ends (Release), so a worker that ends
 //    does not silence one that still runs. A stop ends it whatever holds it.
+// 7. A stop asked from another thread is decided at once (BeginStop) and
+//    waited for later (FinishStop): from the decision on, a start asked in
+//    the callback is refused, so the caller can decide under its own lock
+//    and wait without it.
+// 8. Once closed (the library's end), every start is refused, also one
+//    waiting for a stop to end, and a stop waiting for another's ends.
 
 #include <atomic>
 #include <condition_variable>
@@ -54,7 +60,19 @@ public:
     // Delivers what is queued, then ends the thread. From another thread it
     // waits for the end; from the callback it returns at once (rule 4).
     // Safe without a thread.
-    void Stop();
+    void Stop() { FinishStop(BeginStop()); }
+    // The two halves of Stop (rule 7). Results: the thread this caller
+    // must wait for, handed to FinishStop; none when another stop waits for
+    // it already or the caller is the thread itself.
+    [[nodiscard]] std::thread BeginStop();
+    void FinishStop(std::thread ending);
+    // Refuses every later start (rule 8); a start or a second stop waiting
+    // for a stop gives up.
+    void Close();
+    // The library's end, once closed: as Stop, but it also waits while
+    // another caller's stop ends the thread, so nothing of the delivery
+    // runs once it returns; from the callback it returns at once.
+    void End();
     // A worker's end: gives up its hold; the last one ends the delivery as a
     // stop asked in the callback does, without waiting. A hold a stop has
     // ended already counts for nothing.
@@ -92,6 +110,7 @@ private:
     bool m_running = false;
     bool m_exited = true;    // Run has returned (or no thread was made)
     bool m_stopping = false; // a stop waits for the thread to end
+    bool m_closed = false;
     uint64_t m_lastHold = 0;
     std::set<uint64_t> m_holds; // of the workers the delivery serves
     std::atomic<DownloadNotifyProc> m_callback {nullptr};

@@ -1,6 +1,7 @@
-// A host that calls the library from its own callback: every one of the
-// exported functions, on every code each road tells, by a host program of
-// its own (ActingHost.c) on the simulated cart.
+// A host that calls the library from its own callback or from a second
+// thread while the callback runs, or ends its program meanwhile: every one
+// of the exported functions, on every code each road tells, at every such
+// moment, by a host program of its own (ActingHost.c) on the simulated cart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +41,41 @@ enum class Road { All, Chosen, List };
 const char* RoadArgument(Road road)
 {
     return road == Road::All ? "all" : road == Road::Chosen ? "chosen" : "list";
+}
+
+// When the host makes its call (ActingHost.c): in the callback, on a second
+// thread while the callback waits for it, or either of these while the
+// other thread ends the program.
+enum class Moment { Callback, Thread, ExitThread, ExitCallback };
+
+const char* MomentArgument(Moment moment)
+{
+    switch (moment) {
+    case Moment::Callback:
+        return "callback";
+    case Moment::Thread:
+        return "thread";
+    case Moment::ExitThread:
+        return "exit-thread";
+    case Moment::ExitCallback:
+        return "exit-callback";
+    }
+    return "?";
+}
+
+const char* MomentName(Moment moment)
+{
+    switch (moment) {
+    case Moment::Callback:
+        return "InTheCallback";
+    case Moment::Thread:
+        return "OnASecondThread";
+    case Moment::ExitThread:
+        return "InTheCallbackWhileASecondThreadEnds";
+    case Moment::ExitCallback:
+        return "OnASecondThreadWhileTheCallbackEnds";
+    }
+    return "?";
 }
 
 // Whether the road's run has ended when the host hears `code`, as the
@@ -132,6 +169,7 @@ struct HostRun {
     long ms = 0;
     bool overlap = false;
     bool waited = false;
+    bool exited = false; // by an exit moment, the library ended first
     std::string text;
 };
 
@@ -250,7 +288,7 @@ std::string Shown(const std::vector<int>& codes)
     return ::testing::PrintToString(codes);
 }
 
-class ActingHostTest : public ::testing::TestWithParam<std::tuple<Road, std::string>> {
+class ActingHostBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -316,14 +354,15 @@ protected:
                 codes.push_back(code);
         return codes;
     }
-    HostRun RunHost(Road road, int code, const std::string& call, const std::string& wait, const fs::path& folder)
+    HostRun RunHost(const char* road, int code, const std::string& call, const std::string& wait,
+                    const fs::path& folder, const char* moment = "callback", unsigned seed = 1)
     {
         HostRun run;
         const fs::path output = folder.parent_path() / "host.txt";
         CChildProcess host;
         std::string error;
-        if (!host.Start({CASEFETCH_ACTING_HOST, CASEFETCH_LIBRARY, std::to_string(kPort), folder.string(),
-                         RoadArgument(road), std::to_string(code), call, wait},
+        if (!host.Start({CASEFETCH_ACTING_HOST, CASEFETCH_LIBRARY, std::to_string(kPort), folder.string(), road,
+                         std::to_string(code), call, wait, moment, std::to_string(seed)},
                         &error, {output.string(), output.string()})) {
             ADD_FAILURE() << error;
             return run;
@@ -333,6 +372,7 @@ protected:
             host.Stop(0);
         std::ifstream in(output);
         std::string line;
+        bool begun = false; // the call, returned or not
         while (std::getline(in, line)) {
             run.text += line + "\n";
             std::istringstream words(line);
@@ -341,8 +381,11 @@ protected:
             if (kind == "code") {
                 int heard = 0;
                 words >> heard;
-                (run.called ? run.after : run.before).push_back(heard);
+                (begun ? run.after : run.before).push_back(heard);
+            } else if (kind == "unreturned") {
+                begun = true;
             } else if (kind == "call") {
+                begun = true;
                 std::string name;
                 words >> name >> run.result >> run.ms;
                 run.called = true;
@@ -350,6 +393,8 @@ protected:
                 run.overlap = true;
             } else if (kind == "waited") {
                 run.waited = true;
+            } else if (kind == "exit") {
+                run.exited = true;
             }
         }
         return run;
@@ -357,13 +402,18 @@ protected:
 
     // One row: the host on a fresh cart, and what the rules give checked
     // against what it heard. A failure ends this row only.
-    void RunRow(Road road, const Scenario& scenario, int code, const std::string& call)
+    void RunRow(Road road, const Scenario& scenario, int code, const std::string& call, Moment moment)
     {
+        if (moment == Moment::ExitThread || moment == Moment::ExitCallback) {
+            RunEndingRow(road, scenario, code, call, moment);
+            return;
+        }
         const Expected expected = Expect(road, code, call);
         const fs::path folder = root / ("row" + std::to_string(code)) / "cases";
         fs::create_directories(folder / "list");
         StartCart(scenario);
-        const HostRun run = RunHost(road, code, call, WaitArgument(expected.wait), folder);
+        const HostRun run =
+            RunHost(RoadArgument(road), code, call, WaitArgument(expected.wait), folder, MomentArgument(moment));
         sim.Stop();
         ASSERT_TRUE(run.ended) << "the host hung\n" << run.text;
         ASSERT_EQ(run.status, 0) << "the host ended by a signal or failed\n" << run.text;
@@ -389,8 +439,39 @@ protected:
             EXPECT_TRUE(isEnd(run.after.back())) << Shown(run.after);
             EXPECT_EQ(std::count_if(run.after.begin(), run.after.end(), isEnd), 1) << Shown(run.after);
         }
-        // Every case stored is told: 0 when the cart no longer holds
-        // it, 8 when it does; no work folder stays.
+        CheckCases(run, scenario.cases.size(), folder, expected.tellsEveryCase);
+        fs::remove_all(folder.parent_path());
+    }
+
+    // A row whose host ends its program on one thread while the other
+    // makes the call. It ends by that exit, after the library's own end,
+    // within the time, with no partial file and no case gone from the cart
+    // that is not in the folder; an exit on a second thread lets the
+    // callback hear the outcome of every case stored.
+    void RunEndingRow(Road road, const Scenario& scenario, int code, const std::string& call, Moment moment)
+    {
+        const fs::path folder = root / ("row" + std::to_string(code)) / "cases";
+        fs::create_directories(folder / "list");
+        StartCart(scenario);
+        const unsigned seed = static_cast<unsigned>(code) * 7919u + static_cast<unsigned>(call.size());
+        const HostRun run = RunHost(RoadArgument(road), code, call, "-", folder, MomentArgument(moment), seed);
+        sim.Stop();
+        ASSERT_TRUE(run.ended) << "the host hung\n" << run.text;
+        ASSERT_EQ(run.status, 0) << "the host ended by a signal or failed\n" << run.text;
+        EXPECT_TRUE(run.exited) << "the program did not end by its exit\n" << run.text;
+        EXPECT_FALSE(run.overlap) << "two calls of the callback ran at once\n" << run.text;
+        if (run.called) {
+            EXPECT_LT(run.ms, kPromptMs) << run.text;
+        }
+        CheckCases(run, scenario.cases.size(), folder, moment == Moment::ExitThread);
+        fs::remove_all(folder.parent_path());
+    }
+
+    // No work folder stays, and every case gone from the cart is in the
+    // folder; when `told`, every case stored is told: 0 when the cart no
+    // longer holds it, 8 when it does.
+    void CheckCases(const HostRun& run, size_t casesBefore, const fs::path& folder, bool told)
+    {
         std::set<std::string> stored;
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.is_directory() && entry.path().filename() != "list")
@@ -402,13 +483,13 @@ protected:
         heard.insert(heard.end(), run.after.begin(), run.after.end());
         size_t held = 0;
         sim.With<CCaseCartSide>([&](CCaseCartSide& side) { held = side.cases.size(); });
-        const size_t deleted = scenario.cases.size() - held;
-        if (expected.tellsEveryCase) {
+        const size_t deleted = casesBefore - held;
+        EXPECT_GE(stored.size(), deleted) << "a case left the cart and is not in the folder\n" << run.text;
+        if (told) {
             EXPECT_EQ(static_cast<size_t>(std::count(heard.begin(), heard.end(), 0)), deleted) << run.text;
             EXPECT_EQ(static_cast<size_t>(std::count(heard.begin(), heard.end(), 8)), stored.size() - deleted)
                 << run.text;
         }
-        fs::remove_all(folder.parent_path());
     }
 
     cartsim::CCartSimulator sim;
@@ -417,40 +498,137 @@ protected:
 
 } // namespace
 
+class ActingHostTest : public ActingHostBase,
+                       public ::testing::WithParamInterface<std::tuple<Road, std::string, Moment>> {};
+
 // Each row: the road started on a cart, the first hearing of one code it
-// tells, and one export called in that callback. A stop there hung the
-// host for good in a download of chosen cases and in a listing (the worker
-// waited for the notify thread, which waited in the stop for the worker);
-// a start there after a run had ended aborted the host ("Resource deadlock
-// avoided"), or was refused as if the run went on. Every call returns
-// promptly and no two calls of the callback overlap; a stop tells what
-// became of every case and ends the run with 10; a start is refused with
-// its code while a download runs, else it runs and tells its end.
-TEST_P(ActingHostTest, EveryCallMadeInTheCallbackReturnsAndTellsItsOutcome)
+// tells, and one export called at one moment. A stop in the callback hung
+// the host for good in a download of chosen cases and in a listing (the
+// worker waited for the notify thread, which waited in the stop for the
+// worker); a start there after a run had ended aborted the host ("Resource
+// deadlock avoided"), or was refused as if the run went on. A program
+// ended by a second thread while the callback called the library, or by
+// the callback while a second thread did, hung for good (one worker joined
+// from two threads) or aborted ("terminate called without an active
+// exception": a worker started during the library's end). Every call
+// returns promptly and no two calls of the callback overlap; a stop tells
+// what became of every case and ends the run with 10; a start is refused
+// with its code while a download runs, else it runs and tells its end; a
+// program's end ends it within the time, leaving no partial file and no
+// case that left the cart untold (unless the callback itself ended it).
+TEST_P(ActingHostTest, EveryCallAtEveryMomentReturnsAndTellsItsOutcome)
 {
-    const auto& [road, call] = GetParam();
+    const auto& [road, call, moment] = GetParam();
     std::set<int> covered;
     for (const Scenario& scenario : Scenarios(road)) {
         for (const int code : CodesTold(road, scenario)) {
             if (!covered.insert(code).second)
                 continue;
-            SCOPED_TRACE(std::string(RoadArgument(road)) + " on " + scenario.what + ", " + call + " on hearing " +
-                         std::to_string(code));
-            RunRow(road, scenario, code, call);
+            SCOPED_TRACE(std::string(RoadArgument(road)) + " on " + scenario.what + ", " + call + " " +
+                         MomentArgument(moment) + " on hearing " + std::to_string(code));
+            RunRow(road, scenario, code, call, moment);
         }
     }
     EXPECT_FALSE(covered.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRoadAndExport, ActingHostTest,
-                         ::testing::Combine(::testing::Values(Road::All, Road::Chosen, Road::List),
-                                            ::testing::ValuesIn(ExportNames())),
-                         [](const ::testing::TestParamInfo<std::tuple<Road, std::string>>& info) {
-                             return std::string(RoadArgument(std::get<0>(info.param))) + "_" + std::get<1>(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryRoadExportAndMoment, ActingHostTest,
+    ::testing::Combine(::testing::Values(Road::All, Road::Chosen, Road::List), ::testing::ValuesIn(ExportNames()),
+                       ::testing::Values(Moment::Callback, Moment::Thread, Moment::ExitThread, Moment::ExitCallback)),
+    [](const ::testing::TestParamInfo<std::tuple<Road, std::string, Moment>>& info) {
+        return std::string(RoadArgument(std::get<0>(info.param))) + "_" + std::get<1>(info.param) + "_" +
+               MomentName(std::get<2>(info.param));
+    });
 
-// The table above holds every export the library has.
-TEST(ActingHostTable, ListsTheNineExports)
+// The table above holds every export the library has, in ordinal order.
+TEST(ActingHostTable, ListsTheNineExportsInOrdinalOrder)
 {
-    EXPECT_EQ(ExportNames().size(), 9u);
+    EXPECT_EQ(ExportNames(), (std::vector<std::string> {"StartDownloadCase", "StopDownloadCase", "CheckPort",
+                                                        "DownloadCaseInformation", "StopDownloadInformation",
+                                                        "StartDownloadSpecifiedCases", "ReadCaseInformation",
+                                                        "CheckPortEx", "StartDownloadSpecifiedCasesEx"}));
+}
+
+namespace {
+
+// How many runs of each call the race below makes, and from which seed:
+// CASEFETCH_RACE_RUNS and CASEFETCH_RACE_SEED, to run it many times.
+int RaceRuns()
+{
+    const char* text = std::getenv("CASEFETCH_RACE_RUNS");
+    return text && std::atoi(text) > 0 ? std::atoi(text) : 2;
+}
+
+unsigned RaceSeed()
+{
+    if (const char* text = std::getenv("CASEFETCH_RACE_SEED"))
+        return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+    return std::random_device {}();
+}
+
+} // namespace
+
+// A download of case 0, deleted once stored, that ends (15) on a cart of
+// four; in that callback the host starts a download after a random wait of
+// 0-400 us while a second host thread stops the download. The start fell
+// between the stop's end of the worker and its end of the delivery: it
+// returned 1, the stop returned at once, and the new worker stored cases and
+// deleted them on the cart with no code at all. A stop ends what a start
+// began during it, or the start is refused; a start that returns 1 has its
+// run's end heard; every case that left the cart is in the folder and told.
+class ActingHostRace : public ActingHostBase {
+protected:
+    // One host: on hearing `code`, a second thread stops the download and
+    // the callback, after a wait the seed chooses, makes `call`.
+    void RaceRow(const Scenario& scenario, int code, const char* call, unsigned seed, int& started)
+    {
+        const fs::path folder = root / "race" / "cases";
+        fs::create_directories(folder / "list");
+        StartCart(scenario);
+        const HostRun host = RunHost("first", code, call, "-", folder, "race", seed);
+        sim.Stop();
+        ASSERT_TRUE(host.ended) << "the host hung\n" << host.text;
+        ASSERT_EQ(host.status, 0) << "the host ended by a signal or failed\n" << host.text;
+        ASSERT_TRUE(host.called) << host.text;
+        EXPECT_FALSE(host.overlap) << host.text;
+        // Each run ends once, by a stop (10) or worked off (15): the one
+        // under way when the call began (unless it had ended, 15) and the
+        // one the call started.
+        const int runs = (code != 15 ? 1 : 0) + (host.result == 1 ? 1 : 0);
+        started += host.result == 1 ? 1 : 0;
+        EXPECT_EQ(std::count_if(host.after.begin(), host.after.end(), [](int c) { return c == 10 || c == 15; }), runs)
+            << "a run ended unheard\n"
+            << host.text;
+        CheckCases(host, scenario.cases.size(), folder, true);
+        fs::remove_all(folder.parent_path());
+    }
+};
+
+TEST_F(ActingHostRace, AStartInTheCallbackWhileAHostThreadStopsIsStoppedOrRefused)
+{
+    const unsigned seed = RaceSeed();
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (CASEFETCH_RACE_SEED repeats it)");
+    std::vector<cartsim::SimCase> four;
+    for (const char* id : {"0001", "0002", "0003", "0004"})
+        four.push_back(MakeSimCase(id, "Li Si", "2024-03-01 09:00:00", 0.25));
+    const Scenario scenario {"four cases", four, {}};
+    const char* const calls[] = {"StartDownloadSpecifiedCasesEx", "StartDownloadCase",
+                                 "StopDownloadCase+StartDownloadSpecifiedCasesEx",
+                                 "StopDownloadCase+StartDownloadCase"};
+    std::mt19937 seeds(seed);
+    int started = 0;
+    for (int run = 0; run < RaceRuns(); ++run) {
+        // While the case comes, once it is stored, once the run has ended.
+        for (const int code : {11, 0, 15}) {
+            for (const char* call : calls) {
+                const unsigned runSeed = seeds();
+                SCOPED_TRACE(std::string(call) + " on hearing " + std::to_string(code) + ", run " +
+                             std::to_string(run) + ", host seed " + std::to_string(runSeed));
+                RaceRow(scenario, code, call, runSeed, started);
+            }
+        }
+    }
+    RecordProperty("started", std::to_string(started));
 }

@@ -14,6 +14,7 @@
 #include "casefetch/AecgWriter.h"
 #include "casefetch/CaseData.h"
 #include "casefetch/CaseFetch.h"
+#include "casefetch/CaseFetchLibrary.h"
 #include "casefetch/CaseList.h"
 #include "casefetch/CaseRecord.h"
 #include "casefetch/MinnesotaCodes.h"
@@ -204,14 +205,21 @@ TEST(CaseList, WrittenListReadsBackWithParametersAndCuts)
     EXPECT_EQ(parameters->FirstChildElement("PRInterval")->Attribute("unit"), nullptr);
 }
 
-TEST(CaseList, ReadRefusesOtherRootsAndCountsForeignSiblings)
+// A note between two cases was read as a third, empty record, which a host
+// lists as a case of no name and number 0. Only "information" elements are
+// records, however the others lie among them.
+TEST(CaseList, ReadRefusesOtherRootsAndSkipsForeignSiblings)
 {
     TempFolder t;
     std::vector<CaseInformation> buffer(100);
     std::ofstream(t / "a.xml") << "<case_list><information><name>A</name></information><note/>"
-                                  "<information><name>B</name></information></case_list>";
+                                  "<information><name>B</name></information><note><information/></note>"
+                                  "<information><name>C</name></information><note/></case_list>";
     EXPECT_EQ(ReadCaseInformation((t / "a.xml").c_str(), buffer.data()), 3);
-    EXPECT_STREQ(buffer[2].name, "B");
+    EXPECT_STREQ(buffer[0].name, "A");
+    EXPECT_STREQ(buffer[1].name, "B");
+    EXPECT_STREQ(buffer[2].name, "C");
+    EXPECT_STREQ(buffer[3].name, "");
     std::ofstream(t / "b.xml") << "<other><information/></other>";
     EXPECT_EQ(ReadCaseInformation((t / "b.xml").c_str(), buffer.data()), 0);
     std::ofstream(t / "c.xml") << "<case_list></case_list>";
@@ -380,6 +388,87 @@ TEST(Aecg, AStopEndsTheWriteAtOnceAndLeavesNoFile)
         EXPECT_EQ(asked, stopAt) << "asked on after the stop";
         EXPECT_FALSE(fs::exists(t / "cut.xml"));
     }
+}
+
+// A case whose number or cart name was long (127 bytes that each become
+// U+FFFD, 63 GBK characters) or whose host gave a long prefix could never
+// be stored: its work folder's name passed 255 bytes. A base may have 255 -
+// 41 - 5 = 209 bytes: 41 for the longest name made from it, the claimed
+// "~download-" + tag (8 + 1 + 8 + 1 + 10 digits) + "-" + base + ".9", and 5
+// for the number "-1000". The stamp and separators stay whole; the parts
+// share the rest, the shortest first, each keeping up to an even share of
+// what is left, cut where no character is split.
+TEST(CaseNames, EveryPartIsFittedSoThatEveryNameFits)
+{
+    const std::string tag = "ffffffff.ffffffff.2147483647";
+    EXPECT_EQ(kMostCaseBaseBytes + std::string("-1000").size() + std::string("~download-" + tag + "-" + ".9").size(),
+              255u);
+    const std::string stamp = "20240301090000";
+    const std::string fffd = "\xEF\xBF\xBD";
+    const auto times = [](const std::string& text, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += text;
+        return out;
+    };
+    const struct Row {
+        const char* what;
+        std::string prefix, device, field0;
+        std::string expected; // the base's own name
+        std::vector<std::string> cut;
+    } rows[] = {
+        {"short parts", "", "ECG100", "0001", "ECG100_0001_" + stamp, {}},
+        {"parts as cleaned", "a_b", "ECG-100", "00 01", "ab_ECG100_0001_" + stamp, {}},
+        // 182 + 13 + 14 = 209: fits as it is.
+        {"a prefix that just fits",
+         std::string(182, 'p'),
+         "ECG100",
+         "0001",
+         std::string(182, 'p') + "_ECG100_0001_" + stamp,
+         {}},
+        // Room 209 - 14 - 3 = 192; 4 and 6 kept, 182 left.
+        {"a prefix of 200",
+         std::string(200, 'p'),
+         "ECG100",
+         "0001",
+         std::string(182, 'p') + "_ECG100_0001_" + stamp,
+         {"文件名前缀"}},
+        // Room 193; 6 kept, 187 left: 62 characters of 3 bytes.
+        {"a number of 127 U+FFFD",
+         "",
+         "ECG100",
+         times(fffd, 127),
+         "ECG100_" + times(fffd, 62) + "_" + stamp,
+         {"病例编号"}},
+        // Room 192, 64 each.
+        {"three long parts",
+         std::string(250, 'p'),
+         std::string(250, 'd'),
+         std::string(250, 'f'),
+         std::string(64, 'p') + "_" + std::string(64, 'd') + "_" + std::string(64, 'f') + "_" + stamp,
+         {"文件名前缀", "设备名称", "病例编号"}},
+        // A prefix in the host's code page: room 192 - 4 - 51 = 137, 68 GBK
+        // characters of 2 bytes.
+        {"a GBK prefix",
+         times("\xC0\xEE", 100),
+         std::string(51, 'd'),
+         "0001",
+         times("\xC0\xEE", 68) + "_" + std::string(51, 'd') + "_0001_" + stamp,
+         {"文件名前缀"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> cut;
+        const std::string base = CaseBaseName("/cases", row.prefix, row.device, row.field0, stamp, &cut);
+        EXPECT_EQ(base, "/cases/" + row.expected);
+        EXPECT_EQ(cut, row.cut);
+        EXPECT_LE(base.size() - std::string("/cases/").size(), kMostCaseBaseBytes);
+    }
+    // The longest base, numbered, makes its work folder.
+    TempFolder t;
+    const std::string longest = CaseBaseName(t.path.string(), std::string(250, 'p'), "ECG100", "0001", stamp);
+    ASSERT_EQ(fs::path(longest).filename().string().size(), kMostCaseBaseBytes);
+    EXPECT_TRUE(MakeDownloadFolder(longest + "-1000/"));
 }
 
 // A case's name is free when nothing of a case stands under it; a taken

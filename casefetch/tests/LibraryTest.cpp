@@ -101,6 +101,43 @@ int WaitForTheEnd(int seconds = 30)
     return -1;
 }
 
+// The download logs beside the host program, to read what a run adds.
+class CDownloadLogs {
+public:
+    // The logs of one kind: "DownloadLog" or "InformationLog".
+    explicit CDownloadLogs(std::string kind = "DownloadLog")
+        : m_folder(casefetch::HostFolder() + "CaseFetchLog"), m_kind(std::move(kind))
+    {
+        m_sizes = Sizes();
+    }
+    // Results: what the logs gained since this was made.
+    std::string Added() const
+    {
+        std::string added;
+        for (const auto& [path, size] : Sizes()) {
+            const auto before = m_sizes.find(path);
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(before == m_sizes.end() ? 0 : before->second));
+            added.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return added;
+    }
+
+private:
+    std::map<std::string, uintmax_t> Sizes() const
+    {
+        std::map<std::string, uintmax_t> sizes;
+        std::error_code ec;
+        for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind(m_kind, 0) == 0)
+                sizes[it->path().string()] = it->file_size(ec);
+        return sizes;
+    }
+    std::string m_folder;
+    std::string m_kind;
+    std::map<std::string, uintmax_t> m_sizes;
+};
+
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -198,7 +235,8 @@ TEST_F(LibraryTest, EmptyCartPostsProgressNoCaseThenEnd)
 
 // A cart that claims 16,383 cases but holds two: the third case never
 // answers. The run ends with 6 and 16 as before, and the two cases it did
-// receive are listed instead of none.
+// receive are listed instead of none; the log named no case it could not
+// list. It names the one that did not answer and the rest, unread.
 TEST_F(LibraryTest, CartClaimingMoreCasesThanItHoldsListsWhatCame)
 {
     cartsim::CaseCartConfig config;
@@ -206,10 +244,15 @@ TEST_F(LibraryTest, CartClaimingMoreCasesThanItHoldsListsWhatCame)
     std::vector<cartsim::SimCase> cases = ThreeCases();
     cases.pop_back();
     StartCart(cases, config);
+    const CDownloadLogs logs("InformationLog");
     std::string info = (folder / "info.xml").string();
     ASSERT_EQ(DownloadCaseInformation(kPort, info.c_str(), Record, nullptr, nullptr), 1);
     ASSERT_TRUE(WaitForCode(16, 60));
     EXPECT_EQ(Codes(), (std::vector<int> {6, 16}));
+    // Every case not listed is named, with the reason.
+    EXPECT_NE(logs.Added().find("第2条病例获取病例信息失败!Error Code: 2，未列出。"), std::string::npos)
+        << logs.Added();
+    EXPECT_NE(logs.Added().find("第3至第16382条病例未读取：设备不再应答，未列出。"), std::string::npos) << logs.Added();
     std::vector<CaseInformation> records(100);
     ASSERT_EQ(ReadCaseInformation(info.c_str(), records.data()), 2);
     EXPECT_STREQ(records[0].name, "Li Si");
@@ -1124,43 +1167,6 @@ TEST_F(LibraryTest, ASecondCaseOfOneNumberInTheSameSecondGetsANameOfItsOwn)
     EXPECT_TRUE(sameSecond) << "no run had both cases in one second";
 }
 
-// The download logs beside the host program, to read what a run adds.
-class CDownloadLogs {
-public:
-    // The logs of one kind: "DownloadLog" or "InformationLog".
-    explicit CDownloadLogs(std::string kind = "DownloadLog")
-        : m_folder(casefetch::HostFolder() + "CaseFetchLog"), m_kind(std::move(kind))
-    {
-        m_sizes = Sizes();
-    }
-    // Results: what the logs gained since this was made.
-    std::string Added() const
-    {
-        std::string added;
-        for (const auto& [path, size] : Sizes()) {
-            const auto before = m_sizes.find(path);
-            std::ifstream in(path, std::ios::binary);
-            in.seekg(static_cast<std::streamoff>(before == m_sizes.end() ? 0 : before->second));
-            added.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return added;
-    }
-
-private:
-    std::map<std::string, uintmax_t> Sizes() const
-    {
-        std::map<std::string, uintmax_t> sizes;
-        std::error_code ec;
-        for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().filename().string().rfind(m_kind, 0) == 0)
-                sizes[it->path().string()] = it->file_size(ec);
-        return sizes;
-    }
-    std::string m_folder;
-    std::string m_kind;
-    std::map<std::string, uintmax_t> m_sizes;
-};
-
 // A size header that declared fewer bytes than the cart sent, a whole
 // number of frames (9,600 of 19,200), stored half the recording as a
 // success and left the rest of the file on the line. The transfer is
@@ -1285,7 +1291,25 @@ struct HostileField {
     std::string shown;
     bool cleaned;       // something was left out, which the log says
     bool stored = true; // as an aECG; a case of no time cannot be signed
+    // The cart's name, and the host's prefix for the case's files.
+    std::string device = "ECG-100";
+    std::string prefix = "";
+    // How every file name of the case begins, before its 14-digit stamp.
+    std::string named = "ECG100_0001_";
+    // The parts of the name cut to fit, as the log names them.
+    std::string cut = "";
+    // The cart holds two more cases: one whose information cannot be read
+    // (it declares 23 fields), then a readable one, "0003".
+    bool unreadableNext = false;
 };
+
+std::string Repeated(const std::string& text, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
 
 // The text of a listed record that holds the field (its first measurement
 // for field 21).
@@ -1363,6 +1387,47 @@ std::vector<HostileField> HostileFields()
     rows.push_back({"a time that is no date", kFieldTime, "2024-13-45 99:99:99", "2024-13-45 99:99:99", false, false});
     rows.push_back({"no time", kFieldTime, "", "", false, false});
 
+    // A case list lists at most 99 bytes of a text; a file name is at most
+    // 255 bytes. The base of a case's files (stamp and separators whole)
+    // may have 255 - 41 - 5 = 209 bytes: 41 for the work folder's claimed
+    // name "~download-<tag of up to 28>-<base>.9", 5 for a number "-1000".
+    // Parts share the rest, the shortest first, each keeping up to an even
+    // share of what is left.
+    const std::string replacement = "\xEF\xBF\xBD"; // U+FFFD
+    {
+        // 127 bytes 0xFF become 381 bytes of U+FFFD. Room 209 - 14 - 2 =
+        // 193; "ECG100" keeps 6; field 0 keeps 187, cut to 62 characters.
+        HostileField row {"a number of 127 bytes 0xFF", kFieldIndexInDevice, std::string(127, '\xFF'),
+                          Repeated(replacement, 33), false};
+        row.named = "ECG100_" + Repeated(replacement, 62) + "_";
+        row.cut = "病例编号";
+        rows.push_back(row);
+    }
+    {
+        // 63 GBK characters each (126 bytes, 189 in UTF-8). Room 193: the
+        // name keeps 96 bytes (32 characters), the number 97, cut to 32.
+        const std::string li = "\xE6\x9D\x8E", si = "\xE5\x9B\x9B"; // in GBK C0EE, CBC4
+        HostileField row {"a number and a cart name of 63 GBK characters", kFieldIndexInDevice,
+                          Repeated("\xC0\xEE", 63), Repeated(li, 33), false};
+        row.device = Repeated("\xCB\xC4", 63);
+        row.named = Repeated(si, 32) + "_" + Repeated(li, 32) + "_";
+        row.cut = "设备名称、病例编号";
+        rows.push_back(row);
+    }
+    {
+        // Room 209 - 14 - 3 = 192: the number keeps 4, "ECG100" 6, the
+        // prefix 182 of its 200.
+        HostileField row {"a prefix of 200 characters", kFieldIndexInDevice, "0001", "0001", false};
+        row.prefix = std::string(200, 'p');
+        row.named = std::string(182, 'p') + "_ECG100_0001_";
+        row.cut = "文件名前缀";
+        rows.push_back(row);
+    }
+    {
+        HostileField row {"an unreadable case after it", kFieldIndexInDevice, "0001", "0001", false};
+        row.unreadableNext = true;
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -1392,72 +1457,104 @@ TEST_F(LibraryTest, WhateverACartsTextHoldsEveryFileIsXmlAndTheWorkstationImport
     const fs::path cases = folder / "cases";
     for (const HostileField& row : HostileFields()) {
         SCOPED_TRACE(row.what);
-        {
-            std::lock_guard<std::mutex> lock(g_codesMutex);
-            g_codes.clear();
-        }
-        fs::create_directories(cases);
-        cartsim::SimCase sent = MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 0.25);
-        for (const int field : {10, 11, 12, 13, 19})
-            sent.fields[field] = "x";
-        sent.fields[row.field] = row.sent;
-        StartCart({sent});
-        const CDownloadLogs listingLog("InformationLog");
-        const CDownloadLogs downloadLog("DownloadLog");
+        // A failure ends this row only.
+        [&] {
+            {
+                std::lock_guard<std::mutex> lock(g_codesMutex);
+                g_codes.clear();
+            }
+            fs::create_directories(cases);
+            cartsim::SimCase sent = MakeSimCase("0001", "Li Si", "2024-03-01 09:00:00", 0.25);
+            for (const int field : {10, 11, 12, 13, 19})
+                sent.fields[field] = "x";
+            sent.fields[row.field] = row.sent;
+            std::vector<cartsim::SimCase> onTheCart = {sent};
+            if (row.unreadableNext) {
+                onTheCart.push_back(MakeSimCase("0002", "Wang Wu", "2024-03-05 14:07:09", 0.25));
+                onTheCart.back().claimedFields = 23;
+                onTheCart.push_back(MakeSimCase("0003", "Zhao Liu", "2024-04-01 10:00:00", 0.25));
+            }
+            cartsim::CaseCartConfig config;
+            config.identity = row.device;
+            StartCart(onTheCart, config);
+            const CDownloadLogs listingLog("InformationLog");
+            const CDownloadLogs downloadLog("DownloadLog");
 
-        // The list holds the case, as the cart counts it.
-        const std::string list = (cases / "info.xml").string();
-        ASSERT_EQ(DownloadCaseInformation(kPort, list.c_str(), Record, nullptr, nullptr), 1);
-        ASSERT_TRUE(WaitForCode(16));
-        StopDownloadInformation();
-        std::string why;
-        EXPECT_TRUE(WellFormed(list, why)) << why;
-        std::vector<CaseInformation> records(100);
-        ASSERT_EQ(ReadCaseInformation(list.c_str(), records.data()), 1);
-        EXPECT_EQ(ListedText(records[0], row.field), row.shown);
-        fs::remove(list);
+            // The list holds the case, as the cart counts it, and every readable
+            // case after it; one that cannot be read is told (6) and named.
+            const std::string list = (cases / "info.xml").string();
+            ASSERT_EQ(DownloadCaseInformation(kPort, list.c_str(), Record, nullptr, nullptr), 1);
+            ASSERT_TRUE(WaitForCode(16));
+            StopDownloadInformation();
+            EXPECT_EQ(Codes(), (row.unreadableNext ? std::vector<int> {6, 16} : std::vector<int> {16}));
+            std::string why;
+            EXPECT_TRUE(WellFormed(list, why)) << why;
+            std::vector<CaseInformation> records(100);
+            ASSERT_EQ(ReadCaseInformation(list.c_str(), records.data()), row.unreadableNext ? 2 : 1);
+            EXPECT_EQ(ListedText(records[0], row.field), row.shown);
+            if (row.unreadableNext) {
+                EXPECT_STREQ(records[1].index, "2");
+                EXPECT_STREQ(records[1].index_in_device, "0003");
+                EXPECT_NE(listingLog.Added().find("第1条病例获取病例信息失败!Error Code: 4，未列出。"),
+                          std::string::npos)
+                    << listingLog.Added();
+            }
+            fs::remove(list);
 
-        {
-            std::lock_guard<std::mutex> lock(g_codesMutex);
-            g_codes.clear();
-        }
-        SpecifiedCaseInfo one = Chosen(0, false);
-        ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, cases.c_str(), &one, 1, Record, 2), 1);
-        ASSERT_EQ(WaitForTheEnd(), row.stored ? 15 : 7) << ::testing::PrintToString(Codes());
-        StopDownloadCase();
-        if (!row.stored) {
-            // Told as a failure, with the reason, and no file.
-            EXPECT_EQ(Codes(), (std::vector<int> {7}));
-            EXPECT_NE(downloadLog.Added().find("创建AECG病例文件失败!"), std::string::npos) << downloadLog.Added();
-            EXPECT_NE(downloadLog.Added().find("effectiveTime/low"), std::string::npos) << downloadLog.Added();
-            for (const auto& entry : fs::directory_iterator(cases))
-                ADD_FAILURE() << entry.path();
+            {
+                std::lock_guard<std::mutex> lock(g_codesMutex);
+                g_codes.clear();
+            }
+            SpecifiedCaseInfo one = Chosen(0, false);
+            std::strncpy(one.namePrefix, row.prefix.c_str(), sizeof one.namePrefix - 1);
+            ASSERT_EQ(StartDownloadSpecifiedCasesEx(kPort, 0, cases.c_str(), &one, 1, Record, 2), 1);
+            ASSERT_EQ(WaitForTheEnd(), row.stored ? 15 : 7) << ::testing::PrintToString(Codes()) << downloadLog.Added();
+            StopDownloadCase();
+            if (!row.stored) {
+                // Told as a failure, with the reason, and no file.
+                EXPECT_EQ(Codes(), (std::vector<int> {7}));
+                EXPECT_NE(downloadLog.Added().find("创建AECG病例文件失败!"), std::string::npos) << downloadLog.Added();
+                EXPECT_NE(downloadLog.Added().find("effectiveTime/low"), std::string::npos) << downloadLog.Added();
+                for (const auto& entry : fs::directory_iterator(cases))
+                    ADD_FAILURE() << entry.path();
+                fs::remove_all(cases);
+                return;
+            }
+            EXPECT_EQ(Codes(), (std::vector<int> {0, 15}));
+            fs::path aecg;
+            for (const auto& entry : fs::directory_iterator(cases)) {
+                const std::string name = entry.path().filename().string();
+                for (const char c : name)
+                    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+                        << "a control character in " << name;
+                // The name's parts as fitted, then the whole stamp.
+                ASSERT_EQ(name.rfind(row.named, 0), 0u) << name;
+                const std::string stamp = entry.path().stem().string().substr(row.named.size());
+                EXPECT_EQ(stamp.size(), 14u) << name;
+                EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << name;
+                if (entry.path().extension() == ".xml")
+                    aecg = entry.path();
+            }
+            const std::string cutSaid = row.cut.empty() ? "的文件名过长" : "的文件名过长，已截短" + row.cut + "。";
+            EXPECT_EQ(downloadLog.Added().find(cutSaid) != std::string::npos, !row.cut.empty()) << downloadLog.Added();
+            ASSERT_FALSE(aecg.empty());
+            EXPECT_TRUE(WellFormed(aecg, why)) << why;
+            std::string caseId, reason;
+            ASSERT_TRUE(ImportSingleAecgFile(aecg.string(), program.string() + "/", caseId, reason)) << reason;
+            CADORecordset rs(db);
+            ASSERT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {CADOParameter(caseId)}) && !rs.IsEOF());
+            CASE_INFO imported;
+            ASSERT_TRUE(ReadCaseRecord(rs, imported));
+            EXPECT_EQ(imported.CaseName, row.field == casefetch::kFieldName ? row.shown : std::string("Li Si"));
+
+            const std::string said = "的" + casefetch::CaseFieldName(row.field) + "含有XML文件不能容纳的字符，已删去";
+            EXPECT_EQ(listingLog.Added().find(said) != std::string::npos, row.cleaned) << listingLog.Added();
+            EXPECT_EQ(downloadLog.Added().find(said) != std::string::npos, row.cleaned) << downloadLog.Added();
             fs::remove_all(cases);
-            continue;
-        }
-        EXPECT_EQ(Codes(), (std::vector<int> {0, 15}));
-        fs::path aecg;
-        for (const auto& entry : fs::directory_iterator(cases)) {
-            const std::string name = entry.path().filename().string();
-            for (const char c : name)
-                EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "a control character in " << name;
-            EXPECT_EQ(name.rfind("ECG100_0001_", 0), 0u) << name;
-            if (entry.path().extension() == ".xml")
-                aecg = entry.path();
-        }
-        ASSERT_FALSE(aecg.empty());
-        EXPECT_TRUE(WellFormed(aecg, why)) << why;
-        std::string caseId, reason;
-        ASSERT_TRUE(ImportSingleAecgFile(aecg.string(), program.string() + "/", caseId, reason)) << reason;
-        CADORecordset rs(db);
-        ASSERT_TRUE(rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {CADOParameter(caseId)}) && !rs.IsEOF());
-        CASE_INFO imported;
-        ASSERT_TRUE(ReadCaseRecord(rs, imported));
-        EXPECT_EQ(imported.CaseName, row.field == casefetch::kFieldName ? row.shown : std::string("Li Si"));
-
-        const std::string said = "的" + casefetch::CaseFieldName(row.field) + "含有XML文件不能容纳的字符，已删去";
-        EXPECT_EQ(listingLog.Added().find(said) != std::string::npos, row.cleaned) << listingLog.Added();
-        EXPECT_EQ(downloadLog.Added().find(said) != std::string::npos, row.cleaned) << downloadLog.Added();
+        }();
+        // What a failed row left.
+        StopDownloadInformation();
+        StopDownloadCase();
         fs::remove_all(cases);
     }
 }

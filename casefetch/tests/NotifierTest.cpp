@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -120,4 +121,98 @@ TEST_F(NotifierTest, TheDeliveryLastsWhileAWorkerHoldsIt)
     EXPECT_FALSE(notifier.Post(5, 0));
     notifier.Stop();
     EXPECT_EQ(Heard(), (std::vector<int> {1, 16}));
+}
+
+namespace {
+
+casefetch::CNotifier* g_notifier = nullptr;
+std::atomic<int> g_startInCallback {-1};
+
+// The first call waits until the test lets it go, then asks for a start.
+void StartingCallback(int code, int value)
+{
+    Callback(code, value);
+    if (g_startInCallback.load() == -1)
+        g_startInCallback.store(static_cast<int>(g_notifier->Start()));
+}
+
+} // namespace
+
+// A host thread's stop let the delivery go before it ended it; a start asked
+// in the callback in between took a hold the stop then dropped, and its
+// worker ran unheard. Once a stop is decided, a start in the callback is
+// refused, and the delivery ends.
+TEST_F(NotifierTest, AStartInTheCallbackAfterAStopWasDecidedIsRefused)
+{
+    casefetch::CNotifier notifier;
+    g_notifier = &notifier;
+    g_startInCallback.store(-1);
+    notifier.SetCallback(StartingCallback);
+    ASSERT_NE(notifier.Start(), 0u);
+    ASSERT_TRUE(notifier.Post(16, 0));
+    while (g_calls.load() == 0)
+        std::this_thread::yield();
+    std::thread ending = notifier.BeginStop();
+    g_letGo.store(true);
+    notifier.FinishStop(std::move(ending));
+    EXPECT_EQ(g_startInCallback.load(), 0);
+    EXPECT_FALSE(notifier.Post(0, 0));
+    EXPECT_FALSE(notifier.Running());
+    g_notifier = nullptr;
+}
+
+// The library's end on the notify thread waited for a start that waited
+// for a stop that waited for that thread; a second stop waiting for the
+// first kept the end from destroying the condition it waited on. Closed, a
+// start or a second stop waiting for a stop gives up at once.
+TEST_F(NotifierTest, AStartOrASecondStopWaitingForAStopGivesUpWhenClosed)
+{
+    casefetch::CNotifier notifier;
+    StartHeld(notifier);
+    std::thread stopping([&] { notifier.Stop(); }); // waits for the held call
+    const auto afterTheStop = [&](auto then) {
+        return std::async(std::launch::async, [&notifier, then] {
+            // Asked once the stop waits, so it waits for the stop.
+            while (notifier.Running())
+                std::this_thread::yield();
+            return then();
+        });
+    };
+    auto started = afterTheStop([&] { return notifier.Start(); });
+    auto stoppedToo = afterTheStop([&] {
+        notifier.Stop();
+        return true;
+    });
+    notifier.Close();
+    // Generous for a loaded machine; without Close each waits as long as
+    // the held call.
+    const bool startReturned = started.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool stopReturned = stoppedToo.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    g_letGo.store(true);
+    stopping.join();
+    EXPECT_TRUE(startReturned);
+    EXPECT_TRUE(stopReturned);
+    EXPECT_EQ(started.get(), 0u);
+}
+
+// The library's end while another thread's stop ends the delivery: closed,
+// that stop no longer holds anyone up, but the end itself waits until the
+// thread has ended, since the delivery goes with the library.
+TEST_F(NotifierTest, TheEndWaitsForTheThreadAnotherStopEnds)
+{
+    casefetch::CNotifier notifier;
+    StartHeld(notifier);
+    std::thread stopping([&] { notifier.Stop(); }); // waits for the held call
+    while (notifier.Running())
+        std::this_thread::yield();
+    notifier.Close();
+    auto ended = std::async(std::launch::async, [&] { notifier.End(); });
+    // An end that does not wait returns at once; one that waits cannot
+    // return before the held call does.
+    const bool endedEarly = ended.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    g_letGo.store(true);
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    stopping.join();
+    EXPECT_FALSE(endedEarly);
+    EXPECT_EQ(g_calls.load(), 1);
 }

@@ -194,7 +194,8 @@ void CCaseCartSide::Command(uint8_t command, CLineOut& out)
             return; // no such case: the cart stays silent
         const SimCase& c = cases[static_cast<size_t>(index)];
         m_chunks.clear();
-        m_chunks.push_back({{0x87, static_cast<uint8_t>(c.fields.size())}, false});
+        const size_t declared = c.claimedFields >= 0 ? static_cast<size_t>(c.claimedFields) : c.fields.size();
+        m_chunks.push_back({{0x87, static_cast<uint8_t>(declared)}, false});
         for (const auto& [field, text] : c.fields) {
             Bytes entry {static_cast<uint8_t>(field)};
             Bytes packed = PackedText(text);

@@ -25,6 +25,7 @@ struct SimCase {
     bool compress = false;
     long declaredBytes = -1; // not -1: the size the first file's header declares
     Bytes zip;               // when not empty (workstation dialect): sent as one ZIP transfer
+    int claimedFields = -1;  // not -1: the field count the information answer declares
 };
 
 struct CaseCartConfig {
