@@ -255,9 +255,13 @@ TEST(LeadsWithoutSignal, NoRoadOfEitherEngineGivesAValueFromThem)
                                   }}};
     // Record 001: sinus bradycardia, a leftward axis and ST depression in
     // II, III and aVF (the workstation; the cart sees a normal axis and an
-    // abnormal T in aVF). The sinus P criterion of both reads II and aVR
-    // and wants upright P waves in two of I, aVF, V5 and V6; aVF's P is
-    // biphasic here, so V6 is one of the two.
+    // abnormal T in aVF). The cart's sinus P (statement 0, and with it
+    // sinus bradycardia, 12) reads II and aVR and wants upright P waves in
+    // two of I, aVF, V5 and V6. At the recording's own amplitudes I and aVF
+    // both show one (against the PR segment, aVF's rises 55 uV and dips
+    // 7 uV, a negative area of about 100 uV ms, under the 200 uV ms a P
+    // part needs), so the limb leads alone call for it and it stays
+    // without the chest leads.
     const Row rows[] = {
         {"the limb leads held at mid-scale",
          kLimbs,
@@ -266,7 +270,7 @@ TEST(LeadsWithoutSignal, NoRoadOfEitherEngineGivesAValueFromThem)
         {"the chest leads held at mid-scale",
          kChest,
          [](std::vector<int16_t>& s) { HoldAtMidScale(s, kChest); },
-         {{"workstation", {{23, 96}, {12}}}, {"cart", {{22, 119, 126}, {0, 12}}}}},
+         {{"workstation", {{23, 96}, {12}}}, {"cart", {{0, 12, 22, 119, 126}, {}}}}},
         {"a 0.3 Hz wander of 1 mV in every lead",
          {},
          [](std::vector<int16_t>& s) {
