@@ -194,8 +194,8 @@ TEST_P(MeasurementFileRoads, EachFieldAtItsTypesLimitsIsAMeasurementOrTheCaseIsA
     const std::string app = Base() + ".app";
     const std::string reference = road.run(Base());
     const std::string fresh = ReadBytes(app);
-    ASSERT_EQ(fresh.size(), kAppFileSize) << "the road's own analysis wrote no whole file; it gave "
-                                          << reference.substr(0, 40);
+    ASSERT_EQ(fresh.size(), kAppFileSize)
+        << "the road's own analysis wrote no whole file; it gave " << reference.substr(0, 40);
     ASSERT_TRUE(AppFileValueOutOfRange(fresh).empty()) << AppFileValueOutOfRange(fresh);
 
     std::vector<int> covered(kAppFileSize, 0);
