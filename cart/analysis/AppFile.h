@@ -5,6 +5,8 @@
 
 #include "cart/analysis/AnalysisTypes.h"
 
+#include <cstddef>
+#include <span>
 #include <string>
 
 inline constexpr size_t kAppFileSize = 60508;
@@ -33,8 +35,31 @@ std::string EncodeAppFile(const AppFileContents& contents);
 // Results: true when data is a whole .app image (shorter data is refused).
 bool DecodeAppFile(const std::string& data, AppFileContents& contents);
 
+// One field of the file: where its values lie and the values the analysis
+// can give it. A per-lead field repeats in the twelve lead records.
+struct AppFileField {
+    const char* name;
+    size_t offset; // of its first value
+    int values;    // in one record
+    int records;   // 12 for a per-lead field, else 1
+    size_t stride; // bytes from one record to the next
+    int width;     // bytes a value: 4 (int32) or 2 (int16)
+    int32_t low;   // the values a measurement can be
+    int32_t high;
+    bool orNoAxis; // -3600 (no axis) as well
+};
+
+// Every field of the file, in file order; they cover it whole.
+std::span<const AppFileField> AppFileFields();
+
+// Empty when every value of data (a whole image) lies where the analysis
+// can put it; otherwise the first one that does not, named.
+std::string AppFileValueOutOfRange(const std::string& data);
+
 // Reads path (at most one .app image), with WithholdUnmeasured applied,
 // so that a file written before that rule reads as a new one. Results:
-// true when a whole image was read; false for a missing, unreadable or
-// short file (contents are then cleared, never left from an earlier case).
-bool ReadAppFile(const std::string& path, AppFileContents& contents);
+// true when a whole image of measurements was read; false for a missing,
+// unreadable or short file, or one holding a value no measurement can be
+// (damaged or foreign: `refused`, when given, then says which). Contents
+// are cleared on false, never left from an earlier case.
+bool ReadAppFile(const std::string& path, AppFileContents& contents, std::string* refused = nullptr);

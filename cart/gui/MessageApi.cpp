@@ -42,6 +42,28 @@ std::shared_ptr<CMessageQueue> MyQueue()
     return WM().QueueOfThisThread();
 }
 
+// A paint or a timer message of the queue's windows. Painting comes first,
+// the window that waited longest first; a timer waits for the paints asked
+// for until it was first passed over, not for a window that asks to paint
+// again from its own paint (live waves), which would stop its ticks.
+// Results: false when neither waits.
+bool TakePaintOrTimer(CMessageQueue& queue, MSG* msg)
+{
+    HWND paint;
+    uint64_t since = 0;
+    uint64_t lastGiven = 0;
+    {
+        Lock lock(WM().Lock());
+        paint = WM().NextToPaint(&queue, &since);
+        lastGiven = WM().LastInvalidation();
+    }
+    if (!paint)
+        return queue.TakeTimer(msg);
+    if (!queue.TakeTimerBeforePaint(since, lastGiven, msg))
+        *msg = MSG {paint, MSG_PAINT, 0, 0};
+    return true;
+}
+
 // US layout characters of the printable keys: plain, then shifted.
 char KeyChar(int scancode, bool shift)
 {
@@ -139,17 +161,7 @@ BOOL GetMessage(MSG* msg, HWND hWnd)
         case CMessageQueue::Next::Idle:
             break;
         }
-        HWND paint;
-        {
-            Lock lock(WM().Lock());
-            paint = WM().NextToPaint(queue.get());
-        }
-        if (paint) {
-            if (msg)
-                *msg = MSG {paint, MSG_PAINT, 0, 0};
-            return TRUE;
-        }
-        if (queue->TakeTimer(&m)) {
+        if (TakePaintOrTimer(*queue, &m)) {
             if (msg)
                 *msg = m;
             return TRUE;
@@ -244,18 +256,8 @@ void ProcessPendingMessages()
             DispatchMessage(&m);
             continue;
         }
-        HWND paint;
-        {
-            Lock lock(WM().Lock());
-            paint = WM().NextToPaint(queue.get());
-        }
-        if (paint) {
-            MSG p {paint, MSG_PAINT, 0, 0};
-            DispatchMessage(&p);
-        } else if (queue->TakeTimer(&m)) {
-            DispatchMessage(&m);
-        } else {
+        if (!TakePaintOrTimer(*queue, &m))
             return;
-        }
+        DispatchMessage(&m);
     }
 }

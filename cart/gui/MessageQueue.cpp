@@ -92,8 +92,28 @@ CMessageQueue::Next CMessageQueue::Take(MSG* msg, void** sendToken)
 bool CMessageQueue::TakeTimer(MSG* msg)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_timerLetsPaint.reset();
     if (m_timers.empty())
         return false;
+    *msg = m_timers.front();
+    m_timers.pop_front();
+    return true;
+}
+
+bool CMessageQueue::TakeTimerBeforePaint(uint64_t nextPaint, uint64_t lastGiven, MSG* msg)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_timers.empty()) {
+        m_timerLetsPaint.reset();
+        return false;
+    }
+    if (!m_timerLetsPaint) {
+        m_timerLetsPaint = lastGiven;
+        return false;
+    }
+    if (nextPaint <= *m_timerLetsPaint)
+        return false;
+    m_timerLetsPaint.reset();
     *msg = m_timers.front();
     m_timers.pop_front();
     return true;

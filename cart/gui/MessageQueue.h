@@ -9,6 +9,7 @@
 #include <memory>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -37,6 +38,11 @@ public:
     Next Take(MSG* msg, void** sendToken);
     // Owner only: the oldest timer message. Results: true when one was there.
     bool TakeTimer(MSG* msg);
+    // Owner only, while a window waits to paint: the oldest timer message
+    // once the paints asked for before it was first passed over are done.
+    // nextPaint: the next window's place in the line to paint; lastGiven:
+    // the last place given out. Results: true when the timer goes now.
+    bool TakeTimerBeforePaint(uint64_t nextPaint, uint64_t lastGiven, MSG* msg);
     void Answer(void* sendToken, LRESULT result);
     // Owner only: takes a sent message only. Results: true when one was there.
     bool TakeSent(MSG* msg, void** sendToken);
@@ -68,6 +74,10 @@ private:
     std::deque<MSG> m_timers;
     std::deque<Sent*> m_sent;
     std::set<std::pair<HWND, int>> m_pendingTimers;
+    // The paints the oldest timer lets go first: those asked for up to this
+    // place in the line. A window that asks again from its own paint goes
+    // behind the timer, so painting never stops the ticks.
+    std::optional<uint64_t> m_timerLetsPaint;
     int m_quit = 0;
     bool m_wake = false;
     bool m_shutdown = false;

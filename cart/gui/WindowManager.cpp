@@ -242,7 +242,7 @@ void CWindowManager::InvalidateScreen(const RECT& screenRect)
             expose(m);
 }
 
-HWND CWindowManager::NextToPaint(const CMessageQueue* queue)
+HWND CWindowManager::NextToPaint(const CMessageQueue* queue, uint64_t* since)
 {
     // The window that has waited longest: one asked to paint again as fast
     // as it paints (live waves under a dialog) must not keep the others
@@ -259,8 +259,11 @@ HWND CWindowManager::NextToPaint(const CMessageQueue* queue)
     visit(visit, Desktop());
     for (HWND h : m_zOrder)
         visit(visit, Find(h));
-    if (first)
+    if (first) {
+        if (since)
+            *since = first->invalidSince;
         return first->handle;
+    }
     // Invalid windows that are hidden need no paint: forget their areas.
     for (auto& [h, w] : m_windows)
         if (w->invalid && w->queue.get() == queue && !IsShown(h))

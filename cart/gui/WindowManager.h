@@ -124,8 +124,11 @@ public:
     // A window closed, hid or moved away from screenRect: each window shown
     // there paints again what it shows of it.
     void InvalidateScreen(const RECT& screenRect);
-    // The next window of this queue that needs painting, parents first.
-    HWND NextToPaint(const CMessageQueue* queue);
+    // The next window of this queue that needs painting, parents first;
+    // since (when given) receives its place in the line to paint.
+    HWND NextToPaint(const CMessageQueue* queue, uint64_t* since = nullptr);
+    // The place in the line to paint last given out.
+    uint64_t LastInvalidation() const { return m_invalidations; }
 
     // Top-most visible window at a screen point: a control when one is
     // there, else the main window, else the desktop.

@@ -1,4 +1,5 @@
 #include "cart/analysis/AppFile.h"
+#include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
 #include "cart/printer/PrintBitmap.h"
 #include "cart/printer/PrintBlock.h"
@@ -59,8 +60,12 @@ int PrintAverageQrs(PrintTask* task, int cols, int marks, uint8_t* bitmap)
 int PrintAverageQrsFrom(const std::string& appPath, PrintTask* task, int cols, int marks, uint8_t* bitmap)
 {
     auto app = std::make_unique<AppFileContents>();
-    if (!ReadAppFile(appPath, *app))
+    std::string refused;
+    if (!ReadAppFile(appPath, *app, &refused)) {
+        if (!refused.empty())
+            CART_LOG("%s; no average beat page\n", refused.c_str());
         return 0;
+    }
     cols = std::clamp(cols, 2, 4);
     PrintBlock block;
     PrintKong(block.bytes, 1, task->speed);

@@ -603,12 +603,16 @@ void PrintFileThread(PrintTask* task)
     } else if (frames >= 8000 && !PrintPatient().paced) {
         auto app = std::make_unique<AppFileContents>();
         struct stat appInfo {};
-        if (stat((base + ".app").c_str(), &appInfo) == 0 && appInfo.st_size > 0 && ReadAppFile(base + ".app", *app)) {
+        std::string refused;
+        if (stat((base + ".app").c_str(), &appInfo) == 0 && appInfo.st_size > 0 &&
+            ReadAppFile(base + ".app", *app, &refused)) {
             CART_LOG(".app exist\n");
             std::copy(std::begin(app->lead), std::end(app->lead), leads);
             global = app->global;
             status = 0;
         } else {
+            if (!refused.empty())
+                CART_LOG("%s; analysed afresh\n", refused.c_str());
             status = AnalyzeCase(base.c_str(), 1, leads, &global, task->rhythmLead, 12);
         }
     }

@@ -4,6 +4,7 @@
 
 #include "cart/analysis/AppFile.h"
 #include "cart/analysis/CaseAnalysis.h"
+#include "cart/base/CartLog.h"
 #include "cart/base/Settings.h"
 #include "cart/gui/PngFile.h"
 #include "cart/printer/LeadGroups.h"
@@ -23,11 +24,15 @@ namespace {
 constexpr uint32_t kInk = 0x000000;
 constexpr uint32_t kPaper = 0xFFFFFF;
 
-// The .app of the case, analysed first when it is missing.
+// The .app of the case, analysed first when it is missing or holds no
+// measurements.
 bool CaseResults(const std::string& basePath, AppFileContents* app)
 {
-    if (ReadAppFile(basePath + ".app", *app))
+    std::string refused;
+    if (ReadAppFile(basePath + ".app", *app, &refused))
         return true;
+    if (!refused.empty())
+        CART_LOG("%s; analysed afresh\n", refused.c_str());
     if (AnalyzeCase(basePath.c_str(), 1, nullptr, nullptr, 1, 12) != kAnalysisOk)
         return false;
     return ReadAppFile(basePath + ".app", *app);

@@ -146,6 +146,41 @@ std::string MeasurementList(const int32_t* global, std::optional<int32_t> rV5, s
     return list;
 }
 
+CaseResultTexts CaseRecordResults(const std::string& base, int32_t sex, int32_t age)
+{
+    auto app = std::make_unique<AppFileContents>();
+    bool haveResult = false;
+    std::string refused;
+    if (GetFileSize((base + ".app").c_str()) > 0 && ReadAppFile(base + ".app", *app, &refused)) {
+        haveResult = true;
+    } else {
+        if (!refused.empty())
+            CART_LOG("%s; analysed afresh\n", refused.c_str());
+        haveResult =
+            AnalyzeCaseDetailed(base.c_str(), 1, g_Settings.analylead, kLeadCount, app.get(), nullptr) == kAnalysisOk;
+    }
+    CaseResultTexts texts;
+    if (!haveResult)
+        return texts;
+    MorphologyNames morphology {};
+    GetQrsMorphology(app->lead, morphology);
+    int32_t flags[kStatementCount] = {};
+    const int32_t limits[2] = {g_Settings.analybrady, g_Settings.analytachg};
+    MeasureLeads(app->lead, app->global, limits, morphology, sex, age, flags, kLeadCount,
+                 LeadsWithoutSignal(app->lead));
+    texts.statements = StatementCodeList(flags);
+    int32_t global[13];
+    static_assert(sizeof(EcgGlobalMeasure) >= sizeof global);
+    std::memcpy(global, &app->global, sizeof global);
+    // A lead without signal gives no amplitude.
+    const auto measured = [](const EcgLeadMeasure& lead, int32_t value) {
+        return LeadMeasured(lead) ? std::optional<int32_t>(value) : std::nullopt;
+    };
+    texts.measures = MeasurementList(global, measured(app->lead[10], app->lead[10].rAmp),
+                                     measured(app->lead[6], SWaveDepth_uV(app->lead[6])));
+    return texts;
+}
+
 CDavaService::CDavaService(cartproto::IByteStream& link, SyncTransport transport, SyncHooks hooks)
     : m_link(link), m_transport(transport), m_hooks(std::move(hooks))
 {
@@ -564,37 +599,7 @@ bool CDavaService::CaseRecord()
     if (!IndexValid(index, &id) || !(row = GetPatientByID(id.c_str())))
         return Send(sc::kRefuse);
     const auto fields = CaseFields(*row);
-    const std::string base = GetArchiveDir() + id;
-    AppFileContents app {};
-    bool haveResult = false;
-    if (GetFileSize((base + ".app").c_str()) > 0 && ReadAppFile(base + ".app", app)) {
-        haveResult = true;
-    } else {
-        auto contents = std::make_unique<AppFileContents>();
-        haveResult = AnalyzeCaseDetailed(base.c_str(), 1, g_Settings.analylead, kLeadCount, contents.get(), nullptr) ==
-                     kAnalysisOk;
-        if (haveResult)
-            app = *contents;
-    }
-    std::string statements, measures;
-    if (haveResult) {
-        MorphologyNames morphology {};
-        GetQrsMorphology(app.lead, morphology);
-        int32_t flags[kStatementCount] = {};
-        const int32_t limits[2] = {g_Settings.analybrady, g_Settings.analytachg};
-        MeasureLeads(app.lead, app.global, limits, morphology, row->iSex, row->iAge, flags, kLeadCount,
-                     LeadsWithoutSignal(app.lead));
-        statements = StatementCodeList(flags);
-        int32_t global[13];
-        static_assert(sizeof(EcgGlobalMeasure) >= sizeof global);
-        std::memcpy(global, &app.global, sizeof global);
-        // A lead without signal gives no amplitude.
-        const auto measured = [](const EcgLeadMeasure& lead, int32_t value) {
-            return LeadMeasured(lead) ? std::optional<int32_t>(value) : std::nullopt;
-        };
-        measures = MeasurementList(global, measured(app.lead[10], app.lead[10].rAmp),
-                                   measured(app.lead[6], SWaveDepth_uV(app.lead[6])));
-    }
+    const auto [statements, measures] = CaseRecordResults(GetArchiveDir() + id, row->iSex, row->iAge);
     const int count = static_cast<int>(fields.size()) + (statements.empty() ? 0 : 1) + (measures.empty() ? 0 : 1);
     if (!Send({sc::kCaseRecord, static_cast<uint8_t>(count)}))
         return false;

@@ -144,6 +144,16 @@ std::string StatementCodeList(const int32_t* flags);
 // lead without signal).
 std::string MeasurementList(const int32_t* global, std::optional<int32_t> rV5, std::optional<int32_t> sV1);
 
+// The statement and measurement texts of the case at base (its path without
+// extension) for a patient of that sex and age: from its .app, or from an
+// analysis made afresh when the file is missing or holds no measurements.
+// Both empty when the analysis fails.
+struct CaseResultTexts {
+    std::string statements;
+    std::string measures;
+};
+CaseResultTexts CaseRecordResults(const std::string& base, int32_t sex, int32_t age);
+
 // Deflates the frames of an open case file (24-byte frames at 1000 a
 // second) into out, reduced to 2 of 5 frames unless fullRate. Results: 0;
 // -1 on a read or write error; the zlib error of a failed start.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace fuzz {
@@ -46,6 +47,15 @@ bool WriteCartSeeds(const std::filesystem::path& out, const Folder& work, const 
         if (results)
             ok = WriteFile(out / (name + "-analysed"), head + PackFolder(archive, names)) && ok;
         ok = WriteFile(out / name, head + PackFolder(archive, names, {names[4]})) && ok;
+    }
+    // The average beats in their other column layouts: 2 and 3 columns
+    // (the third option byte modulo 5 is 0 and 1).
+    constexpr size_t kAverageRoad = 3;
+    static_assert(std::string_view(kCartPrintRoads[kAverageRoad]) == "average");
+    for (const int columns : {2, 3}) {
+        const std::string head = {static_cast<char>(kAverageRoad), options[0], static_cast<char>(35 + columns - 2)};
+        const std::string name = "seed-3s-average-" + std::to_string(columns) + "-columns-analysed";
+        ok = WriteFile(out / name, head + PackFolder(archive, names)) && ok;
     }
     return ok;
 }

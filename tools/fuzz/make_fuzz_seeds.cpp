@@ -31,8 +31,9 @@
 //                   kill cut short; with a database file that is none
 //   cart_print      a 3-s cart case cut from a recording of the shared set
 //                   (RECORDINGS_DIR) for every road of the target; for the
-//                   average beats and the ST map also with the cart's
-//                   analysis, which they read (CartFuzzSeeds.h)
+//                   average beats (in each of its column layouts) and the
+//                   ST map also with the cart's analysis, which they read
+//                   (CartFuzzSeeds.h)
 //
 // The committed corpora under tools/fuzz/corpus were made with it; inputs
 // that once found a fault sit beside them (crash-*).

@@ -254,11 +254,13 @@ TEST(LeadsWithoutSignal, NoRoadOfEitherEngineGivesAValueFromThem)
                                       return RunCartEngine(s, t.Path(), CART_ANALYSE_CASE_PATH, CART_DIR);
                                   }}};
     // Record 001: sinus bradycardia, a leftward axis and ST depression in
-    // II, III and aVF (the workstation; the cart, analysing from lead 10
-    // by its factory settings, sees a normal axis, an abnormal T in aVF
-    // and a mild ST depression of the limb leads, 98). The sinus P criterion of both reads II and aVR
-    // and wants upright P waves in two of I, aVF, V5 and V6; aVF's P is
-    // biphasic here, so V6 is one of the two.
+    // II, III and aVF (the workstation; the cart, analysing from lead 10 by
+    // its factory settings, sees a normal axis, an abnormal T in aVF and a
+    // mild ST depression of the limb leads, 98). The cart's sinus P
+    // (statement 0, and with it sinus bradycardia, 12) reads II and aVR and
+    // wants upright P waves in two of I, aVF, V5 and V6. Its average of aVF
+    // carries a negative P part (about -22 uV over 20 ms), so without the
+    // chest leads only I is left and no sinus P is stated.
     const Row rows[] = {
         {"the limb leads held at mid-scale",
          kLimbs,

@@ -18,6 +18,8 @@ struct Received {
     std::map<WPARAM, std::vector<LPARAM>> byThread;
     std::thread::id procThread;
     int timerTicks = 0;
+    int paints = 0;
+    std::chrono::steady_clock::time_point giveUp;
 };
 Received* g_received = nullptr;
 
@@ -212,6 +214,50 @@ TEST_F(MessageTest, AWindowInvalidatedAsFastAsItPaintsLeavesTheOthersRoomToPaint
     EXPECT_LE(m_received.byThread[1][0], 2) << "painted only after the lower one painted again and again";
     DestroyMainWindow(upper);
     DestroyMainWindow(lower);
+}
+
+// Live waves: the window asks to paint again from its own paint (as the
+// acquisition screen does on every frame), each paint taking 2 ms. Its
+// 10-ms timer must still tick, and painting must go on between the ticks.
+// What went wrong: timers came only when no window waited to paint, so the
+// ticks stopped for good.
+TEST_F(MessageTest, AWindowThatPaintsAgainFromItsPaintStillGetsItsTimerTicks)
+{
+    struct Busy {
+        static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+        {
+            if (m == MSG_PAINT) {
+                HDC dc = BeginPaint(h);
+                EndPaint(h, dc);
+                ++g_received->paints;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                InvalidateRect(h, nullptr, FALSE);
+                if (std::chrono::steady_clock::now() > g_received->giveUp) { // no tick came: end to fail
+                    KillTimer(h, 9);
+                    PostQuitMessage(h);
+                }
+                return 0;
+            }
+            if (m == MSG_TIMER) {
+                g_received->byThread[9].push_back(g_received->paints);
+                if (++g_received->timerTicks == 3) {
+                    KillTimer(h, static_cast<int>(w));
+                    PostQuitMessage(h);
+                }
+                return 0;
+            }
+            return DefaultMainWinProc(h, m, w, l);
+        }
+    };
+    HWND main = MakeMainWindow(0, 0, 100, 100, PIXEL_black, Busy::Proc);
+    m_received.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ASSERT_TRUE(SetTimer(main, 9, 1));
+    RunLoop(main);
+    EXPECT_EQ(m_received.timerTicks, 3) << "the timer stopped after " << m_received.paints << " paints";
+    const std::vector<LPARAM>& paintsAtTick = m_received.byThread[9];
+    for (size_t t = 1; t < paintsAtTick.size(); ++t)
+        EXPECT_GT(paintsAtTick[t], paintsAtTick[t - 1]) << "no paint between ticks " << t << " and " << t + 1;
+    DestroyMainWindow(main);
 }
 
 // A parent's paint covers its children's places: asked to paint after its

@@ -93,7 +93,7 @@ protected:
         GetInfoFromFile();
     }
 
-    static bool WaitActive(const std::string& caption, int timeoutMs = 5000)
+    static bool WaitActive(const std::string& caption, int timeoutMs = 30000)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Clock::now() < end) {
@@ -692,7 +692,7 @@ TEST_F(DialogScreensTest, SplitGainAsksForConfirmationBeforeClosing)
             if (!WaitActive("Sample Setup"))
                 return;
             m_input.Tap(513 + 248 + 58, 65 + 475 + 25);
-            confirmed = WaitActive("Confirm Dialog", 3000);
+            confirmed = WaitActive("Confirm Dialog");
         });
     EXPECT_TRUE(confirmed.load()) << "the split gain is confirmed before the page closes";
     EXPECT_EQ(SettingsValue("ecggain"), 5);
@@ -1189,15 +1189,25 @@ TEST_F(DialogScreensTest, ManufacturerMenuDropsTheLastResultAtTheNextAction)
                 count += GetPixel(HDC_SCREEN, x, y) == PIXEL_yellow;
         return count;
     };
-    bool shown = false, dropped = false;
+    auto baudCaption = [] { return GetWindowTextString(GetDlgItem(GetActiveWindow(), IDC_MFR_SPI_BAUDRATE)); };
+    bool shown = false, taken = false, dropped = false;
     Run([] { return ShowManufacturerDialog(HWND_DESKTOP); },
         [&] {
             if (!WaitActive("Manufacturter Set"))
                 return;
-            TapAt({514 + 50 + 96, 66 + 312 + 25});                       // Import CSV
-            shown = screenchecks::WaitUntil([&] { return lit() > 50; }); // its result
-            TapAt({514 + 248 + 96, 66 + 202 + 25});                      // Spi BaudRate
-            dropped = screenchecks::WaitUntil([&] { return lit() == 0; });
+            const std::string caption = baudCaption();
+            TapAt({514 + 50 + 96, 66 + 312 + 25}); // Import CSV
+            // The analysis runs on a thread of its own and the menu takes
+            // no command until it has ended and shown its result: a slow
+            // machine is still analysing when the next tap comes.
+            shown = screenchecks::WaitUntil(
+                [&] { return std::filesystem::exists(folder.File("mnt/result_1.csv")) && lit() > 50; });
+            const auto end = Clock::now() + 60s;
+            while (shown && !taken && Clock::now() < end) {
+                TapAt({514 + 248 + 96, 66 + 202 + 25}); // Spi BaudRate
+                taken = screenchecks::WaitUntil([&] { return baudCaption() != caption; }, 2s);
+            }
+            dropped = taken && screenchecks::WaitUntil([&] { return lit() == 0; });
             Snapshot("cart-manufacturer-after-another-action.png");
             Key(SCANCODE_ESCAPE);
         });
@@ -1205,6 +1215,7 @@ TEST_F(DialogScreensTest, ManufacturerMenuDropsTheLastResultAtTheNextAction)
     g_bDoMount = 0;
     g_BkSettings.baudrate = before;
     EXPECT_TRUE(shown) << "no result of the analysis";
+    EXPECT_TRUE(taken) << "the menu took no command after the analysis";
     EXPECT_TRUE(dropped) << "the analysis's result stays after another action";
 }
 
