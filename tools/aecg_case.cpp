@@ -183,8 +183,8 @@ int ExportInfo(const fs::path& caseFolder, const std::string& out)
         std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
         return 1;
     }
-    if (!ExportDataXml(out, record, "", nullptr, nullptr, nullptr)) {
-        std::fprintf(stderr, "aecg_case: cannot write %s\n", out.c_str());
+    if (std::string why; !ExportDataXml(out, record, "", nullptr, nullptr, nullptr, &why)) {
+        std::fprintf(stderr, "aecg_case: cannot write %s: %s\n", out.c_str(), why.c_str());
         return 1;
     }
     return 0;
