@@ -410,13 +410,14 @@ std::string DeclaredEncodingName(std::string_view text)
 
 } // namespace
 
-bool WorkstationXmlToUtf8(const std::string& bytes, std::string& text, std::string* why, bool strict)
+bool WorkstationXmlToUtf8(const std::string& bytes, std::string& text, std::string* why, CodePageRule rule, bool strict)
 {
     text.clear();
     if (std::string foreign = ForeignXmlBytes(bytes); !foreign.empty())
         return Refuse(why, foreign);
     const std::string declared = DeclaredEncodingName(bytes);
-    const bool codePageDeclared = declared == "GBK" || declared == "GB2312" || declared == "GB18030";
+    const bool codePageDeclared =
+        rule == CodePageRule::DeclarationFirst && (declared == "GBK" || declared == "GB2312" || declared == "GB18030");
     if (!codePageDeclared && IsValidUtf8(bytes)) {
         text = bytes;
         return true;

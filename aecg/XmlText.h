@@ -121,14 +121,21 @@ bool ParseXmlUtf8Text(const std::string& text, CXmlTree& doc, std::string* why =
 // may be XML text; else the words, with `fault` (when given) its kind.
 std::string ForeignXmlBytes(const std::string& bytes, XmlFault* fault = nullptr);
 
+// Which reading of the old code page a file's bytes get first.
+enum class CodePageRule {
+    Utf8First,        // UTF-8 bytes are UTF-8 whatever the declaration says (the workstation's own files)
+    DeclarationFirst, // a declaration naming GBK, GB2312 or GB18030 is believed (other programs' files)
+};
+
 // The text of a file of the workstation, or of a program beside it, as
 // UTF-8 for ParseXmlUtf8Text: UTF-8 as it stands; the old code page
-// converted (GBK, for a declaration naming GBK or GB2312 or for bytes that
-// are not UTF-8; GB18030 when declared). Results: true with `text`; false
-// with `why` for bytes of a foreign kind (ForeignXmlBytes) or, `strict`,
-// bytes that are neither UTF-8 nor of the code page (without `strict` such
-// a byte reads as U+FFFD).
-bool WorkstationXmlToUtf8(const std::string& bytes, std::string& text, std::string* why = nullptr, bool strict = true);
+// converted (GBK, or GB18030 when declared) by `rule`, and whenever the
+// bytes are not UTF-8. Results: true with `text`; false with `why` for
+// bytes of a foreign kind (ForeignXmlBytes) or, `strict`, bytes that are
+// neither UTF-8 nor of the code page (without `strict` such a byte reads
+// as U+FFFD).
+bool WorkstationXmlToUtf8(const std::string& bytes, std::string& text, std::string* why = nullptr,
+                          CodePageRule rule = CodePageRule::Utf8First, bool strict = true);
 
 // The bytes of the XML declaration at the text's start ("<?xml" and white
 // space, up to its "?>"), a byte-order mark of UTF-8 before it counted; 0

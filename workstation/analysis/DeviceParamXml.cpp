@@ -20,7 +20,8 @@ int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info, std::string*
     // the old code page is turned into UTF-8 first.
     std::string text, problem;
     CXmlTree doc;
-    if (!WorkstationXmlToUtf8(bytes, text, &problem, false) || !ParseXmlUtf8Text(text, doc, &problem))
+    if (!WorkstationXmlToUtf8(bytes, text, &problem, CodePageRule::Utf8First, false) ||
+        !ParseXmlUtf8Text(text, doc, &problem))
         return refuse(problem);
     const XmlElement data = doc.RootElement();
     if (std::string(data.Name()) != "Data")

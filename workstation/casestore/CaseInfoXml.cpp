@@ -28,7 +28,8 @@ XmlElement LoadCaseInfo(const std::string& path, CXmlTree& doc, std::string* why
         return {};
     }
     std::string text, problem;
-    if (!WorkstationXmlToUtf8(bytes, text, &problem) || !ParseXmlUtf8Text(text, doc, &problem)) {
+    if (!WorkstationXmlToUtf8(bytes, text, &problem, CodePageRule::DeclarationFirst) ||
+        !ParseXmlUtf8Text(text, doc, &problem)) {
         if (why)
             *why = ProgramFileProblem(ProgramFileKind::CaseInformation, path, problem);
         return {};

@@ -26,7 +26,8 @@ bool ApplyXml(const std::string& xml, SamplingChoice& choice, std::string& probl
     // is turned into UTF-8 first.
     std::string text;
     CXmlTree document;
-    if (!WorkstationXmlToUtf8(xml, text, &problem, false) || !ParseXmlUtf8Text(text, document, &problem))
+    if (!WorkstationXmlToUtf8(xml, text, &problem, CodePageRule::Utf8First, false) ||
+        !ParseXmlUtf8Text(text, document, &problem))
         return false;
     for (XmlElement element = document.RootElement().FirstChildElement(); element;
          element = element.NextSiblingElement()) {

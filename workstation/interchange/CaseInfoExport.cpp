@@ -174,7 +174,7 @@ int UpdateFile(const std::string& path, const std::string& conclusion, const std
     // Older files were written in GBK under a GBK declaration.
     {
         std::string text;
-        if (!WorkstationXmlToUtf8(bytes, text, &problem, false))
+        if (!WorkstationXmlToUtf8(bytes, text, &problem, CodePageRule::DeclarationFirst, false))
             return refuse(ProgramFileProblem(ProgramFileKind::CaseInformation, path, problem));
         bytes = std::move(text);
     }

@@ -145,27 +145,35 @@ TEST(XmlBounds, TheXmlDeclarationIsNoOtherInstruction)
 }
 
 // The files of the workstation and the programs beside it are UTF-8 or of
-// the old code page; what is neither is told for what it is.
+// the old code page; what is neither is told for what it is. "\xD5\xC5"
+// is 张 in GBK; "\xC3\xA9" is é in UTF-8 and 茅 in GBK, so a file of
+// either reading tells the rules apart.
 TEST(XmlBounds, WorkstationTextIsUtf8OrTheCodePageAndNothingElse)
 {
-    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?><a>\xD5\xC5</a>"; // 张
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+    const auto utf8First = CodePageRule::Utf8First;
+    const auto declarationFirst = CodePageRule::DeclarationFirst;
     const struct Case {
         const char* what;
+        CodePageRule rule;
         std::string bytes;
         std::string text; // "" when refused
         std::string why;
     } cases[] = {
-        {"UTF-8", "<a>\xE5\xBC\xA0</a>", "<a>\xE5\xBC\xA0</a>", ""},
-        {"GBK declared", gbk, "<?xml version=\"1.0\" encoding=\"GBK\"?><a>\xE5\xBC\xA0</a>", ""},
-        {"GBK undeclared", "<a>\xD5\xC5</a>", "<a>\xE5\xBC\xA0</a>", ""},
-        {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), "",
+        {"UTF-8", declarationFirst, "<a>\xE5\xBC\xA0</a>", "<a>\xE5\xBC\xA0</a>", ""},
+        {"GBK declared", declarationFirst, declared + "<a>\xD5\xC5</a>", declared + "<a>\xE5\xBC\xA0</a>", ""},
+        {"GBK undeclared", utf8First, "<a>\xD5\xC5</a>", "<a>\xE5\xBC\xA0</a>", ""},
+        {"UTF-8 under GBK, declaration first", declarationFirst, declared + "<a>\xC3\xA9</a>",
+         declared + "<a>\xE8\x8C\x85</a>", ""},
+        {"UTF-8 under GBK, UTF-8 first", utf8First, declared + "<a>\xC3\xA9</a>", declared + "<a>\xC3\xA9</a>", ""},
+        {"UTF-16", utf8First, std::string("\xFF\xFE<\0a\0/\0>\0", 10), "",
          "the document is UTF-16 text (little-endian, with a byte-order mark)"},
-        {"neither", "<a>\xFF</a>", "", "the text is neither UTF-8 nor GBK text"},
+        {"neither", utf8First, "<a>\xFF</a>", "", "the text is neither UTF-8 nor GBK text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text, why;
-        EXPECT_EQ(WorkstationXmlToUtf8(c.bytes, text, &why), c.why.empty());
+        EXPECT_EQ(WorkstationXmlToUtf8(c.bytes, text, &why, c.rule), c.why.empty());
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(why.substr(0, c.why.size()), c.why);
     }
