@@ -311,7 +311,7 @@ XmlFault ForeignBytes(const std::string& bytes, std::string& said)
 // The first start tag of more attributes than any element of the system's
 // documents holds, found before expat reads it: expat works through all of
 // a tag's attributes before a handler hears of them, and 100,000 namespace
-// declarations on one element held it seconds, 1.5 million a minute. A
+// declarations on one element held it 0.8 s, 1,000,000 of them 12 s. A
 // scan of the markup only; a tag that is not well-formed is left to expat.
 // Results: the refusal, naming the element and its line; "" for none.
 std::string CrowdedStartTag(std::string_view text)

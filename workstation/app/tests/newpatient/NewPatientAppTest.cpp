@@ -723,8 +723,8 @@ TEST(NewPatient, OutsideInputDataThatCannotBeReadEndsTellingWhy)
             // The first number, after the hospital's prefix.
             const std::string prefix = CSystemSettingStore::CaseIDAdd;
             const std::string id = (prefix.empty() ? "" : prefix + "-") + "0000001";
-            const std::string said = "the case information file " + program.Dir() + "/Archive/" + id + "/" + id +
-                                     ".xml " + c.said;
+            const std::string said =
+                "the case information file " + program.Dir() + "/Archive/" + id + "/" + id + ".xml " + c.said;
             EXPECT_EQ(answers.boxes.size(), boxes + 1);
             if (answers.boxes.size() == boxes + 1)
                 EXPECT_NE(answers.boxes.back().find(said), std::string::npos) << answers.boxes.back();
