@@ -327,9 +327,12 @@ bool Stamp(const std::string& path, const AecgCodeStamp& stamp, std::string* why
     std::optional<CAecgReading> given;
     {
         CXmlTree doc;
-        if (!ParseXmlText(text, doc, why, nullptr, &sink) || !IsAecgRoot(doc, why))
+        XmlDocumentNotes notes;
+        if (!ParseXmlText(text, doc, why, nullptr, &sink, &notes) || !IsAecgRoot(doc, why))
             return false;
         if (stamp.storeCode && code.empty() && !ComputeIntegrityCode(doc, stamp.key, stamp.time, code, why))
+            return false;
+        if (stamp.check && !stamp.check(doc, text, notes, why))
             return false;
         given.emplace(doc);
     }

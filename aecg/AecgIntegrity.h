@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,13 @@ bool IntegrityCodeOf(std::string_view checkTime, const std::vector<std::string_v
 // `why`.
 bool ReadIntegrityCode(const CXmlTree& doc, std::string& code, std::string* why = nullptr);
 
+// A caller's own check of a document the stamp has read and parsed (its
+// tree, its bytes as read, what it depends on outside itself), heard
+// before anything is written, so that the document is parsed once for
+// both. Results: true to go on; false with `why` to refuse the stamp.
+using AecgStampCheck =
+    std::function<bool(const CXmlTree& doc, const std::string& bytes, const XmlDocumentNotes& notes, std::string* why)>;
+
 // What StampAecgDocument stores.
 struct AecgCodeStamp {
     std::string key = kDefaultAecgCodeKey;
@@ -57,6 +65,7 @@ struct AecgCodeStamp {
     bool storeCode = true;           // false: only caseinformation is added
     bool addCaseInformation = false; // a document without caseinformation gets an empty one at the root's end
     size_t limit = kMaxAecgDocumentBytes;
+    AecgStampCheck check; // none: no check of the caller's
 };
 
 // Stores the code as the only "uniquecode" of the root's first

@@ -15,6 +15,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -126,7 +127,24 @@ std::string_view NameAt(std::string_view text, size_t at)
     return text.substr(at, end - at);
 }
 
+// "<?xml" and white space (or its end): the XML declaration, where
+// "<?xml-stylesheet" is a processing instruction of its own.
+bool BeginsXmlDeclaration(std::string_view text)
+{
+    return text.starts_with("<?xml") &&
+           (text.size() == 5 || std::strchr(" \t\r\n", text[5]) != nullptr || text.substr(5, 2) == "?>");
+}
+
 } // namespace
+
+size_t XmlDeclarationBytes(std::string_view text)
+{
+    const size_t mark = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (!BeginsXmlDeclaration(text.substr(mark)))
+        return 0;
+    const size_t end = text.find("?>", mark);
+    return end == std::string_view::npos ? 0 : end + 2;
+}
 
 namespace {
 
@@ -171,8 +189,12 @@ std::string EarlyEnd(std::string_view text)
             if (!skipPast("]]>"))
                 return early + "a CDATA section" + where(begun) + " is not closed";
         } else if (rest.starts_with("<?")) {
-            if (!skipPast("?>"))
-                return early + "the declaration" + where(begun) + " is not closed";
+            if (!skipPast("?>")) {
+                if (BeginsXmlDeclaration(rest))
+                    return early + "the XML declaration" + where(begun) + " is not closed";
+                return early + "the processing instruction <?" + Shown(NameAt(text, lt + 2), 40) + where(begun) +
+                       " is not closed (it ends at \"?>\")";
+            }
         } else if (rest.starts_with("<!")) {
             if (!skipPast(">"))
                 return early + "the document type" + where(begun) + " is not closed";
@@ -286,7 +308,128 @@ XmlFault ForeignBytes(const std::string& bytes, std::string& said)
     return XmlFault::None;
 }
 
+// The first start tag of more attributes than any element of the system's
+// documents holds, found before expat reads it: expat works through all of
+// a tag's attributes before a handler hears of them, and 100,000 namespace
+// declarations on one element held it 0.8 s, 1,000,000 of them 12 s. A
+// scan of the markup only; a tag that is not well-formed is left to expat.
+// Results: the refusal, naming the element and its line; "" for none.
+std::string CrowdedStartTag(std::string_view text)
+{
+    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i)) {
+        const std::string_view rest = text.substr(i);
+        const auto skipPast = [&](std::string_view end, size_t from) {
+            const size_t at = text.find(end, i + from);
+            return at == std::string_view::npos ? text.size() : at + end.size();
+        };
+        if (rest.starts_with("<!--")) {
+            i = skipPast("-->", 4);
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            i = skipPast("]]>", 9);
+            continue;
+        }
+        if (rest.starts_with("<?")) {
+            i = skipPast("?>", 2);
+            continue;
+        }
+        // Declarations of the document type, and end tags, hold no
+        // attributes; what follows them is read on.
+        if (rest.starts_with("<!") || rest.starts_with("</")) {
+            i += 2;
+            continue;
+        }
+        size_t count = 0;
+        char quote = 0;
+        size_t k = i + 1;
+        for (; k < text.size(); ++k) {
+            const char c = text[k];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++count;
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+        if (count > static_cast<size_t>(kMostXmlAttributes)) {
+            // Lines as expat counts them: a line feed, a carriage return and
+            // the two together each end one.
+            unsigned long line = 1;
+            for (size_t b = 0; b < i; ++b)
+                if (text[b] == '\n' || (text[b] == '\r' && (b + 1 >= text.size() || text[b + 1] != '\n')))
+                    ++line;
+            return "the element <" + Shown(NameAt(text, i + 1), 40) + "> on line " + std::to_string(line) + " holds " +
+                   std::to_string(count) +
+                   " attributes (namespace declarations and declared defaults counted); no element of an aECG "
+                   "document holds more than " +
+                   std::to_string(kMostXmlAttributes);
+        }
+        i = k;
+    }
+    return {};
+}
+
 } // namespace
+
+std::string ForeignXmlBytes(const std::string& bytes, XmlFault* fault)
+{
+    std::string said;
+    const XmlFault kind = ForeignBytes(bytes, said);
+    if (fault)
+        *fault = kind;
+    return said;
+}
+
+namespace {
+
+// The encoding a declaration at the text's start names, in capitals; ""
+// for none.
+std::string DeclaredEncodingName(std::string_view text)
+{
+    const size_t bytes = XmlDeclarationBytes(text);
+    const std::string_view declaration = text.substr(0, bytes);
+    const size_t key = declaration.find("encoding");
+    if (key == std::string_view::npos)
+        return {};
+    const size_t open = declaration.find_first_of("\"'", key);
+    if (open == std::string_view::npos)
+        return {};
+    const size_t close = declaration.find(declaration[open], open + 1);
+    if (close == std::string_view::npos)
+        return {};
+    std::string name(declaration.substr(open + 1, close - open - 1));
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+} // namespace
+
+bool WorkstationXmlToUtf8(const std::string& bytes, std::string& text, std::string* why, CodePageRule rule, bool strict)
+{
+    text.clear();
+    if (std::string foreign = ForeignXmlBytes(bytes); !foreign.empty())
+        return Refuse(why, foreign);
+    const std::string declared = DeclaredEncodingName(bytes);
+    const bool codePageDeclared =
+        rule == CodePageRule::DeclarationFirst && (declared == "GBK" || declared == "GB2312" || declared == "GB18030");
+    if (!codePageDeclared && IsValidUtf8(bytes)) {
+        text = bytes;
+        return true;
+    }
+    const char* codePage = declared == "GB18030" ? "GB18030" : kGbk;
+    if (ConvertText(bytes, codePage, kUtf8, text))
+        return true;
+    if (strict)
+        return Refuse(why, "the text is neither UTF-8 nor " + std::string(codePage) + " text");
+    text = ConvertTextLenient(bytes, codePage, kUtf8);
+    return true;
+}
 
 namespace {
 
@@ -685,6 +828,13 @@ private:
                             "counted); no element of an aECG document holds more than " +
                             std::to_string(kMostXmlAttributes),
                         XmlFault::Unsupported);
+        if (!CountNames(q, attributes, declarations))
+            return Stop("the document uses more than " + std::to_string(kMostXmlNames) +
+                            " distinct names of elements and attributes (namespace declarations counted), the next "
+                            "at the element <" +
+                            Shown(q.Written(), 40) + "> on line " + std::to_string(line) +
+                            "; the readers take documents of fewer (an aECG document uses a few hundred)",
+                        XmlFault::Unsupported);
         // The files beside the workstation have no namespace of their own:
         // the root's is theirs.
         if (m_depth == 0)
@@ -765,6 +915,27 @@ private:
         open.begin = static_cast<size_t>(XML_GetCurrentByteIndex(m_parser));
         open.startTagEnd = open.begin + static_cast<size_t>(XML_GetCurrentByteCount(m_parser));
         m_rootSeen = true;
+    }
+
+    // Counts the names of an element's start tag among those the document
+    // used before, as expat keeps them: as written, prefix and all.
+    // Results: false once they pass kMostXmlNames.
+    bool CountNames(const XmlQName& element, const XML_Char** attributes,
+                    const std::vector<std::pair<std::string, std::string>>& declarations)
+    {
+        const auto count = [&](char kind, std::string_view prefix, std::string_view local) {
+            m_nameKey.assign(1, kind).append(prefix).append(1, ':').append(local);
+            if (m_names.find(m_nameKey) == m_names.end())
+                m_names.insert(m_nameKey);
+        };
+        count('e', element.prefix, element.local);
+        for (const auto& declaration : declarations)
+            count('a', {}, declaration.first);
+        for (int k = 0; attributes[k]; k += 2) {
+            const XmlQName a = SplitName(attributes[k]);
+            count('a', a.prefix, a.local);
+        }
+        return m_names.size() <= kMostXmlNames;
     }
 
     void End()
@@ -993,6 +1164,9 @@ private:
     unsigned long m_pendingLine = 0; // of its first character that is no white space; 0 while it has none
     size_t m_defaultBytes = 0;
     std::string m_systemId;
+    // The distinct names used so far (CountNames), and room for the next.
+    std::unordered_set<std::string> m_names;
+    std::string m_nameKey;
     bool m_documentTypeEnded = false;
     bool m_notStandalone = false;
     bool m_rootSeen = false;
@@ -1022,6 +1196,8 @@ bool Parse(const std::string& bytes, CXmlTree& doc, bool utf8, std::string* why,
             return fail(foreign, said);
         if (std::string wrong = utf8 ? std::string() : DeclarationFault(bytes); !wrong.empty())
             return fail(XmlFault::NotXml, "not well-formed XML: " + wrong);
+        if (std::string crowded = CrowdedStartTag(bytes); !crowded.empty())
+            return fail(XmlFault::Unsupported, crowded);
         XmlFault kind = XmlFault::None;
         if (!CTreeBuilder(bytes, doc, sink, utf8).Run(said, kind, notes))
             return fail(kind, said);

@@ -19,10 +19,12 @@
 // The work and memory of a document are bounded by what it holds: the work
 // is linear in its bytes, and the tree keeps at most a few times as many
 // (XmlTree.h). An element of more attributes than any element of the
-// system's documents holds, declared defaults that would add more text
-// than the document holds, nesting deeper than the tree goes, entity
-// declarations (which multiply the text) and names that would grow past
-// the tree's budget are refused, naming the element or the declaration.
+// system's documents holds (refused before the parser spends its work on
+// it), declared defaults that would add more text than the document holds,
+// nesting deeper than the tree goes, more distinct names than any of them
+// uses, entity declarations (which multiply the text) and names that would
+// grow past the tree's budget are refused, naming the element or the
+// declaration.
 
 #include <cstddef>
 #include <functional>
@@ -69,6 +71,13 @@ inline constexpr int kMostXmlAttributes = 64;
 // The deepest elements nest: the readers walk some trees by recursion.
 inline constexpr int kMostXmlDepth = 500;
 
+// The most distinct names a document may use: element and attribute names
+// as written, namespace declarations counted (xmlns:p is an attribute's
+// name). expat keeps a table entry for each, a few microseconds apiece,
+// while an aECG document uses a few hundred names and declares about three
+// namespaces; 1,000,000 names in 10 MB held a parse 5 s.
+inline constexpr size_t kMostXmlNames = 16384;
+
 // What a document read depends on that lies outside it.
 struct XmlDocumentNotes {
     // The declarations its document type refers to outside the document
@@ -106,6 +115,33 @@ bool ParseXmlText(const std::string& bytes, CXmlTree& doc, std::string* why = nu
 // names). Otherwise as ParseXmlText.
 bool ParseXmlUtf8Text(const std::string& text, CXmlTree& doc, std::string* why = nullptr,
                       const XmlElementSink* sink = nullptr);
+
+// What bytes are instead of XML text the readers take: a PDF document,
+// UTF-16 or UTF-32 text, EBCDIC text, binary data. Results: "" when they
+// may be XML text; else the words, with `fault` (when given) its kind.
+std::string ForeignXmlBytes(const std::string& bytes, XmlFault* fault = nullptr);
+
+// Which reading of the old code page a file's bytes get first.
+enum class CodePageRule {
+    Utf8First,        // UTF-8 bytes are UTF-8 whatever the declaration says (the workstation's own files)
+    DeclarationFirst, // a declaration naming GBK, GB2312 or GB18030 is believed (other programs' files)
+};
+
+// The text of a file of the workstation, or of a program beside it, as
+// UTF-8 for ParseXmlUtf8Text: UTF-8 as it stands; the old code page
+// converted (GBK, or GB18030 when declared) by `rule`, and whenever the
+// bytes are not UTF-8. Results: true with `text`; false with `why` for
+// bytes of a foreign kind (ForeignXmlBytes) or, `strict`, bytes that are
+// neither UTF-8 nor of the code page (without `strict` such a byte reads
+// as U+FFFD).
+bool WorkstationXmlToUtf8(const std::string& bytes, std::string& text, std::string* why = nullptr,
+                          CodePageRule rule = CodePageRule::Utf8First, bool strict = true);
+
+// The bytes of the XML declaration at the text's start ("<?xml" and white
+// space, up to its "?>"), a byte-order mark of UTF-8 before it counted; 0
+// when the text begins with none (another processing instruction, such as
+// "<?xml-stylesheet", is none).
+size_t XmlDeclarationBytes(std::string_view text);
 
 // Where a text that is not well-formed ends too early: "the document ends
 // early: ..." naming the innermost element (or tag, comment, section) left

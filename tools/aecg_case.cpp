@@ -238,30 +238,32 @@ int ExportInfo(const fs::path& caseFolder, const std::string& out)
         std::fprintf(stderr, "aecg_case: %s\n", why.c_str());
         return 1;
     }
-    if (!ExportDataXml(out, record, analysis.conclusion, analysis.analysed ? analysis.leads.data() : nullptr,
-                       analysis.analysed ? &analysis.global : nullptr, nullptr)) {
-        std::fprintf(stderr, "aecg_case: cannot write %s\n", out.c_str());
+    if (std::string why;
+        !ExportDataXml(out, record, analysis.conclusion, analysis.analysed ? analysis.leads.data() : nullptr,
+                       analysis.analysed ? &analysis.global : nullptr, nullptr, &why)) {
+        std::fprintf(stderr, "aecg_case: cannot write %s: %s\n", out.c_str(), why.c_str());
         return 1;
     }
     return 0;
 }
 
-// What the import would refuse is not stamped: the reason comes now, not
-// at the import. A document the stamp itself refuses is left to the stamp
-// to say why. Results: true when it may be stamped; false with `why`.
-bool ImportWouldTake(const std::string& file, std::string& why)
-{
-    CAecgDocument document;
-    char code[kAecgCodeBufferBytes] = {};
-    if (!document.Load(file) || !ComputeAecgCode(document, code, CurrentAecgCodeKey()))
-        return true;
-    return CheckImportableDocument(document, why);
-}
-
 int Stamp(const std::string& file)
 {
+    // What the import would refuse is not stamped: the reason comes now,
+    // not at the import. The check reads the stamp's own parse of the file.
+    const AecgStampCheck importable = [&file](const CXmlTree& doc, const std::string& bytes,
+                                              const XmlDocumentNotes& notes, std::string* why) {
+        CAecgDocument document;
+        document.Borrow(file, bytes, doc, notes);
+        std::string reason;
+        if (CheckImportableDocument(document, reason))
+            return true;
+        if (why)
+            *why = reason;
+        return false;
+    };
     std::string why;
-    if (!ImportWouldTake(file, why) || !StampAecgFile(file, CurrentAecgCodeKey(), kMaxAecgDocumentBytes, &why)) {
+    if (!StampAecgFile(file, CurrentAecgCodeKey(), kMaxAecgDocumentBytes, &why, importable)) {
         std::fprintf(stderr, "aecg_case: cannot stamp %s: %s\n", file.c_str(), why.c_str());
         return 1;
     }

@@ -1,28 +1,34 @@
 #include "workstation/analysis/DeviceParamXml.h"
 
-#include "platform/AtomicFile.h"
-
 #include "aecg/XmlText.h"
-#include "platform/TextEncoding.h"
 
 #include <utility>
 
-int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info)
+int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info, std::string* why)
 {
-    std::string text;
-    if (path.empty() || ReadWholeFile(path, text, nullptr, kDeviceParamLimit) != FileReadResult::Ok)
+    if (why)
+        why->clear();
+    std::string bytes;
+    if (path.empty() || ReadProgramFile(ProgramFileKind::DeviceParameters, path, bytes, why) != FileReadResult::Ok)
         return 0;
+    const auto refuse = [&](const std::string& problem) {
+        if (why)
+            *why = ProgramFileProblem(ProgramFileKind::DeviceParameters, path, problem);
+        return 0;
+    };
     // Another program's file, parsed as every XML the system reads; one of
     // the old code page is turned into UTF-8 first.
+    std::string text, problem;
     CXmlTree doc;
-    if (!ParseXmlUtf8Text(IsValidUtf8(text) ? text : GbkToUtf8(text), doc))
-        return 0;
+    if (!WorkstationXmlToUtf8(bytes, text, &problem, CodePageRule::Utf8First, false) ||
+        !ParseXmlUtf8Text(text, doc, &problem))
+        return refuse(problem);
     const XmlElement data = doc.RootElement();
-    if (!data || std::string(data.Name()) != "Data")
-        return 0;
+    if (std::string(data.Name()) != "Data")
+        return refuse("its root element is <" + std::string(data.Name()).substr(0, 40) + ">, not <Data>");
     const XmlElement lead12 = data.FirstChildElement("Lead12");
     if (!lead12)
-        return 0;
+        return refuse("it holds no <Lead12>");
 
     using F = std::string ECG_PARAM_INFO::*;
     static const std::pair<const char*, F> kAttributes[] = {

@@ -5,6 +5,8 @@
 // conclusion, all as text.
 #pragma once
 
+#include "workstation/core/ProgramFiles.h"
+
 #include <cstddef>
 #include <string>
 
@@ -12,7 +14,7 @@
 // text LatestDiagnosis.xml carries, so it gets that file's cap. A file
 // past it is not read: parsed whole, 40 MB of empty elements cost a
 // gigabyte of memory.
-inline constexpr size_t kDeviceParamLimit = 65536;
+inline constexpr size_t kDeviceParamLimit = kDeviceParamFileLimit;
 
 // Fifteen texts, empty after construction, named after the attributes of
 // Lead12; the two between SV1 and Diagnose are not read from the file.
@@ -38,5 +40,7 @@ struct ECG_PARAM_INFO {
 // attribute gives an empty text). A missing or unreadable file, one that is
 // not a regular file or is longer than kDeviceParamLimit bytes, a parse
 // error, a first element other than Data or no Lead12 leave `info` as it
-// was. Results: 0 in every case; the record shows what was read.
-int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info);
+// was, and `why` (when given) says which, naming the file ("" when it was
+// read or is missing). Results: 0 in every case; the record shows what was
+// read.
+int ReadDiagnosisXml(const std::string& path, ECG_PARAM_INFO& info, std::string* why = nullptr);

@@ -6,6 +6,7 @@
 #include "workstation/analysis/CWaveDiagnose.h"
 #include "workstation/analysis/DeviceParamXml.h"
 #include "workstation/analysis/LittleEndian.h"
+#include "workstation/core/ProgramLog.h"
 
 #include <algorithm>
 #include <charconv>
@@ -63,7 +64,10 @@ std::string OutsideText(std::string text)
 void ApplyDeviceParams(const std::string& xml, int channels, GlobalMeasure& g, LeadMeasure* m, std::string& conclusion)
 {
     ECG_PARAM_INFO info;
-    ReadDiagnosisXml(xml, info);
+    // The analysis goes on with its own measurements; the log keeps why
+    // the cart's were not taken.
+    if (std::string why; ReadDiagnosisXml(xml, info, &why) == 0 && !why.empty())
+        WriteLog("device parameters not taken: " + why);
     Override(info.HR, 1, g.m_nHR);
     Override(info.PDur, 1, g.m_nPDur);
     Override(info.PR, 1, g.m_nPR);

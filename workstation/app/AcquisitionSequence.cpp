@@ -97,12 +97,24 @@ bool CQuillon2App::RunOutsideInput(const std::string& caseId, CommandWindows::Ne
     if (m_mainFrame != nullptr)
         m_mainFrame->Show();
     result.plan = AcquisitionPlan();
-    if (!IsRegularFile(xmlPath))
+    // A program that wrote nothing was left without a patient.
+    if (!PathExists(xmlPath)) {
+        WriteLog("new patient: the outside input program wrote no case information");
         return false;
+    }
     CASE_INFO record;
     std::array<std::string, 4> items;
-    if (ReadCaseInfoXml(xmlPath, record, result.plan, items) != 1)
+    std::string why;
+    if (ReadCaseInfoXml(xmlPath, record, result.plan, items, &why) != 1) {
+        WriteLog("new patient: " + why);
+        const std::string text = g_language.GetString("IDS_TXT_CASEINFO_UNREAD");
+        wxMessageBox(wxString::FromUTF8((text.empty() ? "The patient's data from the patient input program could "
+                                                        "not be read; nothing is recorded:"
+                                                      : text) +
+                                        "\n" + why),
+                     "Corvella", wxOK | wxICON_WARNING, m_mainFrame);
         return false;
+    }
     record.CaseID = caseId;
     result.record = record;
     if (Store::UseSmpSel != 0) {

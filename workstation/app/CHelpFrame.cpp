@@ -1,6 +1,7 @@
 #include "workstation/app/CHelpFrame.h"
 
 #include "workstation/core/HtmlLineBreaks.h"
+#include "workstation/core/ProgramFiles.h"
 
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -11,7 +12,6 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -45,13 +45,10 @@ CHelpFrame::CHelpFrame(wxWindow* parent, const wxString& title)
     CentreOnScreen();
 }
 
-bool CHelpFrame::LoadHelpFile(const std::string& path)
+bool CHelpFrame::LoadHelpFile(const std::string& path, std::string* why)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    std::string html;
+    if (ReadProgramFile(ProgramFileKind::Help, path, html, why) != FileReadResult::Ok)
         return false;
     // Links and pictures of the page are found beside its file.
     if (wxFileSystem* files = m_page->GetParser()->GetFS())

@@ -17,8 +17,10 @@ public:
     // `title`: the help window's title (IDS_TXT_322).
     CHelpFrame(wxWindow* parent, const wxString& title);
 
-    // Shows the file (UTF-8). Results: false when it cannot be read.
-    bool LoadHelpFile(const std::string& path);
+    // Shows the file (UTF-8), read through the program files' door. Results:
+    // false when it cannot be read or shown (`why`, when given, says why
+    // it cannot be read).
+    bool LoadHelpFile(const std::string& path, std::string* why = nullptr);
     wxHtmlWindow* GetPage() const { return m_page; }
 
 private:

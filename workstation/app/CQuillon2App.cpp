@@ -255,7 +255,8 @@ void CQuillon2App::OnAssertFailure(const wxChar* file, int line, const wxChar* f
 
 bool CQuillon2App::SetLanguage(const std::string& name, bool refresh)
 {
-    g_language.Load(name);
+    if (g_language.Load(name) == 0)
+        WriteLog("language not loaded: " + g_language.LoadProblem());
     if (refresh) {
         TranslateMainMenu();
         if (m_curModule == -1 && m_startFrame != nullptr) {
@@ -688,9 +689,9 @@ void CQuillon2App::OnHelp()
         return;
     }
     auto* frame = new CHelpFrame(m_mainFrame, wxString::FromUTF8(g_language.GetString("IDS_TXT_322")));
-    if (!frame->LoadHelpFile(path)) {
+    if (std::string why; !frame->LoadHelpFile(path, &why)) {
         frame->Destroy();
-        WriteLog("help: " + path + " cannot be read");
+        WriteLog("help: " + (why.empty() ? path + " cannot be read" : why));
         tell("IDS_HELP_CANNOT_OPEN", path);
         return;
     }

@@ -1,7 +1,5 @@
 #include "workstation/casestore/CaseInfoXml.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/TextEncoding.h"
 #include "platform/TextTrim.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/core/NumberUtils.h"
@@ -10,64 +8,40 @@
 
 namespace {
 
-// The encoding named by the XML declaration, upper-cased; "" when none.
-std::string DeclaredEncoding(const std::string& bytes)
-{
-    if (bytes.compare(0, 5, "<?xml") != 0)
-        return {};
-    const size_t end = bytes.find("?>");
-    const std::string declaration = bytes.substr(0, end);
-    const size_t key = declaration.find("encoding");
-    if (key == std::string::npos)
-        return {};
-    const size_t open = declaration.find_first_of("\"'", key);
-    if (open == std::string::npos)
-        return {};
-    const size_t close = declaration.find(declaration[open], open + 1);
-    if (close == std::string::npos)
-        return {};
-    std::string name = declaration.substr(open + 1, close - open - 1);
-    for (char& c : name)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return name;
-}
-
-// The file's bytes as UTF-8: converted when the declaration names a GB
-// encoding, or when the bytes are not UTF-8 (the HIS-input programs write
-// the workstation's old code page). Result: false when neither reading fits.
-bool XmlBytesToUtf8(const std::string& bytes, std::string& text)
-{
-    const std::string declared = DeclaredEncoding(bytes);
-    if (declared == "GB18030")
-        return ConvertText(bytes, "GB18030", kUtf8, text);
-    if (declared == "GBK" || declared == "GB2312")
-        return ConvertText(bytes, kGbk, kUtf8, text);
-    if (IsValidUtf8(bytes)) {
-        text = bytes;
-        return true;
-    }
-    return ConvertText(bytes, kGbk, kUtf8, text);
-}
-
 // Loads and parses the file, converting it to UTF-8 first when it is GBK,
 // as every XML the system reads is parsed: the file is another program's,
 // and the work and memory it can demand are bounded by what it holds.
-// Result: the root element "CaseInfo", or none.
-XmlElement LoadCaseInfo(const std::string& path, CXmlTree& doc)
+// Result: the root element "CaseInfo", or none with `why` saying why.
+XmlElement LoadCaseInfo(const std::string& path, CXmlTree& doc, std::string* why)
 {
     // Only a regular file is read: a FIFO put in its place must not hold
     // New Patient in open().
     std::string bytes;
-    if (ReadWholeFile(path, bytes, nullptr, kMaxCaseInfoXmlBytes) != FileReadResult::Ok)
+    switch (ReadProgramFile(ProgramFileKind::CaseInformation, path, bytes, why)) {
+    case FileReadResult::Ok:
+        break;
+    case FileReadResult::Missing:
+        if (why)
+            *why = std::string(ProgramFileKindOf(ProgramFileKind::CaseInformation).what) + " " + path + " is not there";
         return {};
-    std::string text;
-    if (!XmlBytesToUtf8(bytes, text))
+    case FileReadResult::Error:
         return {};
-    if (!ParseXmlUtf8Text(text, doc))
+    }
+    std::string text, problem;
+    if (!WorkstationXmlToUtf8(bytes, text, &problem, CodePageRule::DeclarationFirst) ||
+        !ParseXmlUtf8Text(text, doc, &problem)) {
+        if (why)
+            *why = ProgramFileProblem(ProgramFileKind::CaseInformation, path, problem);
         return {};
+    }
     const XmlElement root = doc.RootElement();
-    if (!root || std::string(root.Name()) != "CaseInfo")
+    if (std::string(root.Name()) != "CaseInfo") {
+        if (why)
+            *why = ProgramFileProblem(ProgramFileKind::CaseInformation, path,
+                                      "its root element is <" + std::string(root.Name()).substr(0, 40) +
+                                          ">, not <CaseInfo>");
         return {};
+    }
     return root;
 }
 
@@ -95,10 +69,10 @@ int DatePart(const std::string& text, size_t from, size_t count)
 } // namespace
 
 int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
-                    std::array<std::string, 4>& caseItems, const SYSTEMTIME& now)
+                    std::array<std::string, 4>& caseItems, const SYSTEMTIME& now, std::string* why)
 {
     CXmlTree doc;
-    const XmlElement root = LoadCaseInfo(path, doc);
+    const XmlElement root = LoadCaseInfo(path, doc, why);
     if (!root)
         return 0;
 
@@ -192,17 +166,17 @@ int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan&
 }
 
 int ReadCaseInfoXml(const std::string& path, CASE_INFO& record, AcquisitionPlan& plan,
-                    std::array<std::string, 4>& caseItems)
+                    std::array<std::string, 4>& caseItems, std::string* why)
 {
     SYSTEMTIME now;
     GetLocalTime(now);
-    return ReadCaseInfoXml(path, record, plan, caseItems, now);
+    return ReadCaseInfoXml(path, record, plan, caseItems, now, why);
 }
 
 std::string GetCaseIdFromXml(const std::string& path)
 {
     CXmlTree doc;
-    const XmlElement root = LoadCaseInfo(path, doc);
+    const XmlElement root = LoadCaseInfo(path, doc, nullptr);
     std::string text;
     if (!root || !ChildText(root, "CaseID", text))
         return {};

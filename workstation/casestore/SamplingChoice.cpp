@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "workstation/core/NumberUtils.h"
+#include "workstation/core/ProgramFiles.h"
 
 #include "aecg/XmlText.h"
 #include "platform/TextEncoding.h"
@@ -17,13 +18,17 @@ int ClampSeconds(int seconds)
     return std::clamp(seconds, kShortestPartSeconds, kLongestPartSeconds);
 }
 
-void ApplyXml(const std::string& xml, SamplingChoice& choice)
+// Results: false with `problem` when the text cannot be read (its values
+// are then not taken).
+bool ApplyXml(const std::string& xml, SamplingChoice& choice, std::string& problem)
 {
     // Parsed as every XML the system reads; a file of the old code page
     // is turned into UTF-8 first.
+    std::string text;
     CXmlTree document;
-    if (!ParseXmlUtf8Text(IsValidUtf8(xml) ? xml : GbkToUtf8(xml), document))
-        return;
+    if (!WorkstationXmlToUtf8(xml, text, &problem, CodePageRule::Utf8First, false) ||
+        !ParseXmlUtf8Text(text, document, &problem))
+        return false;
     for (XmlElement element = document.RootElement().FirstChildElement(); element;
          element = element.NextSiblingElement()) {
         const char* text = element.GetText();
@@ -54,13 +59,16 @@ void ApplyXml(const std::string& xml, SamplingChoice& choice)
         else if (name == "bShowFrank")
             choice.showFrank = value != 0;
     }
+    return true;
 }
 
 } // namespace
 
 SamplingChoice ReadSamplingChoice(const CIniFile& settings, const std::string& settingsXml, int deviceType,
-                                  bool calVcgDefault)
+                                  bool calVcgDefault, std::string* xmlProblem)
 {
+    if (xmlProblem)
+        xmlProblem->clear();
     SamplingChoice choice;
     choice.wilson = settings.GetInt(kSignals, "SelWilson", 1) != 0;
     choice.wilsonType = settings.GetInt(kSignals, "SelWilsonTpye", 0);
@@ -70,8 +78,9 @@ SamplingChoice ReadSamplingChoice(const CIniFile& settings, const std::string& s
     choice.frankTimed = settings.GetInt(kSignals, "FrankLimit", 0) != 0;
     choice.frankSeconds = settings.GetInt(kSignals, "FrankTime", 60);
     choice.deriveVcg = settings.GetInt(kSignals, "CalcFrank", calVcgDefault ? 1 : 0) != 0;
-    if (!settingsXml.empty())
-        ApplyXml(settingsXml, choice);
+    std::string problem;
+    if (!settingsXml.empty() && !ApplyXml(settingsXml, choice, problem) && xmlProblem)
+        *xmlProblem = problem;
 
     choice.wilsonSeconds = ClampSeconds(choice.wilsonSeconds);
     choice.frankSeconds = ClampSeconds(choice.frankSeconds);
@@ -82,6 +91,26 @@ SamplingChoice ReadSamplingChoice(const CIniFile& settings, const std::string& s
     }
     if (!choice.showWilson)
         choice.wilson = false;
+    return choice;
+}
+
+SamplingChoice ReadProgramSamplingChoice(const std::string& programDir, int deviceType, bool calVcgDefault,
+                                         std::string* problem)
+{
+    std::string said, xml, why;
+    const CIniFile ini(programDir + "Settings.ini");
+    // Its reader goes through the same door: asked again, it says why.
+    if (ini.HasReadError() &&
+        ReadProgramFile(ProgramFileKind::Settings, ini.GetPath(), xml, &why) != FileReadResult::Ok)
+        said = why;
+    const std::string xmlPath = programDir + "Settings.xml";
+    if (ReadProgramFile(ProgramFileKind::Sampling, xmlPath, xml, &why) == FileReadResult::Error)
+        said += (said.empty() ? "" : "\n") + why;
+    const SamplingChoice choice = ReadSamplingChoice(ini, xml, deviceType, calVcgDefault, &why);
+    if (!xml.empty() && !why.empty())
+        said += (said.empty() ? "" : "\n") + ProgramFileProblem(ProgramFileKind::Sampling, xmlPath, why);
+    if (problem)
+        *problem = said;
     return choice;
 }
 

@@ -28,13 +28,20 @@ struct SamplingChoice {
 
 // Reads [SIGNALS] of Settings.ini, then the elements of the XML text (when
 // not empty; an unreadable document is ignored, the values of Settings.ini
-// stay), then clamps: times to 8 .. 14400 s, the Wilson type to what the
+// stay, and `xmlProblem` says why), then clamps: times to 8 .. 14400 s, the Wilson type to what the
 // cart offers (12 leads only for `deviceType` 1; a stored 15- or 18-lead
 // type then becomes 12 leads rather than no Wilson part), no Frank part
 // when the X/Y/Z leads are derived or Frank is hidden, no Wilson part when
 // Wilson is hidden. `calVcgDefault` is the default of "CalcFrank".
 SamplingChoice ReadSamplingChoice(const CIniFile& settings, const std::string& settingsXml, int deviceType,
-                                  bool calVcgDefault);
+                                  bool calVcgDefault, std::string* xmlProblem = nullptr);
+
+// The same from the program folder's Settings.ini and Settings.xml, each
+// read through the program files' door (ProgramFiles.h). Results: the
+// choice; `problem` (when given) the words for each file that could not be
+// read or used, one a line, "" when both were (or are missing).
+SamplingChoice ReadProgramSamplingChoice(const std::string& programDir, int deviceType, bool calVcgDefault,
+                                         std::string* problem = nullptr);
 
 // Checks the choice at OK. Only the time of a timed part is checked. Result:
 // "" when the choice can be recorded, else the language key of the refusal

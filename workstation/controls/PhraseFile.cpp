@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 #include "workstation/core/NumberUtils.h"
+#include "workstation/core/ProgramFiles.h"
 
 #include <tinyxml2.h>
 
@@ -87,23 +88,24 @@ std::string CutFaceName(const std::string& name)
     return name;
 }
 
-PhraseFileStatus ParsePhraseText(const std::string& bytes, PhraseDocument& doc)
+PhraseFileStatus ParsePhraseText(const std::string& bytes, PhraseDocument& doc, std::string* why)
 {
     doc = PhraseDocument();
     std::string text;
-    if (IsValidUtf8(bytes))
-        text = bytes;
-    else if (!ConvertText(bytes, kGbk, kUtf8, text))
+    if (!WorkstationXmlToUtf8(bytes, text, why))
         return PhraseFileStatus::Damaged;
 
     // Parsed as every XML the system reads: the work and memory a file can
     // demand are bounded by what it holds.
     CXmlTree xml;
-    if (!ParseXmlUtf8Text(text, xml))
+    if (!ParseXmlUtf8Text(text, xml, why))
         return PhraseFileStatus::Damaged;
     const XmlElement root = xml.RootElement();
-    if (!root || std::string(root.Name()) != "WORD")
+    if (std::string(root.Name()) != "WORD") {
+        if (why)
+            *why = "its root element is <" + std::string(root.Name()).substr(0, 40) + ">, not <WORD>";
         return PhraseFileStatus::Damaged;
+    }
 
     if (const XmlElement style = root.FirstChildElement("STYLE")) {
         if (const XmlElement font = style.FirstChildElement("Font"))
@@ -152,11 +154,11 @@ std::string SerialisePhraseDocument(const PhraseDocument& doc)
     return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 
-PhraseFileStatus ReadPhraseFile(const std::string& path, PhraseDocument& doc)
+PhraseFileStatus ReadPhraseFile(const std::string& path, PhraseDocument& doc, std::string* why)
 {
     doc = PhraseDocument();
     std::string bytes;
-    switch (ReadWholeFile(path, bytes)) {
+    switch (ReadProgramFile(ProgramFileKind::Phrases, path, bytes, why)) {
     case FileReadResult::Missing:
         return PhraseFileStatus::Missing;
     case FileReadResult::Error:
@@ -164,7 +166,11 @@ PhraseFileStatus ReadPhraseFile(const std::string& path, PhraseDocument& doc)
     case FileReadResult::Ok:
         break;
     }
-    return ParsePhraseText(bytes, doc);
+    std::string problem;
+    const PhraseFileStatus status = ParsePhraseText(bytes, doc, &problem);
+    if (status != PhraseFileStatus::Ok && why)
+        *why = ProgramFileProblem(ProgramFileKind::Phrases, path, problem);
+    return status;
 }
 
 bool WritePhraseFile(const std::string& path, const PhraseDocument& doc, std::string* error)

@@ -62,13 +62,15 @@ struct PhraseDocument {
 enum class PhraseFileStatus { Ok, Missing, Unreadable, Damaged };
 
 // Results: Ok with `doc` filled; Damaged (doc empty) when the text does not
-// parse or its root is not WORD.
-PhraseFileStatus ParsePhraseText(const std::string& bytes, PhraseDocument& doc);
+// parse or its root is not WORD, `why` (when given) then saying why.
+PhraseFileStatus ParsePhraseText(const std::string& bytes, PhraseDocument& doc, std::string* why = nullptr);
 // Results: the file's bytes for the document.
 std::string SerialisePhraseDocument(const PhraseDocument& doc);
 
-// Results: as PhraseFileStatus; `doc` is emptied first.
-PhraseFileStatus ReadPhraseFile(const std::string& path, PhraseDocument& doc);
+// Reads a phrase file through the program files' door (ProgramFiles.h).
+// Results: as PhraseFileStatus; `doc` is emptied first; for Unreadable and
+// Damaged `why` says what is wrong, naming the file.
+PhraseFileStatus ReadPhraseFile(const std::string& path, PhraseDocument& doc, std::string* why = nullptr);
 // Results: true when the file holds the document; false (error says why)
 // when it cannot be replaced, the old file then stays.
 bool WritePhraseFile(const std::string& path, const PhraseDocument& doc, std::string* error = nullptr);

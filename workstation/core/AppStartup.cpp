@@ -4,6 +4,7 @@
 #include "platform/RegistryStore.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramFiles.h"
 #include "workstation/core/ProgramLog.h"
 
 #include <cstdlib>
@@ -198,6 +199,17 @@ bool RunStartup(CStartupHost& host, CAppState& app, const std::vector<std::strin
     host.LoadSettings(app.m_language);
     host.LoadLanguage(app.m_language);
     host.CopySettings();
+    // A settings file that cannot be read leaves the settings at their
+    // defaults, and its writers never write over it: the user is told.
+    if (std::string bytes, why;
+        ReadProgramFile(ProgramFileKind::Settings, iniPath, bytes, &why) == FileReadResult::Error) {
+        WriteLog("settings not read: " + why);
+        const std::string text = g_language.GetString("IDS_TXT_SETTINGS_UNREAD");
+        host.ShowMessage((text.empty() ? "The settings could not be read; the program uses its defaults and does "
+                                         "not save over the file:"
+                                       : text) +
+                         "\n" + why);
+    }
 
     const StartupSettings settings = host.GetStartupSettings();
     if (settings.importSource == 0)

@@ -1,10 +1,11 @@
 #include "workstation/core/CLanguage.h"
 
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramFiles.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <sstream>
 
 CLanguage g_language;
 std::string g_languageDir = "Language";
@@ -77,14 +78,26 @@ int CLanguage::Load(const std::string& name)
     m_lines.clear();
     m_sections.clear();
     m_name = name;
-    if (!IsLanguageFileName(name))
+    m_problem.clear();
+    if (!IsLanguageFileName(name)) {
+        m_problem = "\"" + name.substr(0, 40) + "\" names no language file";
         return 0;
+    }
     std::string folder = g_languageDir;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    std::ifstream in(folder + name + kLanguageExtension, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    const std::string path = folder + name + kLanguageExtension;
+    switch (ReadProgramFile(ProgramFileKind::Language, path, bytes, &m_problem)) {
+    case FileReadResult::Ok:
+        break;
+    case FileReadResult::Missing:
+        m_problem = std::string(ProgramFileKindOf(ProgramFileKind::Language).what) + " " + path + " is not there";
         return 0;
+    case FileReadResult::Error:
+        return 0;
+    }
+    std::istringstream in(std::move(bytes));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')

@@ -36,6 +36,8 @@ public:
     // Results: the number of lines read; 0 when the file cannot be opened or
     // the name is not a plain file name (then every lookup gives "").
     int Load(const std::string& name);
+    // Why the last Load read no lines ("" when it read the file).
+    const std::string& LoadProblem() const { return m_problem; }
 
     // Looks `key` up in `section`; `out` is emptied first and holds the value
     // (length cut applied) only on success.
@@ -81,6 +83,7 @@ private:
 
     std::vector<std::string> m_lines;
     std::string m_name;
+    std::string m_problem;
     std::unordered_map<std::string, Section> m_sections;
 };
 

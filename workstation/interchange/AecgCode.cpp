@@ -166,11 +166,13 @@ bool AddCaseInformation(const std::string& path, std::string* why)
     return Stamp(path.c_str(), stamp, why) == 1;
 }
 
-int StampAecgFile(const std::string& path, const std::string& key, size_t limit, std::string* why)
+int StampAecgFile(const std::string& path, const std::string& key, size_t limit, std::string* why,
+                  const AecgStampCheck& check)
 {
     AecgCodeStamp stamp;
     stamp.key = key;
     stamp.addCaseInformation = true;
     stamp.limit = limit;
+    stamp.check = check;
     return Stamp(path.c_str(), stamp, why);
 }

@@ -59,8 +59,10 @@ int StampAecgCode(const char* path);
 // the one given, verifies and is at most `limit` bytes, so that what is
 // stamped is what the import takes. A refused stamp leaves the file as it
 // was, byte for byte. Results: 1; or 0 with `why` (a file over the limit,
-// or one the stamp would take over it, named with its size and the limit).
-int StampAecgFile(const std::string& path, const std::string& key, size_t limit, std::string* why = nullptr);
+// or one the stamp would take over it, named with its size and the limit,
+// or what `check` refused).
+int StampAecgFile(const std::string& path, const std::string& key, size_t limit, std::string* why = nullptr,
+                  const AecgStampCheck& check = {});
 
 // Adds an empty "caseinformation" element at the end of the root when the
 // document has none, as the carts' writer does before stamping. Result:

@@ -15,6 +15,7 @@ CAecgDocument::~CAecgDocument() = default;
 bool CAecgDocument::Load(const std::string& path)
 {
     m_path = path;
+    m_borrowed = nullptr;
     m_loaded = false;
     m_utf8 = false;
     m_problem.clear();
@@ -60,4 +61,20 @@ bool CAecgDocument::Load(const std::string& path)
     } catch (const std::exception& error) {
         return failed(XmlFault::Internal, std::string("the reader failed on the document (") + error.what() + ")");
     }
+}
+
+bool CAecgDocument::Borrow(const std::string& path, const std::string& bytes, const CXmlTree& tree,
+                           const XmlDocumentNotes& notes)
+{
+    m_path = path;
+    m_problem.clear();
+    m_fault = XmlFault::None;
+    m_digest.clear();
+    m_xml = std::make_unique<CXmlTree>();
+    m_borrowed = &tree;
+    m_outsideDeclarations = notes.outsideDeclarations;
+    m_utf8 = IsUtf8XmlText(bytes);
+    m_bytes = m_utf8 ? std::string() : bytes;
+    m_loaded = true;
+    return true;
 }

@@ -27,6 +27,11 @@ public:
     // Problem() says why. Never throws: a failure of the reader itself is
     // such a refusal too.
     bool Load(const std::string& path);
+    // Takes a document another reader has read and parsed as Load would
+    // (its bytes as read, its tree and notes), instead of a second reading:
+    // the tree is used where it lies and must outlive this object, and
+    // Digest() stays "". Result: true (the document is loaded).
+    bool Borrow(const std::string& path, const std::string& bytes, const CXmlTree& tree, const XmlDocumentNotes& notes);
 
     bool IsLoaded() const { return m_loaded; }
     const std::string& Path() const { return m_path; }
@@ -45,7 +50,7 @@ public:
     bool IsUtf8Text() const { return m_utf8; }
     const std::string& Bytes() const { return m_bytes; }
     // The parsed document; an empty one when not loaded.
-    const CXmlTree& Xml() const { return *m_xml; }
+    const CXmlTree& Xml() const { return m_borrowed ? *m_borrowed : *m_xml; }
 
 private:
     std::string m_path;
@@ -55,6 +60,7 @@ private:
     std::string m_outsideDeclarations;
     std::string m_bytes;
     std::unique_ptr<CXmlTree> m_xml;
+    const CXmlTree* m_borrowed = nullptr; // another reader's tree (Borrow)
     bool m_utf8 = false;
     bool m_loaded = false;
 };

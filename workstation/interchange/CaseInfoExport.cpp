@@ -2,9 +2,9 @@
 
 #include "platform/AtomicFile.h"
 #include "workstation/analysis/BodyAmplitude.h"
-#include "platform/TextEncoding.h"
 #include "workstation/analysis/MeasureRecords.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramFiles.h"
 #include "workstation/interchange/AecgCommon.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -16,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kMaxInfoXmlBytes = 4 << 20;
 
 struct Value {
     const char* name;
@@ -92,7 +90,7 @@ std::string DateText(const SYSTEMTIME& t)
 }
 
 int CreateFile(const std::string& path, const CASE_INFO& c, const std::string& conclusion,
-               const std::vector<Value>& values, std::string* error)
+               const std::vector<Value>& values, std::string* why)
 {
     CXmlWriter xml;
     xml.Open("CaseInfo");
@@ -133,7 +131,12 @@ int CreateFile(const std::string& path, const CASE_INFO& c, const std::string& c
             xml.Text(v.text);
         xml.Close();
     }
-    return WriteFileAtomically(path, xml.Finish(), error) ? 1 : 0;
+    std::string error;
+    if (WriteFileAtomically(path, xml.Finish(), &error))
+        return 1;
+    if (why)
+        *why = "it cannot be written (" + error + ")";
+    return 0;
 }
 
 // The text of an element holding `text` only, written as the file writes
@@ -158,16 +161,23 @@ std::string ElementText(const std::string& name, const char* unit, bool withUnit
 // place of what it held, the others are added at the root's end, and the
 // rest of the file stays as written.
 int UpdateFile(const std::string& path, const std::string& conclusion, const std::vector<Value>& values,
-               std::string* error)
+               std::string* why)
 {
-    std::string bytes;
-    if (ReadWholeFile(path, bytes, error, kMaxInfoXmlBytes) != FileReadResult::Ok)
+    const auto refuse = [&](const std::string& problem) {
+        if (why)
+            *why = problem + "; it is left as it was";
         return 0;
+    };
+    std::string bytes, problem;
+    if (ReadProgramFile(ProgramFileKind::CaseInformation, path, bytes, &problem) != FileReadResult::Ok)
+        return refuse(problem.empty() ? "the case information file " + path + " cannot be read" : problem);
     // Older files were written in GBK under a GBK declaration.
-    const size_t declEnd = bytes.compare(0, 5, "<?xml") == 0 ? bytes.find("?>") : std::string::npos;
-    const std::string declaration = declEnd == std::string::npos ? std::string() : bytes.substr(0, declEnd);
-    if (declaration.find("GB") != std::string::npos || declaration.find("gb") != std::string::npos)
-        bytes = GbkToUtf8(bytes);
+    {
+        std::string text;
+        if (!WorkstationXmlToUtf8(bytes, text, &problem, CodePageRule::DeclarationFirst, false))
+            return refuse(ProgramFileProblem(ProgramFileKind::CaseInformation, path, problem));
+        bytes = std::move(text);
+    }
     // Where the root and the first child of each name stand.
     struct Child {
         std::string written; // the name with its prefix
@@ -190,17 +200,11 @@ int UpdateFile(const std::string& path, const std::string& conclusion, const std
     };
     {
         CXmlTree doc;
-        std::string why;
-        if (!ParseXmlUtf8Text(bytes, doc, &why, &sink)) {
-            if (error != nullptr)
-                *error = "cannot read " + path + ": " + why;
-            return 0;
-        }
-        if (rootName != "CaseInfo") {
-            if (error != nullptr)
-                *error = path + " is no case information file (its root is <" + rootName + ">, not <CaseInfo>)";
-            return 0;
-        }
+        if (!ParseXmlUtf8Text(bytes, doc, &problem, &sink))
+            return refuse(ProgramFileProblem(ProgramFileKind::CaseInformation, path, problem));
+        if (rootName != "CaseInfo")
+            return refuse(ProgramFileProblem(ProgramFileKind::CaseInformation, path,
+                                             "its root element is <" + rootName.substr(0, 40) + ">, not <CaseInfo>"));
     }
     struct Edit {
         size_t at;
@@ -243,21 +247,26 @@ int UpdateFile(const std::string& path, const std::string& conclusion, const std
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
     for (const Edit& edit : edits)
         bytes.replace(edit.at, edit.length, edit.text);
-    // The file is UTF-8 from now on, and says so.
+    // The file is UTF-8 from now on, and says so; the instructions before
+    // its root (a style sheet) stay.
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
-    const size_t end = bytes.starts_with("<?xml") ? bytes.find("?>") : std::string::npos;
-    bytes.replace(0, end == std::string::npos ? 0 : end + 2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    if (end == std::string::npos)
-        bytes.insert(38, "\n");
-    return WriteFileAtomically(path, bytes, error) ? 1 : 0;
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (const size_t declaration = XmlDeclarationBytes(bytes); declaration > 0)
+        bytes.replace(0, declaration, utf8);
+    else
+        bytes.insert(0, utf8 + "\n");
+    std::string error;
+    if (!WriteFileAtomically(path, bytes, &error))
+        return refuse("it cannot be written (" + error + ")");
+    return 1;
 }
 
 } // namespace
 
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
                   const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, bool axisAsPositive,
-                  std::string* error)
+                  std::string* why)
 {
     std::vector<Value> values;
     if (leadMeasures && measure)
@@ -267,13 +276,13 @@ int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const s
         values.insert(values.end(), more.begin(), more.end());
     }
     if (PathExists(xmlPath))
-        return UpdateFile(xmlPath, conclusion, values, error);
-    return CreateFile(xmlPath, caseInfo, conclusion, values, error);
+        return UpdateFile(xmlPath, conclusion, values, why);
+    return CreateFile(xmlPath, caseInfo, conclusion, values, why);
 }
 
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
-                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, std::string* error)
+                  const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, std::string* why)
 {
     return ExportDataXml(xmlPath, caseInfo, conclusion, leadMeasures, measure, hrv, CSystemSettingStore::SetAxis != 0,
-                         error);
+                         why);
 }

@@ -30,14 +30,16 @@ inline constexpr int kLeadMeasureS = 6;
 // given, the measurements (`leadMeasures`: 12 leads of kLeadMeasureInts,
 // `measure`: the global measurements; both or neither) and the HRV values;
 // an existing file keeps its fields and gets only the conclusion and the
-// values updated. `axisAsPositive` writes a negative axis plus 360. The file
-// is replaced atomically. Results: 1 when written; 0 when an existing file
-// cannot be read, has another root than "CaseInfo", or the save failed
-// (`error`, when given, then names the file and why).
+// values updated, its instructions before the root (a style sheet) kept.
+// `axisAsPositive` writes a negative axis plus 360. The file is replaced
+// atomically. Results: 1 when written; 0 when an existing file cannot be
+// read (ProgramFiles.h) or parsed, has another root than "CaseInfo", or the
+// save failed, and then `why` (when given) says which, with the reader's
+// reason, and an existing file is left as it was.
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
                   const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv, bool axisAsPositive,
-                  std::string* error = nullptr);
+                  std::string* why = nullptr);
 // The same with `axisAsPositive` from the settings store's SetAxis.
 int ExportDataXml(const std::string& xmlPath, const CASE_INFO& caseInfo, const std::string& conclusion,
                   const int* leadMeasures, const GlobalMeasure* measure, const HrvValues* hrv,
-                  std::string* error = nullptr);
+                  std::string* why = nullptr);

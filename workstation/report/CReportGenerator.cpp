@@ -1,6 +1,7 @@
 #include "workstation/report/CReportGenerator.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/core/ProgramFiles.h"
 #include "workstation/core/TextUtils.h"
 #include "workstation/report/CDrawBox.h"
 #include "workstation/report/CDrawField.h"
@@ -91,9 +92,10 @@ int CReportGenerator::LoadTemplateFile(const std::string& path)
 {
     m_strError.clear();
     std::string data;
-    if (ReadWholeFile(path, data, &m_strError) != FileReadResult::Ok) {
+    if (ReadProgramFile(ProgramFileKind::ReportTemplate, path, data, &m_strError) != FileReadResult::Ok) {
         if (m_strError.empty()) {
-            m_strError = "cannot open " + path;
+            m_strError =
+                std::string(ProgramFileKindOf(ProgramFileKind::ReportTemplate).what) + " " + path + " is not there";
         }
         return 0;
     }
@@ -174,7 +176,7 @@ int CReportGenerator::LoadContainerFile(const std::string& path, int type)
     }
     m_strError.clear();
     std::string data;
-    if (ReadWholeFile(path, data, &m_strError) != FileReadResult::Ok) {
+    if (ReadProgramFile(ProgramFileKind::ReportTemplate, path, data, &m_strError) != FileReadResult::Ok) {
         return 0;
     }
     std::vector<std::string> lines;

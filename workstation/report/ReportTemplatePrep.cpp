@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "workstation/core/CTokenArray.h"
 #include "workstation/core/NumberUtils.h"
+#include "workstation/core/ProgramFiles.h"
 #include "workstation/core/ProgramLog.h"
 #include "workstation/report/CReportGenerator.h"
 #include "workstation/report/ReportPlaceholders.h"
@@ -108,12 +109,12 @@ int LoadReportTemplate(CReportGenerator& engine, const std::string& path, int le
 {
     engine.Clear();
     if (engine.LoadTemplateFile(path) == 0) {
-        WriteLog("Load error! " + path);
+        WriteLog("Load error! " + path + ": " + engine.GetErrorMessage());
         return 0;
     }
     WriteLog("*****SetReportfile*****:" + path + "  ****strSignPath=" + signPath);
     std::string data;
-    if (ReadWholeFile(path, data) == FileReadResult::Ok) {
+    if (ReadProgramFile(ProgramFileKind::ReportTemplate, path, data) == FileReadResult::Ok) {
         std::string first = data.substr(0, data.find('\n'));
         if (!first.empty() && first.back() == '\r') {
             first.pop_back();

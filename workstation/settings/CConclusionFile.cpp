@@ -1,6 +1,7 @@
 #include "workstation/settings/CConclusionFile.h"
 
 #include "platform/AtomicFile.h"
+#include "workstation/core/ProgramFiles.h"
 
 #include <charconv>
 #include <cstdio>
@@ -40,8 +41,9 @@ bool CConclusionFile::Load(const std::string& path)
     m_path = path;
     m_lines.clear();
     m_rows.clear();
+    m_problem.clear();
     std::string data;
-    const FileReadResult read = ReadWholeFile(path, data);
+    const FileReadResult read = ReadProgramFile(ProgramFileKind::Conclusion, path, data, &m_problem);
     m_readable = read != FileReadResult::Error;
     if (!m_readable)
         return false;

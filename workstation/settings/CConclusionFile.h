@@ -28,10 +28,12 @@ class CConclusionFile {
 public:
     static constexpr int kFirstStatementLine = 11;
 
-    // Reads the file. Results: false when it exists but cannot be read (the
-    // editor then shows nothing and writes nothing); a missing file reads as
-    // empty.
+    // Reads the file through the program files' door (ProgramFiles.h).
+    // Results: false when it exists but cannot be read (the editor then
+    // shows nothing and writes nothing); a missing file reads as empty.
     bool Load(const std::string& path);
+    // Why the last Load could not read the file ("" when it could).
+    const std::string& LoadProblem() const { return m_problem; }
 
     const std::vector<ConclusionRow>& Rows() const { return m_rows; }
     // Results: false for a row that does not exist or cannot be edited.
@@ -52,6 +54,7 @@ private:
     std::string m_path;
     std::vector<Line> m_lines;
     std::vector<ConclusionRow> m_rows;
+    std::string m_problem;
     bool m_readable = false;
 };
 

@@ -983,10 +983,16 @@ void CCollectFView::TimeLimit()
     OnStop();
     if (wxMDIParentFrame* frame = m_context.MainFrame())
         frame->Maximize(true);
-    std::ifstream xml(m_context.programDir + "Settings.xml", std::ios::binary);
-    const std::string xmlText((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
-    const SamplingChoice choice = ReadSamplingChoice(CIniFile(m_context.programDir + "Settings.ini"), xmlText,
-                                                     Store::DeviceType, Store::bCalVCG != 0);
+    std::string problem;
+    const SamplingChoice choice =
+        ReadProgramSamplingChoice(m_context.programDir, Store::DeviceType, Store::bCalVCG != 0, &problem);
+    if (!problem.empty()) {
+        WriteLog("recording choice: " + problem);
+        wxMessageBox(WText("IDS_TXT_SMPSETTINGS_UNREAD",
+                           "The recording settings could not be read; the choice starts from the defaults:") +
+                         "\n" + wxString::FromUTF8(problem),
+                     wxString(), wxOK | wxICON_WARNING, this);
+    }
     const AcquisitionPlan& plan = m_context.plan;
     if (choice.showLimitTime && (Store::bFastHM == 0 || plan.m_frankOn != 0 || plan.m_deriveVcg != 0))
         wxMessageBox(WText("IDS_TXT_321", "The recording time has been reached."), wxString(), wxOK, this);

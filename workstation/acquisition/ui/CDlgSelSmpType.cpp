@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "workstation/casestore/SamplingChoice.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/LanguageWindows.h"
 #include "workstation/settings/CSystemSettingStore.h"
 
@@ -14,9 +15,6 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 using Store = CSystemSettingStore;
@@ -25,14 +23,6 @@ wxString Text(const char* key, const char* fallback)
 {
     const std::string text = g_language.GetString(key);
     return wxString::FromUTF8(text.empty() ? fallback : text);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 } // namespace
@@ -84,10 +74,17 @@ CDlgSelSmpType::CDlgSelSmpType(wxWindow* parent, const std::string& programDir)
     m_cbFrankType->SetSelection(0);
 
     // Values read from files are brought into range, so a damaged file can
-    // never keep a new case from starting.
-    CIniFile ini(programDir + "Settings.ini");
+    // never keep a new case from starting; one that cannot be read is told.
+    std::string problem;
     const SamplingChoice choice =
-        ReadSamplingChoice(ini, ReadFile(programDir + "Settings.xml"), Store::DeviceType, Store::bCalVCG != 0);
+        ReadProgramSamplingChoice(programDir, Store::DeviceType, Store::bCalVCG != 0, &problem);
+    if (!problem.empty()) {
+        WriteLog("recording choice: " + problem);
+        wxMessageBox(Text("IDS_TXT_SMPSETTINGS_UNREAD",
+                          "The recording settings could not be read; the choice starts from the defaults:") +
+                         "\n" + wxString::FromUTF8(problem),
+                     "Corvella", wxOK | wxICON_WARNING, parent);
+    }
     m_bDeriveVcg = choice.deriveVcg ? 1 : 0;
     m_showWilson = choice.showWilson;
     m_showFrank = choice.showFrank;

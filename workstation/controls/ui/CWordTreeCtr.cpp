@@ -2,6 +2,8 @@
 
 #include "platform/TextTrim.h"
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ProgramFiles.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/LanguageWindows.h"
 
 #include <wx/dcmemory.h>
@@ -15,6 +17,13 @@
 #include <functional>
 
 namespace {
+
+// The text of a language key; `fallback` when the language has none.
+std::string LanguageText(const char* key, const char* fallback)
+{
+    const std::string text = g_language.GetString(key);
+    return text.empty() ? fallback : text;
+}
 
 constexpr int kImage_px = 16;
 constexpr int kDragDelay_ms = 60;
@@ -202,13 +211,22 @@ void CWordTreeCtr::LoadWordFile(const std::string& path, int expandMode, int col
 
     const wxFont parentFont = GetParent() ? GetParent()->GetFont() : GetFont();
     PhraseDocument doc;
-    const PhraseFileStatus status = ReadPhraseFile(path, doc);
+    m_loadProblem.clear();
+    const PhraseFileStatus status = ReadPhraseFile(path, doc, &m_loadProblem);
     if (status != PhraseFileStatus::Ok) {
-        // A missing file starts an empty tree (a save creates it); a
-        // damaged one shows nothing. Either way: the parent's font.
+        // A missing file starts an empty tree (a save creates it); one that
+        // cannot be read is told, and kept from a save that would empty it.
+        // Either way: the parent's font.
         SetFont(parentFont);
         m_fontRecord = GetTreeFont();
         SetTreeTextColour(0);
+        if (status == PhraseFileStatus::Missing) {
+            m_loadProblem.clear();
+        } else {
+            WriteLog("phrases not loaded: " + m_loadProblem);
+            ShowMessage(LanguageText("IDS_TXT_PHRASES_UNREAD", "The phrases could not be loaded:") + "\n" +
+                        m_loadProblem);
+        }
         return;
     }
     if (doc.font && !doc.font->cFaceName.empty()) {
@@ -247,7 +265,30 @@ bool CWordTreeCtr::SaveWordFile()
 {
     if (m_strFile.empty())
         return false;
-    return WritePhraseFile(m_strFile, ToDocument());
+    std::string copy, error;
+    if (!m_loadProblem.empty()) {
+        // The tree does not hold what the file holds: written over without
+        // a word, its phrases would be gone.
+        if (!AskYesNo(LanguageText("IDS_TXT_PHRASES_SAVEOVER",
+                                   "The phrase file could not be read when it was opened. Save the phrases shown "
+                                   "over it? A copy of the file is kept beside it.") +
+                      "\n\n" + m_loadProblem))
+            return false;
+        if (!KeepUnreadCopy(m_strFile, copy, &error)) {
+            WriteLog("phrases not saved: " + error);
+            ShowMessage(LanguageText("IDS_TXT_PHRASES_NOTSAVED", "The phrases were not saved:") + "\n" + error);
+            return false;
+        }
+    }
+    if (!WritePhraseFile(m_strFile, ToDocument(), &error)) {
+        WriteLog("phrases not saved: " + error);
+        ShowMessage(LanguageText("IDS_TXT_PHRASES_NOTSAVED", "The phrases were not saved:") + "\n" + error);
+        return false;
+    }
+    if (!m_loadProblem.empty())
+        WriteLog("phrases saved over the file that could not be read; its copy: " + (copy.empty() ? "none" : copy));
+    m_loadProblem.clear();
+    return true;
 }
 
 void CWordTreeCtr::ToItems(const wxTreeItemId& parent, std::vector<PhraseItem>& items) const
@@ -582,4 +623,9 @@ bool CWordTreeCtr::DropOn(const wxTreeItemId& source, const wxTreeItemId& target
 void CWordTreeCtr::ShowMessage(const std::string& text)
 {
     wxMessageBox(wxString::FromUTF8(text), "Corvella", wxOK, this);
+}
+
+bool CWordTreeCtr::AskYesNo(const std::string& text)
+{
+    return wxMessageBox(wxString::FromUTF8(text), "Corvella", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES;
 }

@@ -38,11 +38,18 @@ public:
 
     // Replaces the tree by the file's content. expandMode: 1 expand while
     // loading, 0 collapse (also on reset), other values leave it;
-    // collectMode: 0 click order, other values tree order.
+    // collectMode: 0 click order, other values tree order. A file that
+    // cannot be read or is damaged is told (a box and the log) and the tree
+    // starts empty.
     void LoadWordFile(const std::string& path, int expandMode, int collectMode);
-    // Results: true when the file holds the tree; false when it cannot be
+    // Writes the tree into the file. Over a file that could not be read at
+    // the load the user is asked first, and a copy of the file is kept
+    // (KeepUnreadCopy) before it is written over. A failure is told.
+    // Results: true when the file holds the tree; false when it was not
     // written (or no file was loaded).
     bool SaveWordFile();
+    // Why the loaded file could not be read; "" when it was (or is missing).
+    const std::string& LoadProblem() const { return m_loadProblem; }
 
     std::string GetSelectedText() const;
     std::string GetClickedText() const { return m_clicks.Text(); }
@@ -73,6 +80,8 @@ public:
 
 protected:
     virtual void ShowMessage(const std::string& text);
+    // Results: true when the user answers Yes.
+    virtual bool AskYesNo(const std::string& text);
 
 private:
     enum class Place { First, After, Last };
@@ -94,6 +103,7 @@ private:
     wxTreeItemId m_hDragSource;
     wxImageList m_imageList;
     std::string m_strFile;
+    std::string m_loadProblem;
     CClickOrder m_clicks;
     PhraseFont m_fontRecord;
     uint32_t m_textColour = kDefaultTreeTextColour;

@@ -1,5 +1,6 @@
 #include "workstation/core/AppStartup.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/tests/TempFolder.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -236,6 +239,45 @@ TEST_F(AppStartupTest, SettingsIniOptionsAndLastCase)
     EXPECT_EQ(m_app.m_hospitalName, "City Hospital");
     EXPECT_TRUE(std::filesystem::is_directory(m_program / "datatmp"));
     EXPECT_NE(std::find(m_host.calls.begin(), m_host.calls.end(), "settings Chinese"), m_host.calls.end());
+}
+
+// A Settings.ini that could not be read was met in silence: the program ran
+// on its defaults. It is told, once, naming the file and what is wrong;
+// the start goes on, and nothing is written over the file.
+TEST_F(AppStartupTest, ASettingsFileThatCannotBeReadIsToldAndLeftAsItIs)
+{
+    const std::string path = m_program / "Settings.ini";
+    const struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string said;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is a named pipe, not a file"},
+        {"over its limit",
+         [&] {
+             TempFolder::WriteFile(path, "[INTERFACE_SET]\nLanguage=Chinese\n");
+             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kWholeFileReadLimit + 1)), 0);
+         },
+         "holds " + std::to_string(kWholeFileReadLimit + 1) + " bytes, more than the " +
+             std::to_string(kWholeFileReadLimit) + " bytes such a file may hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        c.make();
+        const auto before = std::filesystem::status(path);
+        const uintmax_t size = std::filesystem::is_regular_file(before) ? std::filesystem::file_size(path) : 0;
+        m_host.messages.clear();
+        const size_t logged = Log().size();
+        ASSERT_TRUE(Start());
+        const std::string said = "the settings file " + path + " " + c.said;
+        ASSERT_EQ(m_host.messages.size(), 1u);
+        EXPECT_NE(m_host.messages[0].find(said), std::string::npos) << m_host.messages[0];
+        EXPECT_NE(Log().find(said, logged), std::string::npos);
+        EXPECT_EQ(std::filesystem::status(path).type(), before.type());
+        if (size != 0)
+            EXPECT_EQ(std::filesystem::file_size(path), size);
+    }
 }
 
 TEST_F(AppStartupTest, ConclusionDefaultsAreMadeOnceFromTheInstalledFiles)

@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <future>
-#include <sstream>
 
 #include "platform/AdoDatabase.h"
 #include "platform/IniFile.h"
@@ -22,6 +20,8 @@
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/CaseDownloadLink.h"
 #include "workstation/core/FileUtils.h"
+#include "workstation/core/ProgramFiles.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/SerialPortStream.h"
 #include "workstation/casestore/ui/CQueryBox.h"
 #include "workstation/core/ui/LanguageWindows.h"
@@ -46,12 +46,14 @@ wxString Text(const std::string& key)
     return wxString::FromUTF8(g_language.GetString(key));
 }
 
+// A conclusion file; "" when there is none or it cannot be read (told in
+// the log): the case list then shows the codes.
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text, why;
+    if (ReadProgramFile(ProgramFileKind::Conclusion, path, text, &why) == FileReadResult::Error)
+        WriteLog("case download: " + why);
+    return text;
 }
 
 // A cart that refuses the link check is on a screen other than its main menu.

@@ -13,8 +13,15 @@
 //
 // The info XML beside a report, 4 MiB of one element's attributes, is
 // refused by its update in under 1 s (TinyXML-2: minutes).
+//
+// Namespace declarations and names: a 10-s document with 100,000
+// namespace declarations on its root (4.1 MB) or 1,000,000 (40 MB), or
+// with 1,000,000 elements of distinct names (10 MB), is refused by the
+// import's reading and by aecg_case stamp in under 1 s each. They took
+// 1.8-2.8 s and 5.3 s (4.1 MB), 25 s (40 MB) and 5.2 s a parse (10 MB).
 
 #include "workstation/interchange/AecgCode.h"
+#include "workstation/interchange/AecgDocument.h"
 #include "workstation/interchange/AecgReader.h"
 #include "workstation/interchange/CaseInfoExport.h"
 #include "workstation/interchange/SampleConversion.h"
@@ -23,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -192,5 +200,59 @@ void BM_InfoUpdateRefusesManyAttributes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InfoUpdateRefusesManyAttributes)->Unit(benchmark::kMillisecond);
+
+// The 10-s document with `count` namespace declarations on its root, or
+// `count` elements of distinct names before its end.
+std::string WithNamespacesOrNames(int count, bool names)
+{
+    std::string text = TenSecondsOfTwelveLeads();
+    std::string more;
+    for (int k = 0; k < count; ++k)
+        more += names ? "<n" + std::to_string(k) + "/>"
+                      : " xmlns:p" + std::to_string(k) + "=\"urn:hl7-org:v3:extension:" + std::to_string(k) + "\"";
+    if (names)
+        return text.insert(text.find("</AnnotatedECG>"), more);
+    const size_t root = text.find("<AnnotatedECG");
+    return text.insert(root + std::strlen("<AnnotatedECG"), more);
+}
+
+void BM_RefusesNamespacesAndNames(benchmark::State& state)
+{
+    TempFolder temp;
+    const int count = static_cast<int>(state.range(0));
+    const bool names = state.range(1) == 1;
+    const bool stamp = state.range(2) == 1;
+    const std::string path = temp.Path() + "/many.aECG";
+    const std::string text = WithNamespacesOrNames(count, names);
+    WriteText(path, text);
+    state.SetLabel(std::string(names ? "distinct names, " : "namespace declarations, ") +
+                   (stamp ? "aecg_case stamp" : "the import's reading"));
+    state.counters["mark_ms"] = 1000;
+    state.counters["document_MiB"] = static_cast<double>(text.size()) / (1 << 20);
+    for (auto _ : state) {
+        if (stamp) {
+            std::string out;
+            if (RunCommand(std::string(AECG_CASE_PATH) + " stamp '" + path + "' 2>&1", &out) == 0) {
+                state.SkipWithError("the stamp took the document");
+                break;
+            }
+        } else {
+            CAecgDocument document;
+            if (document.Load(path)) {
+                state.SkipWithError("the import's reading took the document");
+                break;
+            }
+        }
+    }
+}
+BENCHMARK(BM_RefusesNamespacesAndNames)
+    ->Args({100000, 0, 0})
+    ->Args({100000, 0, 1})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -243,7 +243,7 @@ TEST(EarlyEnd, SaysWhatTheDocumentEndsIn)
         {"<a><b x=\"1>2\n", "the tag <b> begun on line 1 is not finished"},
         {"<a>\n<!-- note", "a comment begun on line 2 is not closed"},
         {"<a><![CDATA[x", "a CDATA section begun on line 1 is not closed"},
-        {"<?xml version", "the declaration begun on line 1 is not closed"},
+        {"<?xml version", "the XML declaration begun on line 1 is not closed"},
         {"<a></a", "the tag </a> begun on line 1 is not finished"},
     };
     for (const auto& [text, said] : cases) {

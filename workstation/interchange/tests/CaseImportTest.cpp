@@ -607,6 +607,25 @@ TEST_F(DriverTest, ImportThenExportGivesTheSameCase)
     EXPECT_NE(ReadText(temp.Path() + "/info.xml").find("<Name>Zhang &lt;San&gt; &amp; 张三</Name>"), std::string::npos);
 }
 
+// export-info over a case information file that does not parse said only
+// "cannot write": it says why, with the parser's words, and the file stays.
+TEST_F(DriverTest, ExportInfoOverAFileItCannotReadSaysWhy)
+{
+    MakeStampedAecg(source + "/a.aECG", "0000007");
+    int status = 0;
+    std::string out = Run("import '" + source + "/a.aECG' '" + programDir + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string info = temp.Path() + "/caseinfo-cut.xml";
+    const std::string cut = "<?xml version=\"1.0\"?>\n<CaseInfo>\n<Name>Zhang</Name>\n";
+    WriteText(info, cut);
+    out = Run("export-info '" + programDir + "Archive/0000001' '" + info + "'", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(out, "aecg_case: cannot write " + info + ": the case information file " + info +
+                       " cannot be used: the document ends early: the element <CaseInfo> begun on line 2 is not "
+                       "closed; it is left as it was\n");
+    EXPECT_EQ(ReadText(info), cut);
+}
+
 // A folder of raw cases comes in by export, stamp and import. The export
 // once kept the first 10 s of every recording without a word; asked for
 // the whole one it takes all of it, and the case that comes in holds every

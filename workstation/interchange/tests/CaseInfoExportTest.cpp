@@ -85,6 +85,56 @@ TEST_F(InfoExportTest, ForeignRootAndFailedSaveGiveZero)
         ExportDataXml(temp.Path() + "/no/folder/x.xml", SyntheticCase("1"), "c", nullptr, nullptr, nullptr, false), 0);
 }
 
+// The edit of an existing file put its XML declaration in place of a
+// first "<?xml-stylesheet ...?>": the style sheet a hospital's viewer reads
+// the file with was gone. Every instruction that is not the XML declaration
+// stays where it stood; the declaration is put first or replaced.
+TEST_F(InfoExportTest, AnUpdateKeepsEveryInstructionButTheDeclaration)
+{
+    const std::string sheet = "<?xml-stylesheet href=\"caseinfo.xsl\" type=\"text/xsl\"?>";
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string body = "<CaseInfo><Name>Li</Name><Conclusion>old</Conclusion></CaseInfo>\n";
+    const std::string updated = "<CaseInfo><Name>Li</Name><Conclusion>new</Conclusion></CaseInfo>\n";
+    const struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"a style sheet first", sheet + "\n" + body, utf8 + "\n" + sheet + "\n" + updated},
+        {"a declaration, then a style sheet", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n" + sheet + "\n" + body,
+         utf8 + "\n" + sheet + "\n" + updated},
+        {"a mark and a declaration", "\xEF\xBB\xBF<?xml version='1.0'?>" + sheet + "<?other x?>" + body,
+         utf8 + sheet + "<?other x?>" + updated},
+        {"nothing before the root", body, utf8 + "\n" + updated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, c.before);
+        std::string why;
+        ASSERT_EQ(ExportDataXml(path, SyntheticCase("1"), "new", nullptr, nullptr, nullptr, false, &why), 1) << why;
+        EXPECT_EQ(ReadText(path), c.after);
+    }
+}
+
+// An existing file that cannot be read was refused as "cannot write" with
+// no cause: the refusal keeps the parser's reason and names the file, which
+// stays as it was.
+TEST_F(InfoExportTest, ARefusedUpdateKeepsTheReaderReason)
+{
+    const std::string damaged = "<CaseInfo>\n<Conclusion>ST & T</Conclusion>\n</CaseInfo>\n";
+    WriteText(path, damaged);
+    std::string why;
+    EXPECT_EQ(ExportDataXml(path, SyntheticCase("1"), "c", nullptr, nullptr, nullptr, false, &why), 0);
+    EXPECT_EQ(why, "the case information file " + path +
+                       " cannot be used: not well-formed XML: a \"&\" begins no reference (\"& T</Conclus...\"; "
+                       "a plain & is written &amp;) on line 2; it is left as it was");
+    EXPECT_EQ(ReadText(path), damaged);
+    WriteText(path, "<Other/>");
+    EXPECT_EQ(ExportDataXml(path, SyntheticCase("1"), "c", nullptr, nullptr, nullptr, false, &why), 0);
+    EXPECT_EQ(why, "the case information file " + path +
+                       " cannot be used: its root element is <Other>, not <CaseInfo>; it is left as it was");
+}
+
 // UTF-16LE of an ASCII text.
 std::string Utf16(const std::string& ascii)
 {

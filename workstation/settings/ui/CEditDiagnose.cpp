@@ -1,6 +1,7 @@
 #include "workstation/settings/ui/CEditDiagnose.h"
 
 #include "workstation/core/CLanguage.h"
+#include "workstation/core/ProgramLog.h"
 #include "workstation/core/ui/LanguageWindows.h"
 
 #include <wx/button.h>
@@ -25,8 +26,11 @@ CEditDiagnose::CEditDiagnose(wxWindow* parent, const std::string& path, std::fun
                                     wxDV_ROW_LINES | wxDV_HORIZ_RULES | wxDV_VERT_RULES);
     m_list->AppendTextColumn(wxString::FromUTF8(StringOr("IDS_TXT_012", "Item")), wxDATAVIEW_CELL_INERT, 120);
     m_list->AppendTextColumn(wxString::FromUTF8(StringOr("IDS_TXT_013", "Statement")), wxDATAVIEW_CELL_EDITABLE, 320);
-    if (!m_file.Load(path))
-        m_message(StringOr("IDS_TXT_CONCLUSION_UNREADABLE", "The conclusion file cannot be read:") + "\n" + path);
+    if (!m_file.Load(path)) {
+        WriteLog("conclusions not loaded: " + m_file.LoadProblem());
+        m_message(StringOr("IDS_TXT_CONCLUSION_UNREADABLE", "The conclusion file cannot be read:") + "\n" +
+                  m_file.LoadProblem());
+    }
     for (const ConclusionRow& row : m_file.Rows()) {
         wxVector<wxVariant> values;
         values.push_back(wxVariant(wxString::Format("Item%d", row.code)));

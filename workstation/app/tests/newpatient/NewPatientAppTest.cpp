@@ -20,6 +20,7 @@
 #include "workstation/cartlink/demo/DemoSignal.h"
 #include "workstation/cartlink/tests/sim/CartPackets.h"
 #include "workstation/cartlink/tests/sim/CartSides.h"
+#include "workstation/casestore/CaseInfoXml.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/RecentPatients.h"
@@ -52,6 +53,8 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -642,6 +645,118 @@ TEST(NewPatient, OutsideInputProgramNumbersAfterAPrefixedCaseAndExitWithoutStart
     });
     RunScript(app, steps);
     EndApplication(app, steps, nullptr);
+}
+
+// Records the message boxes and cancels every other dialog.
+class BoxesThenCancel : public wxModalDialogHook {
+public:
+    BoxesThenCancel() { Register(); }
+    std::vector<std::string> boxes;
+    int others = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            boxes.push_back(box->GetMessage().utf8_string());
+            return wxID_OK;
+        }
+        ++others;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The outside input program writing the case information in UTF-16, or
+// with an entity declaration, ended New Patient with no box and no log
+// line; a named pipe in its place held the program. Each fault of the
+// file ends New Patient with one box and a log line that say why, naming
+// the file, and no recording starts. Settings.xml made a named pipe held
+// the sampling-type dialog in open() for good: it opens, and says why its
+// presets were not read.
+TEST(NewPatient, OutsideInputDataThatCannotBeReadEndsTellingWhy)
+{
+    ProgramFolder program;
+    TempFolder faults;
+    const std::string script = program.Dir() + "/his input.sh";
+    const std::string caseInfo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CaseInfo><Name>Outside "
+                                 "Patient</Name><Wilson>1</Wilson></CaseInfo>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : caseInfo)
+        utf16 += std::string {c, '\0'};
+    TempFolder::WriteFile(faults / "utf16.xml", utf16);
+    TempFolder::WriteFile(faults / "entity.xml",
+                          "<!DOCTYPE CaseInfo [<!ENTITY e \"x\">]>\n" + caseInfo.substr(caseInfo.find('\n') + 1));
+    TempFolder::WriteFile(faults / "large.xml", caseInfo);
+    ASSERT_EQ(::truncate((faults / "large.xml").c_str(), static_cast<off_t>(kMaxCaseInfoXmlBytes + 1)), 0);
+    const struct Case {
+        const char* what;
+        std::string command; // what the program does with its file "$1"
+        std::string said;    // after "the case information file <its path> "
+    } cases[] = {
+        {"UTF-16", "cp '" + (faults / "utf16.xml") + "' \"$1\"",
+         "cannot be used: the document is UTF-16 text (little-endian, with a byte-order mark)"},
+        {"an entity declaration", "cp '" + (faults / "entity.xml") + "' \"$1\"",
+         "cannot be used: the document type declares the entity &e;"},
+        {"a named pipe", "mkfifo \"$1\"", "is a named pipe, not a file"},
+        {"over its limit", "cp '" + (faults / "large.xml") + "' \"$1\"",
+         "holds " + std::to_string(kMaxCaseInfoXmlBytes + 1) + " bytes"},
+    };
+    {
+        CRegistryStore registry(program.Config());
+        EXPECT_TRUE(registry.SetDword("Setting\\Others", "UseExe1", 1));
+        EXPECT_TRUE(registry.SetString("Setting\\Others", "OutExeFile1", script));
+    }
+    ASSERT_TRUE(StartApplication(program));
+    CQuillon2App& app = wxGetApp();
+    BoxesThenCancel answers;
+    const auto log = [&] { return TempFolder::ReadFile(program.Dir() + "/log/Log.txt"); };
+    std::vector<Script::Step> steps;
+    for (const Case& c : cases) {
+        steps.push_back({[&, c] {
+            TempFolder::WriteFile(script, "#!/bin/sh\n" + c.command + "\n");
+            fs::permissions(script, fs::perms::owner_all);
+            const size_t boxes = answers.boxes.size();
+            const size_t logged = log().size();
+            NewPatient(app).run();
+            SCOPED_TRACE(c.what);
+            // The first number, after the hospital's prefix.
+            const std::string prefix = CSystemSettingStore::CaseIDAdd;
+            const std::string id = (prefix.empty() ? "" : prefix + "-") + "0000001";
+            const std::string said =
+                "the case information file " + program.Dir() + "/Archive/" + id + "/" + id + ".xml " + c.said;
+            EXPECT_EQ(answers.boxes.size(), boxes + 1);
+            if (answers.boxes.size() == boxes + 1)
+                EXPECT_NE(answers.boxes.back().find(said), std::string::npos) << answers.boxes.back();
+            EXPECT_NE(log().find(said, logged), std::string::npos) << log().substr(logged);
+            EXPECT_FALSE(fs::exists(program.Dir() + "/Archive/" + id)) << "no case is left";
+            EXPECT_EQ(CurrentAcquisitionWindow(), nullptr);
+            EXPECT_EQ(app.m_busy, 0);
+            return true;
+        }});
+    }
+    // The sampling-type dialog over a Settings.xml that is a named pipe.
+    steps.push_back({[&] {
+        TempFolder::WriteFile(script, "#!/bin/sh\ncat > \"$1\" <<'END'\n" + caseInfo + "END\n");
+        EXPECT_EQ(::mkfifo((program.Dir() + "/Settings.xml").c_str(), 0600), 0);
+        CSystemSettingStore::UseSmpSel = 1;
+        const size_t boxes = answers.boxes.size();
+        const int others = answers.others;
+        NewPatient(app).run();
+        CSystemSettingStore::UseSmpSel = 0;
+        EXPECT_EQ(answers.others, others + 1) << "the dialog opened";
+        EXPECT_EQ(answers.boxes.size(), boxes + 1);
+        if (answers.boxes.size() == boxes + 1)
+            EXPECT_NE(answers.boxes.back().find("the recording settings file " + program.Dir() +
+                                                "/Settings.xml is a named pipe, not a file"),
+                      std::string::npos)
+                << answers.boxes.back();
+        EXPECT_EQ(CurrentAcquisitionWindow(), nullptr);
+        return true;
+    }});
+    Script run(steps);
+    RunScript(app, run);
+    EndApplication(app, run, nullptr);
 }
 
 // Frank first, then Wilson: two windows one after the other, one case row

@@ -17,6 +17,7 @@
 #include "workstation/controls/ui/CXPButton.h"
 #include "workstation/controls/ui/ClistCtrlEx.h"
 
+#include "platform/ProgramFolder.h"
 #include "platform/tests/TempFolder.h"
 #include "workstation/core/CLanguage.h"
 #include "workstation/core/ui/CPictureImage.h"
@@ -561,6 +562,93 @@ TEST(PhraseTree, TicksMovesDropsAndSaves)
     // A save that cannot create its file says so.
     tree->LoadWordFile(folder / "no/such/phrases.xml", 0, 1);
     EXPECT_FALSE(tree->SaveWordFile());
+}
+
+// The tree of a phrase file it could not read, with its answer to "save
+// over it?".
+class AnsweringTree : public CWordTreeCtr {
+public:
+    using CWordTreeCtr::CWordTreeCtr;
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = false;
+
+protected:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskYesNo(const std::string& text) override
+    {
+        questions.push_back(text);
+        return answer;
+    }
+};
+
+// The program folder of a test (its log below it), then the one before.
+class ProgramFolderOf {
+public:
+    explicit ProgramFolderOf(const TempFolder& folder) { SetProgramFolder(folder.Path()); }
+    ~ProgramFolderOf() { SetProgramFolder(""); }
+    ProgramFolderOf(const ProgramFolderOf&) = delete;
+    ProgramFolderOf& operator=(const ProgramFolderOf&) = delete;
+};
+
+// A phrase file with one bare "&" showed an empty tree without a word, and
+// Save turned its 29 phrases into an empty <Data/>. The load tells why (a
+// box and the log, the parser's words); Save asks first, No writes
+// nothing, Yes keeps a copy of the file beside it before writing.
+TEST(PhraseTree, AFileItCannotReadIsToldAndNotSavedOverUnasked)
+{
+    TempFolder folder;
+    const ProgramFolderOf program(folder);
+    const std::string path = folder / "Terms_en.xml";
+    const std::string damaged =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WORD><Data>\n<Item val=\"Sinus rhythm\"/>\n"
+        "<Item val=\"Nonspecific ST & T changes\"/>\n</Data></WORD>\n";
+    TempFolder::WriteFile(path, damaged);
+    const std::string reason =
+        "the phrase file " + path +
+        " cannot be used: not well-formed XML: a \"&\" begins no reference (\"& T changes\"...\"; a "
+        "plain & is written &amp;) on line 4";
+    TestFrame frame;
+    auto* tree = new AnsweringTree(frame.Get(), wxID_ANY);
+    tree->LoadWordFile(path, 1, 0);
+    ASSERT_EQ(tree->messages.size(), 1u);
+    EXPECT_NE(tree->messages[0].find(reason), std::string::npos) << tree->messages[0];
+    EXPECT_NE(TempFolder::ReadFile(folder / "log/Log.txt").find(reason), std::string::npos);
+    EXPECT_TRUE(tree->ToDocument().items.empty());
+
+    tree->answer = false;
+    EXPECT_FALSE(tree->SaveWordFile());
+    ASSERT_EQ(tree->questions.size(), 1u);
+    EXPECT_NE(tree->questions[0].find(reason), std::string::npos) << tree->questions[0];
+    EXPECT_EQ(TempFolder::ReadFile(path), damaged);
+
+    tree->answer = true;
+    ASSERT_TRUE(tree->SaveWordFile());
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        if (entry.path().filename().string().rfind("Terms_en.xml.unread-", 0) == 0)
+            copies.push_back(entry.path().string());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(TempFolder::ReadFile(copies[0]), damaged);
+    PhraseDocument saved;
+    EXPECT_EQ(ReadPhraseFile(path, saved), PhraseFileStatus::Ok);
+    // Once saved, the file holds what the tree shows: no more questions.
+    EXPECT_TRUE(tree->SaveWordFile());
+    EXPECT_EQ(tree->questions.size(), 2u);
+}
+
+// A missing file starts an empty tree without a word, and a save makes it.
+TEST(PhraseTree, AMissingFileIsMadeBySaveWithoutAQuestion)
+{
+    TempFolder folder;
+    const ProgramFolderOf program(folder);
+    TestFrame frame;
+    auto* tree = new AnsweringTree(frame.Get(), wxID_ANY);
+    tree->LoadWordFile(folder / "Terms_en.xml", 1, 0);
+    EXPECT_TRUE(tree->messages.empty());
+    EXPECT_TRUE(tree->SaveWordFile());
+    EXPECT_TRUE(tree->questions.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "Terms_en.xml"));
 }
 
 TEST(PictureHolder, RenderWithoutPictureReportsFalse)
