@@ -258,9 +258,19 @@ TEST(LeadsWithoutSignal, NoRoadOfEitherEngineGivesAValueFromThem)
     // its factory settings, sees a normal axis, an abnormal T in aVF and a
     // mild ST depression of the limb leads, 98). The cart's sinus P
     // (statement 0, and with it sinus bradycardia, 12) reads II and aVR and
-    // wants upright P waves in two of I, aVF, V5 and V6. Its average of aVF
-    // carries a negative P part (about -22 uV over 20 ms), so without the
-    // chest leads only I is left and no sinus P is stated.
+    // wants upright P waves in two of I, aVF, V5 and V6 (upright: no negative
+    // P part). aVF's P ends in a real negative lobe: in each of the 7 whole
+    // beats it lies 10-21 uV below the PR segment and 11-27 uV below the level
+    // before the P. The cart measures a lead from its single sample 20 ms
+    // before the lead's QRS onset and counts a P part from 200 uV ms; this
+    // lobe sits on that bar (199-263 uV ms against the PR segment's mean), so
+    // moving that sample by one or two frames turns the P biphasic or upright
+    // whichever lead the fiducials come from. With the chest leads held the
+    // fiducials come from I, the sample is 2.5 counts above the PR mean and
+    // aVF reads {52, -22} uV over {53, 22} ms (a negative part of 370 uV ms):
+    // only I is left upright, so no sinus P is stated. (Fiducials from II put
+    // the sample 3 counts below the mean and read 70 uV upright: the cart's
+    // own measurement of a borderline wave.)
     const Row rows[] = {
         {"the limb leads held at mid-scale",
          kLimbs,
