@@ -745,16 +745,14 @@ TEST_F(DriverTest, AnImportIntoADatabaseWithDamageThePageCheckMissesIsRefused)
         EXPECT_EQ(ReadText(path), before);
         EXPECT_FALSE(fs::exists(dir + "Archive/0000004"));
 
+        // No case is read from a damaged database: its patient is not
+        // known for sure.
         const std::string info = other.Path() + "/info.xml";
         const std::string exported = Run("export-info '" + dir + "Archive/0000001' '" + info + "'", &status);
-        if (std::string(c.table) == "CaseManage") {
-            EXPECT_NE(status, 0);
-            EXPECT_NE(exported.find("the case database " + path + " is damaged ("), std::string::npos) << exported;
-            EXPECT_FALSE(fs::exists(info));
-        } else {
-            EXPECT_EQ(status, 0) << exported;
-            EXPECT_NE(ReadText(info).find("<Name>Zhang &lt;San&gt; &amp; 张三</Name>"), std::string::npos);
-        }
+        EXPECT_NE(status, 0);
+        EXPECT_NE(exported.find("the case database " + path + " is damaged ("), std::string::npos) << exported;
+        EXPECT_NE(exported.find(c.said), std::string::npos) << exported;
+        EXPECT_FALSE(fs::exists(info));
     }
 }
 
@@ -768,7 +766,8 @@ TEST_F(DriverTest, AnImportIntoADatabaseWithDamageThePageCheckMissesIsRefused)
 // the missing folder: the import either takes the next number the table
 // does not hold or, exactly when the engine's full check finds the database
 // inconsistent, refuses naming what is damaged and writes nothing; the
-// exports always give their case's own patient.
+// exports give their case's own patient, or, from the inconsistent
+// database, refuse naming the damage: never another's, never none.
 TEST_F(DriverTest, AnImportOrExportBesideAnEmptiedIndexOrTableNamesItOrGetsItRight)
 {
     const char* const names[] = {"FIRST", "SECOND", "THIRD", "NEWCOMER"};
@@ -827,10 +826,18 @@ TEST_F(DriverTest, AnImportOrExportBesideAnEmptiedIndexOrTableNamesItOrGetsItRig
 
             const std::string info = other.Path() + "/info.xml";
             const std::string exported = Run("export-info '" + dir + "Archive/0000001' '" + info + "'", &status);
-            EXPECT_EQ(status, 0) << exported;
-            EXPECT_NE(ReadText(info).find("<Name>FIRST</Name>"), std::string::npos) << ReadText(info);
             const std::string aecg = other.Path() + "/2.xml";
             const std::string said = Run("export '" + dir + "Archive/0000002' '" + aecg + "'", &status);
+            if (!consistent) {
+                for (const std::string& out : {exported, said}) {
+                    EXPECT_EQ(out.rfind("aecg_case: the case database " + path + " is damaged (", 0), 0u) << out;
+                    EXPECT_NE(out.find(object.name), std::string::npos) << out;
+                }
+                EXPECT_FALSE(fs::exists(info));
+                EXPECT_FALSE(fs::exists(aecg));
+                continue;
+            }
+            EXPECT_NE(ReadText(info).find("<Name>FIRST</Name>"), std::string::npos) << exported << ReadText(info);
             EXPECT_EQ(status, 0) << said;
             case_info_dev patient;
             ASSERT_EQ(ReadAecgPatientInfo(aecg, patient), 0);
