@@ -650,8 +650,11 @@ bool TextIndexDisagrees(CADODatabase& db)
     CADODatabase probe;
     if (!probe.Open(db.GetPath(), CADODatabase::OpenMode::ReadWrite, 0) || !probe.Execute("BEGIN IMMEDIATE"))
         return false;
-    const bool agrees = probe.Execute("INSERT INTO CaseText (CaseText, rank) VALUES ('integrity-check', 1)");
-    const bool damage = !agrees && probe.LastErrorIsDamage();
+    bool damage = false;
+    if (!probe.Execute("INSERT INTO CaseText (CaseText, rank) VALUES ('integrity-check', 1)")) {
+        std::lock_guard lock(probe.GetMutex());
+        damage = (sqlite3_errcode(probe.GetHandle()) & 0xff) == SQLITE_CORRUPT;
+    }
     probe.Execute("ROLLBACK");
     return damage;
 }
@@ -698,7 +701,7 @@ void AskBesideTheRows(CADODatabase& db, bool compareText, HiddenDamage& damage)
         int64_t counted = 0, held = 0;
         if (CountsFault(db, fault, &counted, &held) && !fault.empty()) {
             if (counted > held)
-                damage.shortOf.push_back({"the case counts (CaseCounts)", counted, held, {}});
+                damage.shortOf.push_back({"the case counts (CaseCounts) count", counted, held, {}});
             else
                 damage.counts = fault;
         }
@@ -706,7 +709,7 @@ void AskBesideTheRows(CADODatabase& db, bool compareText, HiddenDamage& damage)
     int64_t indexed = -1;
     const std::string text = TextIndexFault(db, compareText, indexed);
     if (rows >= 0 && indexed > rows)
-        damage.shortOf.push_back({"the text index CaseText", indexed, rows, {}});
+        damage.shortOf.push_back({"the text index CaseText counts", indexed, rows, {}});
     else
         damage.textIndex = text;
     ShortCaseTable imported;
@@ -1474,7 +1477,7 @@ std::string DescribeHiddenDamage(const HiddenDamage& damage)
             add("the case table lacks " + std::to_string(shortOf.shown) + (shortOf.shown == 1 ? " case" : " cases") +
                 " that " + shortOf.shownBy + " names (" + ids + ")");
         } else {
-            add("the case table holds " + Rows(shortOf.held) + " where " + shortOf.shownBy + " counts " +
+            add("the case table holds " + Rows(shortOf.held) + " where " + shortOf.shownBy + " " +
                 std::to_string(shortOf.shown));
         }
     }

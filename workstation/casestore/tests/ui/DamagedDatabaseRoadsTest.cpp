@@ -77,7 +77,7 @@ private:
     {
         programDir = m_folder.Path() + "/program/";
         const std::string documents = m_folder.Path() + "/documents/";
-        fs::create_directories(programDir);
+        fs::create_directories(programDir + "Backup");
         fs::create_directories(documents);
         const char* const names[] = {"FIRST", "SECOND", "THIRD", "NEWCOMER"};
         for (int n = 0; n < 4; ++n) {
@@ -308,11 +308,13 @@ protected:
     }
     void TearDown() override { SetProgramFolder(""); }
 
-    // A damaged copy of ThreeCases for one road.
+    // A damaged copy of ThreeCases for one road, in "program" of a folder
+    // of its own (what a road writes beside it goes there).
     std::string DamagedCopy(const Damage& damage)
     {
         m_copies.push_back(std::make_unique<TempFolder>());
-        const std::string dir = m_copies.back()->Path() + "/";
+        const std::string dir = m_copies.back()->Path() + "/program/";
+        fs::create_directories(dir);
         fs::copy(ThreeCases::Get().programDir, dir, fs::copy_options::recursive);
         EXPECT_TRUE(damage.make(dir)) << damage.what;
         return dir;
@@ -406,7 +408,7 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
              std::string reasons = pass.error;
              for (const SetAsideFile& file : pass.setAside)
                  reasons += "\n" + file.reason;
-             reasons += "\n" + TempFolder::ReadFile(m_log / "log/Log.txt");
+             reasons += "\n" + TempFolder::ReadFile(dir + "log/Log.txt");
              EXPECT_TRUE(Contains(reasons, said)) << reasons;
              EXPECT_TRUE(fs::exists(source + "/NEWCOMER.aECG")) << "the document waits for the database";
          }},
@@ -473,7 +475,7 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
                  EXPECT_TRUE(StoreFiles(dir) == before) << "the start wrote into the damaged store";
              } else if (*damage.startTells == '\0' && seen) {
                  // Counts are made from the whole rows again (rule 7), the log says so.
-                 EXPECT_TRUE(Contains(TempFolder::ReadFile(m_log / "log/Log.txt"),
+                 EXPECT_TRUE(Contains(TempFolder::ReadFile(dir + "log/Log.txt"),
                                       "the case counts disagreed with the case table and was made again"));
              }
              if (!damage.startAsks && *damage.startTells == '\0')
@@ -550,7 +552,7 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
                  EXPECT_TRUE(StoreFiles(dir) == before) << "a case was deleted from the damaged database";
              } else {
                  EXPECT_EQ(chosen, "0000003");
-                 EXPECT_FALSE(fs::exists(dir + "Archive/0000003"));
+                 EXPECT_FALSE(fs::exists(dir + "Archive/0000003")) << boxes.All();
                  EXPECT_TRUE(fs::exists(dir + "Archive/0000002"));
              }
          }},
@@ -563,13 +565,15 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
              if (seen) {
                  EXPECT_TRUE(Contains(why, said)) << why;
                  EXPECT_TRUE(StoreFiles(dir) == before) << "the backup set was replaced";
-                 EXPECT_TRUE(Contains(TempFolder::ReadFile(m_log / "log/Log.txt"), said));
+                 EXPECT_TRUE(Contains(TempFolder::ReadFile(dir + "log/Log.txt"), said));
              }
          }},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         const std::string dir = DamagedCopy(damage);
+        // The program's own folder: its log, and the folder deletes stay in.
+        SetProgramFolder(dir.substr(0, dir.size() - 1));
         // Every page well-formed: the engine's page check passes each damage.
         {
             CADODatabase db;
