@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -587,8 +588,11 @@ bool CountsFault(CADODatabase& db, std::string& fault, int64_t* counted = nullpt
 constexpr size_t kCasesNamed = 5;
 
 // Rule 12: cases the record of imported files names that the case table's
-// rows lack. Results: true when some are (`shortOf` then says which).
-bool ImportedFilesShowMore(CADODatabase& db, ShortCaseTable& shortOf)
+// rows lack, read from the rows themselves or, `throughIndex`, from the
+// unique index of the numbers (a tenth of the work; only where the
+// engine's full check compares that index with the rows too). Results:
+// true when some are (`shortOf` then says which).
+bool ImportedFilesShowMore(CADODatabase& db, ShortCaseTable& shortOf, bool throughIndex)
 {
     CADOParameter present;
     if (!db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'ImportedFiles'", {},
@@ -596,8 +600,10 @@ bool ImportedFilesShowMore(CADODatabase& db, ShortCaseTable& shortOf)
         present.AsInteger() == 0)
         return false;
     CADORecordset rs(db);
-    if (!rs.Open("SELECT DISTINCT CaseID FROM ImportedFiles NOT INDEXED WHERE CaseID NOT IN (SELECT CaseID FROM "
-                 "CaseManage NOT INDEXED WHERE CaseID IS NOT NULL) ORDER BY CaseID"))
+    if (!rs.Open(std::string("SELECT DISTINCT CaseID FROM ImportedFiles NOT INDEXED WHERE CaseID NOT IN (SELECT "
+                             "CaseID FROM CaseManage ") +
+                 (throughIndex ? "INDEXED BY CaseManage_CaseID" : "NOT INDEXED") +
+                 " WHERE CaseID IS NOT NULL) ORDER BY CaseID"))
         return false;
     ShortCaseTable found {"the table of the imported files (ImportedFiles)", 0, 0, {}};
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -633,23 +639,19 @@ int64_t FirstVarint(const std::string& hex)
     return -1;
 }
 
+// Results: true when `db` may write its main database.
+bool Writable(CADODatabase& db)
+{
+    std::lock_guard lock(db.GetMutex());
+    return db.GetHandle() != nullptr && sqlite3_db_readonly(db.GetHandle(), "main") == 0;
+}
+
 // The text index's own full check, which compares every entry with the
 // rows. It writes nothing but needs the writer's lock, so it runs on a
-// connection of its own, rolled back, and only where that lock is free at
-// once (a writer's lock beside it is not waited for: no reader waits behind
-// it) and the file can be written. While `db` reads in a transaction no
-// other writer can commit, so both see one state. Results: true when it
-// finds that the index disagrees with the rows.
-bool TextIndexDisagrees(CADODatabase& db)
+// connection of its own (`probe`, see TakeTextIndexProbe), rolled back.
+// Results: true when it finds that the index disagrees with the rows.
+bool TextIndexDisagrees(CADODatabase& probe)
 {
-    {
-        std::lock_guard lock(db.GetMutex());
-        if (db.GetHandle() == nullptr || sqlite3_db_readonly(db.GetHandle(), "main") != 0 || db.GetPath().empty())
-            return false;
-    }
-    CADODatabase probe;
-    if (!probe.Open(db.GetPath(), CADODatabase::OpenMode::ReadWrite, 0) || !probe.Execute("BEGIN IMMEDIATE"))
-        return false;
     bool damage = false;
     if (!probe.Execute("INSERT INTO CaseText (CaseText, rank) VALUES ('integrity-check', 1)")) {
         std::lock_guard lock(probe.GetMutex());
@@ -659,12 +661,22 @@ bool TextIndexDisagrees(CADODatabase& db)
     return damage;
 }
 
-// Rule 12 for the text index: it must open, read its structure and count
-// as many rows as the case table (its record of averages keeps that count
-// first); with `compare` its own full check then compares every entry with
-// the rows. Results: "" when it can be used, else why not; `indexed` the
-// rows it counts (-1 unknown).
-std::string TextIndexFault(CADODatabase& db, bool compare, int64_t& indexed)
+// Opens `probe` on the file of `db` with the writer's lock for
+// TextIndexDisagrees, only where that lock is free at once (no reader waits
+// behind a writer for it) and `db` may write the file. While `db` reads in a
+// transaction no writer can commit, so both see one state. Results: true
+// when `probe` holds the lock.
+bool TakeTextIndexProbe(CADODatabase& db, CADODatabase& probe)
+{
+    return Writable(db) && !db.GetPath().empty() &&
+           probe.Open(db.GetPath(), CADODatabase::OpenMode::ReadWrite, 0) && probe.Execute("BEGIN IMMEDIATE");
+}
+
+// Rule 12 for the text index's structure: it must open, read its structure
+// and count as many rows as the case table (its record of averages keeps
+// that count first). Results: "" when it can be used, else why not;
+// `indexed` the rows it counts (-1 unknown).
+std::string TextIndexFault(CADODatabase& db, int64_t& indexed)
 {
     indexed = -1;
     CADOParameter present;
@@ -684,18 +696,15 @@ std::string TextIndexFault(CADODatabase& db, bool compare, int64_t& indexed)
     if (rows >= 0 && indexed != rows)
         return "the text index CaseText of the case table counts " + std::to_string(indexed) + " cases of " +
                std::to_string(rows);
-    if (compare && TextIndexDisagrees(db))
-        return "the text index CaseText does not agree with the rows of the case table";
     return {};
 }
 
-// Rule 12 for what is made from the case table's rows: the counts per
-// bucket, mark and lead code, the text index (compared entry by entry with
-// `compareText`) and the record of imported files, into `damage`. More
-// cases shown there than the table holds are rows the table lost.
-void AskBesideTheRows(CADODatabase& db, bool compareText, HiddenDamage& damage)
+// Rule 12 for the counts, per bucket, mark and lead code, and the record of
+// imported files (`throughIndex` as ImportedFilesShowMore), into `damage`.
+// More cases counted or named there than the table holds are rows the
+// table lost.
+void AskCountsAndImported(CADODatabase& db, HiddenDamage& damage, bool throughIndex)
 {
-    const int64_t rows = CountRows(db);
     if (HasCaseCounts(db)) {
         std::string fault;
         int64_t counted = 0, held = 0;
@@ -706,15 +715,35 @@ void AskBesideTheRows(CADODatabase& db, bool compareText, HiddenDamage& damage)
                 damage.counts = fault;
         }
     }
+    ShortCaseTable imported;
+    if (ImportedFilesShowMore(db, imported, throughIndex))
+        damage.shortOf.push_back(std::move(imported));
+}
+
+// Rule 12 for the text index into `damage`: its structure, then what its
+// own comparison with the rows found (`disagrees`).
+void AddTextIndex(CADODatabase& db, bool disagrees, HiddenDamage& damage)
+{
     int64_t indexed = -1;
-    const std::string text = TextIndexFault(db, compareText, indexed);
+    const std::string fault = TextIndexFault(db, indexed);
+    const int64_t rows = CountRows(db);
     if (rows >= 0 && indexed > rows)
         damage.shortOf.push_back({"the text index CaseText counts", indexed, rows, {}});
-    else
-        damage.textIndex = text;
-    ShortCaseTable imported;
-    if (ImportedFilesShowMore(db, imported))
-        damage.shortOf.push_back(std::move(imported));
+    else if (!fault.empty())
+        damage.textIndex = fault;
+    else if (disagrees)
+        damage.textIndex = "the text index CaseText does not agree with the rows of the case table";
+}
+
+// Rule 12 for what is made from the case table's rows: the counts, the
+// record of imported files and the text index (compared entry by entry
+// with `compareText`), into `damage`, one after the other, every question
+// of the rows themselves (no full check beside it).
+void AskBesideTheRows(CADODatabase& db, bool compareText, HiddenDamage& damage)
+{
+    AskCountsAndImported(db, damage, false);
+    CADODatabase probe;
+    AddTextIndex(db, compareText && TakeTextIndexProbe(db, probe) && TextIndexDisagrees(probe), damage);
 }
 
 // Whether the case table lost rows (an index still lists them, or the
@@ -1022,6 +1051,7 @@ CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYS
             // made again by rule 7; what the table of imported files lost or
             // holds twice its own rule mends.
             HiddenDamage damage = FindHiddenDamage(check);
+            finding.inStep = !damage.Any() && damage.error.empty();
             if (damage.pages.empty()) {
                 const auto notCaseTable = [](const auto& entry) { return entry.table != "CaseManage"; };
                 damage.lost.erase(std::remove_if(damage.lost.begin(), damage.lost.end(), notCaseTable),
@@ -1407,6 +1437,30 @@ HiddenDamage FindHiddenDamage(CADODatabase& db)
         }
     } snapshot {db};
     HiddenDamage damage;
+    // The questions that read every row beside the engine's check run at
+    // once, each on a connection of its own whose read (or writer's) lock
+    // is taken here, after this one's: while this read lasts no writer can
+    // commit, so all see one state. A lock not had at once (a writer about
+    // to commit) leaves the question to this connection, after the check.
+    CADOParameter begun;
+    const std::string path = db.GetPath();
+    const bool reading = snapshot.taken && !path.empty() &&
+                         db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master", {}, begun);
+    CADODatabase probe, side;
+    const bool probed = reading && TakeTextIndexProbe(db, probe);
+    const bool apart = reading && side.Open(path, CADODatabase::OpenMode::ReadOnly, 0) && side.Execute("BEGIN") &&
+                       side.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master", {}, begun);
+    std::future<bool> disagrees;
+    std::future<HiddenDamage> beside;
+    if (probed)
+        disagrees = std::async(std::launch::async, [&probe] { return TextIndexDisagrees(probe); });
+    if (apart)
+        beside = std::async(std::launch::async, [&side] {
+            HiddenDamage found;
+            AskCountsAndImported(side, found, true);
+            side.Execute("ROLLBACK");
+            return found;
+        });
     const IntegrityFindings integrity = ReadIntegrity(db);
     if (!integrity.error.empty()) {
         damage.error = integrity.error;
@@ -1455,7 +1509,24 @@ HiddenDamage FindHiddenDamage(CADODatabase& db)
         }
         damage.other = integrity.rowLines;
     }
-    AskBesideTheRows(db, true, damage);
+    if (apart) {
+        HiddenDamage found = beside.get();
+        damage.shortOf = std::move(found.shortOf);
+        damage.counts = std::move(found.counts);
+    } else {
+        AskCountsAndImported(db, damage, true);
+    }
+    // The numbers read through their index hold only where the full check
+    // found every index whole; else they are read from the rows.
+    if (!integrity.Ok()) {
+        const auto imported = [](const ShortCaseTable& entry) { return !entry.caseIds.empty(); };
+        damage.shortOf.erase(std::remove_if(damage.shortOf.begin(), damage.shortOf.end(), imported),
+                             damage.shortOf.end());
+        ShortCaseTable lacking;
+        if (ImportedFilesShowMore(db, lacking, false))
+            damage.shortOf.push_back(std::move(lacking));
+    }
+    AddTextIndex(db, probed && disagrees.get(), damage);
     return damage;
 }
 
@@ -1816,7 +1887,8 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         return SettleNewDatabase(db, finding, programDir, backupFolder, user);
     const std::string archiveDir = programDir + kArchiveFolder;
     if (!finding.damaged) {
-        LogCountsRepair(db, archiveDir);
+        if (!finding.inStep)
+            LogCountsRepair(db, archiveDir);
         // Folders declined at an earlier start stay offered.
         return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir), "", CaseDatabaseOutcome::Whole, user);
     }

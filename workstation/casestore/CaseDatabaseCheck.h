@@ -117,6 +117,9 @@ enum class CaseDatabaseFile {
 struct CaseDatabaseFinding {
     CaseDatabaseFile file = CaseDatabaseFile::Present;
     bool damaged = false;
+    // Rule 12 found nothing at all: every index, the counts and the record
+    // of imported files agree with the rows, so rule 7 has nothing to make.
+    bool inStep = false;
     std::string reason;    // what the check found; "" when sound
     std::string keptCopy;  // the copy of the damaged file; "" when none
     std::string copyError; // why there is no copy
