@@ -5,8 +5,8 @@
 // record of imported files pairing a new document with another case. Each
 // is met on every road that reads or writes the database: the tool's
 // import, export and export-info, the Import dialog's pass, a start
-// answered Yes and No, Database Management's list, search and delete, and
-// the database backup. A road names the damage and writes nothing; a start
+// answered Yes and No, Database Management's list, search, delete and
+// Restore Case, and the database backup. A road names the damage and writes nothing; a start
 // offers the copy and the backup, or mends what is made from whole rows
 // and says so.
 
@@ -15,6 +15,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/CaseBackup.h"
 #include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseRecord.h"
@@ -69,8 +70,9 @@ public:
         return made;
     }
     std::string programDir; // ends in '/'
-    std::string newcomer;   // NEWCOMER's document
-    std::string error;      // why it could not be made; "" when made
+    std::string newcomer;    // NEWCOMER's document
+    std::string caseArchive; // Backup Case's archive of FIRST
+    std::string error;       // why it could not be made; "" when made
 
 private:
     ThreeCases()
@@ -96,6 +98,12 @@ private:
         if (error.empty() && BackupCaseDatabase(programDir.substr(0, programDir.size() - 1), programDir + "Backup",
                                                 "cmg240101", 0, &why) != 1)
             error = "no backup set: " + why;
+        caseArchive = documents + "0000001.ctb";
+        CADODatabase db;
+        if (error.empty() && (!OpenCaseDatabase(db, programDir) ||
+                              BackupCaseArchive(db, "0000001", programDir + kArchiveFolder, documents, &why) !=
+                                  CaseBackupResult::Written))
+            error = "no case archive: " + why;
     }
     TempFolder m_folder;
 };
@@ -556,6 +564,19 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
                  EXPECT_TRUE(fs::exists(dir + "Archive/0000002"));
              }
          }},
+        {"Database Management's Restore Case",
+         [&](const std::string& dir) {
+             CADODatabase db;
+             ASSERT_TRUE(OpenCaseDatabase(db, dir)) << db.GetLastError();
+             OverwriteMemory memory;
+             std::string caseId, why;
+             const CaseRestoreResult result = RestoreCaseArchive(
+                 db, ThreeCases::Get().caseArchive, dir + kArchiveFolder, memory,
+                 [](const std::string&, const std::string&) { return OverwriteAnswer::Yes; }, &caseId, &why);
+             EXPECT_EQ(result, seen ? CaseRestoreResult::Failed : CaseRestoreResult::Restored) << why;
+             if (seen)
+                 EXPECT_TRUE(Contains(why, said)) << why;
+         }},
         {"the database backup",
          [&](const std::string& dir) {
              const auto before = StoreFiles(dir);
@@ -582,8 +603,8 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
             ASSERT_TRUE(QuickCheckDatabase(db, findings)) << findings;
         }
         const auto before = StoreFiles(dir);
-        const bool writes = (!seen && (std::string(road.name) == "Database Management's delete" ||
-                                       std::string(road.name) == "the database backup")) ||
+        const bool writes = (!seen && (Contains(road.name, "delete") || Contains(road.name, "Restore Case") ||
+                                       Contains(road.name, "backup"))) ||
                             Contains(road.name, "a start");
         road.run(dir);
         if (!writes)
