@@ -939,6 +939,34 @@ TEST_F(CaseDatabaseCheckTest, ACaseTheTableHoldsTwiceIsDamageToldWithTheCopyAndT
     }
 }
 
+// A backup set whose case table lost its rows (pages whole, the counts and
+// the text index still counting them) was restored and then rebuilt down
+// to its empty table. Such a set is no way back: it is refused and the live
+// database stays as it was.
+TEST_F(CaseDatabaseCheckTest, ASetWhoseCaseTableLostRowsIsNotRestored)
+{
+    MakeStore(3, true);
+    const std::string copy = m_backupDir + "/cmg240102.cmg";
+    fs::copy_file(DatabasePath(), copy);
+    ASSERT_TRUE(EmptyTableLeaf(copy, "CaseManage"));
+    for (const char* index : kCaseIndexes)
+        ASSERT_TRUE(EmptyIndexLeaf(copy, index));
+    // Its index: dated 24-01-02, 3 cases, little-endian.
+    std::string bytes(kBackupIndexBytes, '\0');
+    for (int n = 0; n < 3; ++n)
+        bytes[static_cast<size_t>(n)] = static_cast<char>((240102 >> (8 * n)) & 0xff);
+    bytes[4] = 3;
+    TempFolder::WriteFile(m_backupDir + "/cmg240102.cmgi", bytes);
+    const std::string live = TempFolder::ReadFile(DatabasePath());
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+    EXPECT_EQ(RestoreDatabaseBackup(db, m_backupDir, "cmg240102", false, "cmg240506"), DatabaseRestoreResult::BadSet);
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), 3);
+    db.Close();
+    EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), live);
+    EXPECT_TRUE(Contains(Log(), "the case table holds 0 rows where the case counts (CaseCounts) count 3")) << Log();
+}
+
 // Counts that fell behind the rows are named to a writer in plain words
 // (the start makes them again).
 TEST_F(CaseDatabaseCheckTest, CountsThatDisagreeWithTheRowsAreNamedToWriters)

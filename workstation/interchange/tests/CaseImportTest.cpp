@@ -613,6 +613,30 @@ TEST_F(DriverTest, ImportThenExportGivesTheSameCase)
 // sample. A count is 2.25 uV and the document keeps whole microvolts (off
 // by at most 0.5 uV, under half a count), so the import gives back each
 // count exactly.
+// A case folder that no row of a whole database lists (its relisting
+// declined at a start) exported with exit 0 as a patient without a name,
+// sex or birthday. Both exports name the database and the case it does not
+// list, and write nothing.
+TEST_F(DriverTest, AnExportOfAFolderTheDatabaseDoesNotListWritesNothing)
+{
+    MakeStampedAecg(source + "/a.aECG", "a");
+    int status = 0;
+    std::string out = Run("import '" + source + "/a.aECG' '" + programDir + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    fs::create_directories(programDir + "Archive/0000009");
+    fs::copy_file(programDir + "Archive/0000001/ecg.kdx", programDir + "Archive/0000009/ecg.kdx");
+    const std::string said = "aecg_case: the case database " + programDir + kCaseDatabaseFile +
+                             " does not list case 0000009, so the patient of case 0000009 is not known\n";
+    for (const char* command : {"export", "export-info"}) {
+        SCOPED_TRACE(command);
+        const std::string file = temp.Path() + "/" + command + ".xml";
+        out = Run(std::string(command) + " '" + programDir + "Archive/0000009' '" + file + "'", &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(out, said);
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
 TEST_F(DriverTest, AWholeExportBringsEverySampleOfALongRecordingIn)
 {
     constexpr int kLeads = 12;

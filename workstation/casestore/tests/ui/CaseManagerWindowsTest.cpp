@@ -29,9 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -905,6 +908,72 @@ TEST_F(CaseManagerWindowsTest, ExportCsvTellsItsResultInABoxWithATitle)
     ASSERT_EQ(titles.boxes.size(), 1u);
     EXPECT_FALSE(titles.boxes[0].first.empty()) << "the box of \"" << titles.boxes[0].second << "\" has no title";
     EXPECT_NE(titles.boxes[0].second.find("exported"), std::string::npos) << titles.boxes[0].second;
+    window->Hide();
+    window->Destroy();
+    Settle();
+}
+
+// A case backup that failed ended with "Some cases could not be backed up.
+// (0 / 1)" and nothing more. The box names each case with why: here the
+// folder chosen is a file.
+TEST_F(CaseManagerWindowsTest, BackupNamesEachCaseNotBackedUpWithWhy)
+{
+    const std::string notAFolder = folder.Path() + "/not-a-folder";
+    ASSERT_TRUE(WriteFileAtomically(notAFolder, "x"));
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    BoxTitles titles;
+    window->BackupCases({Id(236), Id(237)}, notAFolder);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !window->IsWorking() && !titles.boxes.empty(); }, 60000));
+    ASSERT_EQ(titles.boxes.size(), 1u);
+    const std::string& text = titles.boxes[0].second;
+    EXPECT_NE(text.find("Some cases could not be backed up. (0 / 2)"), std::string::npos) << text;
+    for (const int n : {236, 237})
+        EXPECT_NE(text.find("\n" + Id(n) + ": no file can be made in " + notAFolder + ": " + std::strerror(ENOTDIR)),
+                  std::string::npos)
+            << text;
+    window->Hide();
+    window->Destroy();
+    Settle();
+}
+
+// Delete goes by the row chosen, which the list keeps through a sort by a
+// column: the case shown in the row chosen after a sort is the one deleted,
+// and no other.
+TEST_F(CaseManagerWindowsTest, DeleteAfterASortDeletesTheCaseOfTheRowChosen)
+{
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    CCaseListCtrl* list = window->GetCaseList();
+    ASSERT_GT(list->GetItemCount(), 2);
+    list->SortByColumn(1); // the names
+    list->SortByColumn(1); // the other way
+    const long chosen = 1;
+    const std::string id = list->GetItemText(chosen, 0).utf8_string();
+    ASSERT_TRUE(MakeDirectoryPath(programDir + "Archive/" + id));
+    list->SetItemState(chosen, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    const auto deletedIds = [&] {
+        std::vector<std::string> ids;
+        CADORecordset rs(db);
+        EXPECT_TRUE(rs.Open("SELECT CaseID FROM CaseManage NOT INDEXED WHERE CaseBeDelete = 1 ORDER BY CaseID"));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            std::string row;
+            rs.GetFieldValue("CaseID", row);
+            ids.push_back(row);
+        }
+        return ids;
+    };
+    std::vector<std::string> expected = deletedIds();
+    expected.push_back(id);
+    std::sort(expected.begin(), expected.end());
+    BoxTitles titles;
+    window->DeleteSelected();
+    ASSERT_EQ(titles.boxes.size(), 1u); // the question, answered OK
+    EXPECT_NE(titles.boxes[0].second.find("Delete the selected cases?"), std::string::npos);
+    EXPECT_EQ(deletedIds(), expected);
+    EXPECT_FALSE(PathExists(programDir + "Archive/" + id));
     window->Hide();
     window->Destroy();
     Settle();
