@@ -913,6 +913,40 @@ TEST_F(CaseManagerWindowsTest, ExportCsvTellsItsResultInABoxWithATitle)
     Settle();
 }
 
+// Lets the next box shown draw, pictures it as build/test-artifacts/`name`
+// and closes it. A box is a window shown after this began and smaller than
+// the case manager, which may itself come up after.
+class BoxPicture {
+public:
+    explicit BoxPicture(std::string name) : m_name(std::move(name)), m_before(ShownDialogs())
+    {
+        m_look.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            for (const auto& [id, rect] : ShownDialogs()) {
+                // A few looks after it is shown: drawn by then.
+                if (m_before.count(id) > 0 || taken || rect.width >= 900 || ++m_seen < 5)
+                    continue;
+                const wxImage picture = GrabScreenRect(rect);
+                const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
+                std::filesystem::create_directories(artifacts);
+                if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+                    wxImage::AddHandler(new wxPNGHandler);
+                EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8(artifacts + "/" + m_name), wxBITMAP_TYPE_PNG));
+                taken = true;
+                CloseShownWindow(id);
+            }
+        });
+        m_look.Start(100);
+    }
+    ~BoxPicture() { m_look.Stop(); }
+    bool taken = false;
+
+private:
+    std::string m_name;
+    std::map<Window, wxRect> m_before;
+    wxTimer m_look;
+    int m_seen = 0;
+};
+
 // A case backup that failed ended with "Some cases could not be backed up.
 // (0 / 1)" and nothing more. The box names each case with why: here the
 // folder chosen is a file.
@@ -923,17 +957,40 @@ TEST_F(CaseManagerWindowsTest, BackupNamesEachCaseNotBackedUpWithWhy)
     auto* window = new CCaseManage(nullptr, context);
     window->Show();
     Settle();
-    BoxTitles titles;
+    RestoreBoxes boxes;
+    BoxPicture picture("casemanager-backup-failed.png");
     window->BackupCases({Id(236), Id(237)}, notAFolder);
-    EXPECT_TRUE(RunEventLoopUntil([&] { return !window->IsWorking() && !titles.boxes.empty(); }, 60000));
-    ASSERT_EQ(titles.boxes.size(), 1u);
-    const std::string& text = titles.boxes[0].second;
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !window->IsWorking() && picture.taken; }, 60000));
+    RunEventLoopFor(300);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string& text = boxes.texts[0];
     EXPECT_NE(text.find("Some cases could not be backed up. (0 / 2)"), std::string::npos) << text;
     for (const int n : {236, 237})
         EXPECT_NE(text.find("\n" + Id(n) + ": no file can be made in " + notAFolder + ": " + std::strerror(ENOTDIR)),
                   std::string::npos)
             << text;
-    window->Hide();
+    window->Destroy();
+    Settle();
+}
+
+// Database Management on a database whose counts lie (a bucket renamed
+// within its mark) showed "Total 250 cases" and an empty page without a
+// word. The window names the damage when it opens.
+TEST_F(CaseManagerWindowsTest, ADamagedDatabaseIsToldWhenTheWindowOpens)
+{
+    ASSERT_TRUE(db.Execute("UPDATE CaseCounts SET Bucket = '009' WHERE Bucket = '000' AND CaseBeDelete = 0"));
+    RestoreBoxes boxes;
+    BoxPicture picture("casemanager-database-damaged.png");
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return picture.taken; }, 60000));
+    RunEventLoopFor(300);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("The case database is damaged (the case counts (CaseCounts) count the cases under "
+                                  "other case numbers or lead codes than the case table"),
+              std::string::npos)
+        << boxes.texts[0];
+    EXPECT_EQ(window->DatabaseDamage().empty(), false);
     window->Destroy();
     Settle();
 }
