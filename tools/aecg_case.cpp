@@ -113,8 +113,7 @@ bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
     }
     if (rows > 1) {
         why = "the case database " + path + " is damaged (the case table holds " + std::to_string(rows) +
-              " rows of case " + record.CaseID + "), " + unknown +
-              "; a start of the workstation offers the way back";
+              " rows of case " + record.CaseID + "), " + unknown + "; a start of the workstation offers the way back";
         return false;
     }
     if (rows == 0 || !read) {

@@ -261,7 +261,8 @@ CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, 
     CWorkFileHold zipHold, archiveHold;
     const std::string zipPath = MakeStagingFile(folder, kZipStagePrefix, zipHold);
     const int zipError = errno;
-    const std::string tempArchive = zipPath.empty() ? std::string() : MakeStagingFile(folder, kArchiveStagePrefix, archiveHold);
+    const std::string tempArchive =
+        zipPath.empty() ? std::string() : MakeStagingFile(folder, kArchiveStagePrefix, archiveHold);
     if (zipPath.empty() || tempArchive.empty()) {
         const int error = zipPath.empty() ? zipError : errno;
         if (!zipPath.empty())
@@ -284,8 +285,8 @@ CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, 
     if (members.size() > kUnzipEntryLimit) {
         std::remove(zipPath.c_str());
         std::remove(tempArchive.c_str());
-        return failed("the case folder holds " + std::to_string(members.size()) + " files, more than an archive holds (" +
-                      std::to_string(kUnzipEntryLimit) + ")");
+        return failed("the case folder holds " + std::to_string(members.size()) +
+                      " files, more than an archive holds (" + std::to_string(kUnzipEntryLimit) + ")");
     }
     uint8_t block[kBackupCaseBytes];
     PackCaseRecord(record, block);

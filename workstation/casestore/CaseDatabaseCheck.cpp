@@ -668,8 +668,8 @@ bool TextIndexDisagrees(CADODatabase& probe)
 // when `probe` holds the lock.
 bool TakeTextIndexProbe(CADODatabase& db, CADODatabase& probe)
 {
-    return Writable(db) && !db.GetPath().empty() &&
-           probe.Open(db.GetPath(), CADODatabase::OpenMode::ReadWrite, 0) && probe.Execute("BEGIN IMMEDIATE");
+    return Writable(db) && !db.GetPath().empty() && probe.Open(db.GetPath(), CADODatabase::OpenMode::ReadWrite, 0) &&
+           probe.Execute("BEGIN IMMEDIATE");
 }
 
 // Rule 12 for the text index's structure: it must open, read its structure
@@ -1444,8 +1444,8 @@ HiddenDamage FindHiddenDamage(CADODatabase& db)
     // to commit) leaves the question to this connection, after the check.
     CADOParameter begun;
     const std::string path = db.GetPath();
-    const bool reading = snapshot.taken && !path.empty() &&
-                         db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master", {}, begun);
+    const bool reading =
+        snapshot.taken && !path.empty() && db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master", {}, begun);
     CADODatabase probe, side;
     const bool probed = reading && TakeTextIndexProbe(db, probe);
     const bool apart = reading && side.Open(path, CADODatabase::OpenMode::ReadOnly, 0) && side.Execute("BEGIN") &&

@@ -191,9 +191,9 @@ struct MisfiledRows {
 // Rule 12: the case table holds fewer rows than a table made from its rows
 // shows: it lost them.
 struct ShortCaseTable {
-    std::string shownBy; // in plain words: what shows them and how ("... counts")
-    int64_t shown = 0; // rows, or cases, the other table shows
-    int64_t held = 0;  // rows the case table holds (of those cases)
+    std::string shownBy;              // in plain words: what shows them and how ("... counts")
+    int64_t shown = 0;                // rows, or cases, the other table shows
+    int64_t held = 0;                 // rows the case table holds (of those cases)
     std::vector<std::string> caseIds; // the first few cases it lacks, when known
 };
 

@@ -68,7 +68,8 @@ bool SoftDeleteRows(CADODatabase& db, const std::vector<ChosenCaseRow>& rows, co
             result.alreadyDeleted.push_back(row.caseId);
             continue;
         }
-        if (!db.Execute("UPDATE CaseManage SET CaseBeDelete = 1 WHERE rowid = ? AND CaseID = ?", {row.rowId, row.caseId}))
+        if (!db.Execute("UPDATE CaseManage SET CaseBeDelete = 1 WHERE rowid = ? AND CaseID = ?",
+                        {row.rowId, row.caseId}))
             return false;
         if (IsCaseIdForm(row.caseId))
             DeleteFolderTree(archiveDir + "/" + row.caseId);

@@ -223,8 +223,8 @@ bool FindImportedDocument(CADODatabase& db, const std::string& archiveDir, const
             IsCaseIdForm(found.caseId) ? KeptImportedDigest(root + "/" + found.caseId) : std::string();
         if (kept.empty() || kept == digest)
             return true;
-        found.damage = "the table of the imported files (ImportedFiles) pairs the document with case " +
-                       found.caseId + ", whose folder keeps the digest of another document";
+        found.damage = "the table of the imported files (ImportedFiles) pairs the document with case " + found.caseId +
+                       ", whose folder keeps the digest of another document";
         error = found.damage;
         found.caseId.clear();
         return false;

@@ -288,8 +288,8 @@ TEST_F(CaseManagerEngineTest, ACaseBackupOntoAFullDiskNamesTheFullDisk)
         CADODatabase own;
         std::string why;
         const bool opened = OpenCaseDatabase(own, programDir);
-        const CaseBackupResult result = opened ? BackupCaseArchive(own, Id(1), archiveDir, disk, &why)
-                                               : CaseBackupResult::Skipped;
+        const CaseBackupResult result =
+            opened ? BackupCaseArchive(own, Id(1), archiveDir, disk, &why) : CaseBackupResult::Skipped;
         const std::string text = std::to_string(static_cast<int>(result)) + "\n" + why;
         const bool told = ::write(said[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::_exit(told ? 0 : 78);
@@ -312,8 +312,7 @@ TEST_F(CaseManagerEngineTest, ACaseBackupOntoAFullDiskNamesTheFullDisk)
     const std::string why = text.substr(failed.size());
     EXPECT_NE(why.find("the disk of " + disk + " is full ("), std::string::npos) << why;
     const std::string log = ReadFile(folder.Path() + "/log/Log.txt");
-    EXPECT_NE(log.find("Backup: case " + Id(1) + " not backed up into " + disk + ": " + why), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("Backup: case " + Id(1) + " not backed up into " + disk + ": " + why), std::string::npos) << log;
 }
 
 TEST_F(CaseManagerEngineTest, UpdateWithArchiveMissingOrEmptyChangesNothing)

@@ -69,7 +69,7 @@ public:
         static const ThreeCases made;
         return made;
     }
-    std::string programDir; // ends in '/'
+    std::string programDir;  // ends in '/'
     std::string newcomer;    // NEWCOMER's document
     std::string caseArchive; // Backup Case's archive of FIRST
     std::string error;       // why it could not be made; "" when made
@@ -100,9 +100,9 @@ private:
             error = "no backup set: " + why;
         caseArchive = documents + "0000001.ctb";
         CADODatabase db;
-        if (error.empty() && (!OpenCaseDatabase(db, programDir) ||
-                              BackupCaseArchive(db, "0000001", programDir + kArchiveFolder, documents, &why) !=
-                                  CaseBackupResult::Written))
+        if (error.empty() &&
+            (!OpenCaseDatabase(db, programDir) || BackupCaseArchive(db, "0000001", programDir + kArchiveFolder,
+                                                                    documents, &why) != CaseBackupResult::Written))
             error = "no case archive: " + why;
     }
     TempFolder m_folder;
@@ -148,8 +148,8 @@ bool EditTableAlone(const std::string& path, const std::string& sql)
             kept.push_back(row);
         }
     }
-    if (!RunEach(path, {"DELETE FROM sqlite_master WHERE tbl_name = 'CaseManage' AND type IN ('index', 'trigger')",
-                        sql}))
+    if (!RunEach(path,
+                 {"DELETE FROM sqlite_master WHERE tbl_name = 'CaseManage' AND type IN ('index', 'trigger')", sql}))
         return false;
     for (const std::vector<CADOParameter>& row : kept)
         if (!RunEach(path, {"INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES (?, ?, ?, ?, ?)"},
@@ -163,9 +163,9 @@ bool EditTableAlone(const std::string& path, const std::string& sql)
 struct Damage {
     const char* what;
     std::function<bool(const std::string& programDir)> make;
-    const char* said;     // what every road that meets it names
-    bool seenByTheCheck;  // the database check finds it (else only the import asks)
-    bool startAsks;       // a start keeps the copy and offers the backup
+    const char* said;       // what every road that meets it names
+    bool seenByTheCheck;    // the database check finds it (else only the import asks)
+    bool startAsks;         // a start keeps the copy and offers the backup
     const char* startTells; // a start that asks nothing says this and mends it ("" quiet)
 };
 
@@ -235,8 +235,7 @@ const std::vector<Damage>& Damages()
              return RunEach(DatabaseOf(dir), {"INSERT INTO ImportedFiles (Digest, CaseID) VALUES (?, '0000002')"},
                             {FileDigest(ThreeCases::Get().newcomer)});
          },
-         "pairs the document with case 0000002, whose folder keeps the digest of another document", false, false,
-         ""},
+         "pairs the document with case 0000002, whose folder keeps the digest of another document", false, false, ""},
         {"case 0000001's deletion mark changed on the table's page",
          [](const std::string& dir) {
              return EditTableAlone(DatabaseOf(dir), "UPDATE CaseManage SET CaseBeDelete = 1 WHERE rowid = 1");
@@ -330,7 +329,7 @@ protected:
 
     // Database Management on the program folder, as the program opens it.
     std::unique_ptr<CCaseManage, std::function<void(CCaseManage*)>> OpenManager(CADODatabase& db,
-                                                                                   const std::string& dir)
+                                                                                const std::string& dir)
     {
         EXPECT_TRUE(OpenCaseDatabase(db, dir)) << db.GetLastError();
         m_context.db = &db;
@@ -369,7 +368,8 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
         {"aecg_case import",
          [&](const std::string& dir) {
              int status = 0;
-             const std::string out = RunAecgCase("import " + Quote(ThreeCases::Get().newcomer) + " " + Quote(dir), &status);
+             const std::string out =
+                 RunAecgCase("import " + Quote(ThreeCases::Get().newcomer) + " " + Quote(dir), &status);
              EXPECT_NE(status, 0) << out;
              EXPECT_TRUE(Contains(out, "aecg_case: the case database " + DatabaseOf(dir) + " is damaged (")) << out;
              EXPECT_TRUE(Contains(out, said)) << out;
@@ -378,7 +378,8 @@ TEST_P(DamagedDatabaseRoads, EachRoadNamesTheDamageAndWritesNothing)
          [&](const std::string& dir) {
              int status = 0;
              const std::string file = dir + "../1.xml";
-             const std::string out = RunAecgCase("export " + Quote(dir + "Archive/0000001") + " " + Quote(file), &status);
+             const std::string out =
+                 RunAecgCase("export " + Quote(dir + "Archive/0000001") + " " + Quote(file), &status);
              EXPECT_EQ(status != 0, seen) << out;
              if (seen) {
                  EXPECT_TRUE(Contains(out, said)) << out;
