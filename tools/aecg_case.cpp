@@ -21,7 +21,8 @@
 //                                              named on standard error)
 //
 // CASE_FOLDER is <program folder>/Archive/<case ID>; the case record comes
-// from that program folder's case database when it has the case. An export
+// from that program folder's case database, which must be whole and list
+// the case once (a folder beside no database exports without one). An export
 // prints the seconds it took, and the recording's when it took fewer; one
 // taken from the analysis copy says so.
 
@@ -62,13 +63,14 @@ int Usage()
     return 2;
 }
 
-// The case record of a case folder: the database row when there is one,
-// else a record that holds just the folder's name as case ID. The row is
-// read from the table's own rows: an index that lacks it once made a case
-// without a record of its patient. A case table that lost rows its indexes
-// list may have lost this case's, and one that holds the case twice cannot
-// say which patient it is: nothing is read from either. Results: false with
-// `why` then.
+// The case record of a case folder: the database row of its number, read
+// from the table's own rows (an index that lacks it once made a case
+// without a record of its patient); a bare record holding the folder's
+// name as case ID only for a folder beside no case database. A damaged
+// database (CaseDatabaseCheck.h rule 12) may have lost this case's row or
+// hold it under another number, and a database without the row, or with
+// two, cannot say who the patient is: nothing is read then. Results: false
+// with `why` then.
 bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
 {
     record = CASE_INFO();
@@ -78,14 +80,22 @@ bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
     std::error_code error;
     if (!fs::exists(path, error) || fs::file_size(path, error) == 0)
         return true;
+    const std::string unknown = "so the patient of case " + record.CaseID + " is not known";
     CADODatabase db;
     // Read-write, so that a write a kill cut short is rolled back; the
     // tables are not touched.
-    if (!db.Open(path, CADODatabase::OpenMode::ReadWrite) && !db.Open(path, CADODatabase::OpenMode::ReadOnly))
-        return true;
-    if (const HiddenDamage damage = FindHiddenDamage(db); damage.CaseRowsLost()) {
-        why = "the case database " + path + " is damaged (" + DescribeHiddenDamage(damage) +
-              "), so the case's patient is not known; a start of the workstation mends it or offers the way back";
+    if (!db.Open(path, CADODatabase::OpenMode::ReadWrite) && !db.Open(path, CADODatabase::OpenMode::ReadOnly)) {
+        why = "the case database " + path + " cannot be opened (" + db.GetLastError() + "), " + unknown;
+        return false;
+    }
+    const HiddenDamage damage = FindHiddenDamage(db);
+    if (damage.Any()) {
+        why = "the case database " + path + " is damaged (" + DescribeHiddenDamage(damage) + "), " + unknown +
+              "; a start of the workstation mends it or offers the way back";
+        return false;
+    }
+    if (!damage.error.empty()) {
+        why = "the case database " + path + " cannot be checked (" + damage.error + "), " + unknown;
         return false;
     }
     CADORecordset rs(db);
@@ -94,10 +104,13 @@ bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
         return false;
     }
     int rows = 0;
+    bool read = false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         CASE_INFO row;
-        if (++rows == 1 && ReadCaseRecord(rs, row))
+        if (++rows == 1 && ReadCaseRecord(rs, row)) {
             record = row;
+            read = true;
+        }
     }
     if (!rs.GetLastError().empty()) {
         why = "the case database " + path + " cannot be read: " + rs.GetLastError();
@@ -105,8 +118,12 @@ bool LoadCase(const fs::path& caseFolder, CASE_INFO& record, std::string& why)
     }
     if (rows > 1) {
         why = "the case database " + path + " is damaged (the case table holds " + std::to_string(rows) +
-              " rows of case " + record.CaseID +
-              "), so the case's patient is not known; a start of the workstation offers the way back";
+              " rows of case " + record.CaseID + "), " + unknown + "; a start of the workstation offers the way back";
+        return false;
+    }
+    if (rows == 0 || !read) {
+        why = "the case database " + path + (rows == 0 ? " does not list case " : " cannot read the row of case ") +
+              record.CaseID + ", " + unknown;
         return false;
     }
     return true;

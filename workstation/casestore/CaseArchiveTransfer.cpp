@@ -7,6 +7,7 @@
 #include "platform/WorkFileOwner.h"
 #include "workstation/casestore/CaseArchive.h"
 #include "workstation/casestore/CaseCompare.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/ImportedFileTable.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -17,11 +18,14 @@
 #include "workstation/core/ProgramLog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -79,18 +83,71 @@ bool StagingFileTag(std::string_view name, std::string_view& tag)
     return ParseWorkFileOwner(tag, owner);
 }
 
-bool LoadRow(CADODatabase& db, const std::string& caseId, CASE_INFO& record, bool& found)
+// The row of a case number read from the table's own rows, never through
+// an index that may list it under another number or miss it. Results:
+// false with `why` when it cannot be read or the table holds the number
+// more than once (no one row is the case's then); true with `found` and
+// `rowId` when read.
+bool LoadRow(CADODatabase& db, const std::string& caseId, CASE_INFO& record, bool& found, int64_t& rowId,
+             std::string& why)
 {
     found = false;
+    rowId = 0;
     CADORecordset rs(db);
-    if (!rs.Open("SELECT * FROM CaseManage WHERE CaseID = ?", {caseId}))
+    if (!rs.Open("SELECT rowid AS RowKey, * FROM CaseManage NOT INDEXED WHERE CaseID = ?", {caseId})) {
+        why = "the case table cannot be read: " + rs.GetLastError();
         return false;
-    if (rs.IsEOF())
-        return true;
+    }
     SYSTEMTIME now;
     GetLocalTime(now);
-    found = ReadCaseRecord(rs, record, now);
-    return found;
+    int rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (++rows > 1)
+            continue;
+        CADOParameter key;
+        rs.GetFieldValue("RowKey", key);
+        rowId = key.AsInteger();
+        found = ReadCaseRecord(rs, record, now);
+    }
+    if (!rs.GetLastError().empty()) {
+        why = "the case table cannot be read: " + rs.GetLastError();
+        return false;
+    }
+    if (rows > 1) {
+        why = "the case table holds " + std::to_string(rows) + " rows of case " + caseId;
+        return false;
+    }
+    if (rows == 1 && !found) {
+        why = "the row of case " + caseId + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// Why a write of about `bytes` into `folder` failed: a full disk is told as
+// such, else the system's words for `error` (0: none known).
+std::string WriteFailureWords(const std::string& folder, uint64_t bytes, int error)
+{
+    struct statvfs room {};
+    if (::statvfs(folder.c_str(), &room) == 0) {
+        const uint64_t left = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
+        if (error == ENOSPC || error == EDQUOT || left < bytes)
+            return "the disk of " + folder + " is full (" + std::to_string(left) + " bytes free, about " +
+                   std::to_string(bytes) + " needed)";
+    }
+    return error != 0 ? std::string(std::strerror(error)) : std::string("the system gives no reason");
+}
+
+// The bytes of the files a backup packs, for the room it needs.
+uint64_t BytesOf(const std::vector<std::string>& paths)
+{
+    uint64_t bytes = 0;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0)
+            bytes += static_cast<uint64_t>(st.st_size);
+    }
+    return bytes;
 }
 
 // The unpacking's words about the archive's own files, without the paths
@@ -183,43 +240,67 @@ int RemoveStaleBackupFiles(const std::string& folder)
 }
 
 CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, const std::string& archiveDir,
-                                   const std::string& folder)
+                                   const std::string& folder, std::string* whyOut)
 {
+    std::string why;
+    const auto failed = [&](const std::string& what) {
+        why = what;
+        WriteLog("Backup: case " + caseId + " not backed up into " + folder + ": " + why);
+        if (whyOut)
+            *whyOut = why;
+        return CaseBackupResult::Failed;
+    };
     CASE_INFO record;
     bool found = false;
-    if (!LoadRow(db, caseId, record, found))
-        return found ? CaseBackupResult::Failed : CaseBackupResult::Skipped;
-    if (record.CaseBeDelete || !IsCaseIdForm(record.CaseID))
+    int64_t rowId = 0;
+    if (!LoadRow(db, caseId, record, found, rowId, why))
+        return failed(why);
+    if (!found || record.CaseBeDelete || !IsCaseIdForm(record.CaseID))
         return CaseBackupResult::Skipped;
 
     CWorkFileHold zipHold, archiveHold;
     const std::string zipPath = MakeStagingFile(folder, kZipStagePrefix, zipHold);
-    const std::string tempArchive = MakeStagingFile(folder, kArchiveStagePrefix, archiveHold);
+    const int zipError = errno;
+    const std::string tempArchive =
+        zipPath.empty() ? std::string() : MakeStagingFile(folder, kArchiveStagePrefix, archiveHold);
     if (zipPath.empty() || tempArchive.empty()) {
+        const int error = zipPath.empty() ? zipError : errno;
         if (!zipPath.empty())
             std::remove(zipPath.c_str());
-        return CaseBackupResult::Failed;
+        return failed("no file can be made in " + folder + ": " + WriteFailureWords(folder, 1, error));
     }
     // Every file from one state of the case folder: an analysis put in
     // place meanwhile waits until the archive is written.
     const std::string caseFolder = archiveDir + "/" + record.CaseID;
     CCaseFolderRead held;
-    std::string why;
     if (!held.Open(caseFolder, &why)) {
-        WriteLog("Backup: " + why);
         std::remove(zipPath.c_str());
         std::remove(tempArchive.c_str());
-        return CaseBackupResult::Failed;
+        return failed(why);
     }
     std::vector<std::string> members;
     for (const std::string& name : CaseArchiveFiles(held.Folder()))
         members.push_back(held.Folder() + "/" + name);
+    // An archive that restore would refuse is no backup.
+    if (members.size() > kUnzipEntryLimit) {
+        std::remove(zipPath.c_str());
+        std::remove(tempArchive.c_str());
+        return failed("the case folder holds " + std::to_string(members.size()) +
+                      " files, more than an archive holds (" + std::to_string(kUnzipEntryLimit) + ")");
+    }
     uint8_t block[kBackupCaseBytes];
     PackCaseRecord(record, block);
     std::string zipTarget = zipPath;
-    // An archive that restore would refuse is no backup.
-    bool ok = members.size() <= kUnzipEntryLimit && ZipFiles(members, zipTarget);
-    if (ok) {
+    const uint64_t bytes = BytesOf(members) + kBackupCaseBytes;
+    errno = 0;
+    bool ok = ZipFiles(members, zipTarget);
+    if (!ok) {
+        const int error = errno;
+        std::remove(zipPath.c_str());
+        std::remove(tempArchive.c_str());
+        return failed("the case's files cannot be packed: " + WriteFailureWords(folder, bytes, error));
+    }
+    {
         CCaseBackup archive;
         tgBAKITEM info;
         info.name = kCaseInfoItem;
@@ -230,15 +311,22 @@ CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, 
         files.name = kCaseFilesItem;
         files.kind = 2;
         files.data = zipTarget.data();
+        errno = 0;
         ok = archive.Open(tempArchive, 0) && archive.AddItem(info) && archive.AddItem(files);
+        const int error = errno;
         archive.Close();
+        if (!ok) {
+            std::remove(zipPath.c_str());
+            std::remove(tempArchive.c_str());
+            return failed("the archive cannot be written: " + WriteFailureWords(folder, 2 * bytes, error));
+        }
     }
     std::remove(zipPath.c_str());
-    if (ok)
-        ok = std::rename(tempArchive.c_str(), (folder + "/" + record.CaseID + ".ctb").c_str()) == 0;
-    if (!ok) {
+    const std::string target = folder + "/" + record.CaseID + ".ctb";
+    if (std::rename(tempArchive.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         std::remove(tempArchive.c_str());
-        return CaseBackupResult::Failed;
+        return failed("the archive cannot take its name " + target + ": " + std::strerror(error));
     }
     return CaseBackupResult::Written;
 }
@@ -308,12 +396,20 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
         return end(CaseRestoreResult::Refused);
     }
 
-    CASE_INFO existing;
-    bool exists = false;
-    if (!LoadRow(db, caseId, existing, exists) && !exists) {
-        why = "the case table cannot be read: " + db.GetLastError();
+    // A damaged database may list the case under another number, or have
+    // lost its row: nothing is written into it (CaseDatabaseCheck.h).
+    if (const HiddenDamage damage = FindHiddenDamage(db); damage.Any() || !damage.error.empty()) {
+        why = damage.Any() ? "the case database is damaged (" + DescribeHiddenDamage(damage) +
+                                 "); a start of the workstation mends it or offers the way back"
+                           : "the case database cannot be checked: " + damage.error;
+        WriteLog("Restore: case " + caseId + " not restored from " + archivePath + ": " + why);
         return end(CaseRestoreResult::Failed);
     }
+    CASE_INFO existing;
+    bool exists = false;
+    int64_t rowId = 0;
+    if (!LoadRow(db, caseId, existing, exists, rowId, why))
+        return end(CaseRestoreResult::Failed);
 
     // Every check runs before the question: a case is never offered to be
     // overwritten by what would then be refused.
@@ -418,7 +514,8 @@ CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archiv
 
     CADORecordset rs(db);
     std::string signPath;
-    const bool opened = exists ? rs.OpenTable("CaseManage", "WHERE CaseID = ?", {caseId}) && !rs.IsEOF() && rs.Edit()
+    const bool opened = exists ? rs.OpenTable("CaseManage", "WHERE rowid = ? AND CaseID = ?", {rowId, caseId}) &&
+                                     !rs.IsEOF() && rs.Edit()
                                : rs.OpenTable("CaseManage", "WHERE 0") && rs.AddNew();
     if (!opened || !WriteCaseRecord(rs, row, std::string(), signPath) || !rs.Update()) {
         why = "its row cannot be written: " + rs.GetLastError();

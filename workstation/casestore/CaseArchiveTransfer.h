@@ -47,12 +47,14 @@ int RemoveStaleBackupFiles(const std::string& folder);
 
 // Writes <folder>/<CaseID>.ctb for one case. Skipped: no such row, the row
 // is soft-deleted, or its CaseID has no case-ID form. Failed: the archive
-// could not be written (no partial archive is left), also when the folder
-// holds more files than an archive may unpack to, or cannot be held for the
-// whole read (the log says why): the archive holds one state of the folder,
-// never the files of two analyses.
+// could not be written (no partial archive is left; a full disk is named as
+// such), also when the folder holds more files than an archive may unpack
+// to, or cannot be held for the whole read, or the table holds the number
+// in more than one row: the archive holds one state of the folder, never
+// the files of two analyses, and one patient. The log and `why`, when
+// given, say why it failed.
 CaseBackupResult BackupCaseArchive(CADODatabase& db, const std::string& caseId, const std::string& archiveDir,
-                                   const std::string& folder);
+                                   const std::string& folder, std::string* why = nullptr);
 
 // Answer to the overwrite question for a live case that exists.
 enum class OverwriteAnswer { Yes, No, YesToAll, NoToAll, Cancel };
@@ -78,8 +80,11 @@ enum class CaseRestoreResult {
 
 // Restores one archive into the table and Archive. `ask` is called with
 // the CaseID and name when a live case of that CaseID exists, once the
-// archive has passed every check. `why`, when given, receives the reason
-// of a Refused or Failed result (naming the entry where one is at fault).
+// archive has passed every check. A damaged database (CaseDatabaseCheck.h
+// rule 12) is not written: Failed, naming the damage. The case's row is
+// read from the table's own rows; a number held by two rows is Failed.
+// `why`, when given, receives the reason of a Refused or Failed result
+// (naming the entry where one is at fault).
 CaseRestoreResult RestoreCaseArchive(CADODatabase& db, const std::string& archivePath, const std::string& archiveDir,
                                      OverwriteMemory& memory,
                                      const std::function<OverwriteAnswer(const std::string&, const std::string&)>& ask,

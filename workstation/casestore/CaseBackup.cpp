@@ -2,6 +2,7 @@
 
 #include "platform/AdoDatabase.h"
 #include "platform/AtomicFile.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseQuery.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/InterruptedWork.h"
@@ -91,6 +92,28 @@ bool ProcessRuns(pid_t pid)
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// Rule 7: set `name` moves to the first free name "<name>-N", its index
+// with it, never over another file. Results: true with `kept` its new
+// copy's path.
+bool MoveSetAside(const std::string& folder, const std::string& name, std::string& kept)
+{
+    const std::string base = JoinPath(folder, name);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string moved = base + "-" + std::to_string(n);
+        if (::access((moved + ".cmg").c_str(), F_OK) == 0 || ::access((moved + ".cmgi").c_str(), F_OK) == 0)
+            continue;
+        if (!RenameWithoutReplacing(base + ".cmg", moved + ".cmg"))
+            return false;
+        if (::access((base + ".cmgi").c_str(), F_OK) == 0 && !RenameWithoutReplacing(base + ".cmgi", moved + ".cmgi")) {
+            RenameWithoutReplacing(moved + ".cmg", base + ".cmg");
+            return false;
+        }
+        kept = moved + ".cmg";
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string MakeBackupName(const SYSTEMTIME& date)
@@ -126,41 +149,81 @@ void CountCaseRecords(CADODatabase& db, int& total, int& live)
 }
 
 int BackupCaseDatabase(const std::string& sourceFolder, const std::string& backupFolder, const std::string& name,
-                       int kind)
+                       int kind, std::string* whyOut)
 {
     const std::string sourcePath = JoinPath(sourceFolder, kCaseDatabaseFile);
     const std::string copyPath = JoinPath(backupFolder, name + ".cmg");
     const std::string indexPath = JoinPath(backupFolder, name + ".cmgi");
     const std::string tempPath = JoinPath(backupFolder, TempCopyName(name));
+    const auto fail = [&](const std::string& why) {
+        WriteLog("Database backup " + copyPath + " not made: " + why);
+        if (whyOut)
+            *whyOut = why;
+        return 0;
+    };
 
     // Rule 1: a consistent copy of the live file.
     CADODatabase source;
-    if (::access(sourcePath.c_str(), F_OK) != 0 || !source.Open(sourcePath, CADODatabase::OpenMode::ReadWrite))
-        return 0;
-    if (!source.BackupToFile(tempPath))
-        return 0;
+    if (::access(sourcePath.c_str(), F_OK) != 0)
+        return fail("there is no case database " + sourcePath);
+    if (!source.Open(sourcePath, CADODatabase::OpenMode::ReadWrite))
+        return fail("the case database cannot be opened: " + source.GetLastError());
+    if (!source.BackupToFile(tempPath)) {
+        const std::string why = source.GetLastError();
+        ::unlink(tempPath.c_str());
+        ::unlink((tempPath + "-journal").c_str());
+        return fail("the copy cannot be written in " + backupFolder + ": " + (why.empty() ? "unknown" : why));
+    }
     source.Close();
 
-    // Rule 3: the counts of the copy itself.
+    // Rules 3 and 6: the counts of the copy itself, which must be whole.
     BackupIndex index;
     if (name.size() >= 6)
         index.date = static_cast<int32_t>(std::strtol(name.substr(name.size() - 6).c_str(), nullptr, 10));
+    std::string damage;
     {
+        // Read-write, so that the text index is compared with the rows too;
+        // the check writes nothing.
         CADODatabase copy;
-        if (copy.Open(tempPath, CADODatabase::OpenMode::ReadOnly)) {
+        if (!copy.Open(tempPath, CADODatabase::OpenMode::ReadWrite)) {
+            damage = "the copy cannot be read: " + copy.GetLastError();
+        } else {
+            const HiddenDamage found = FindHiddenDamage(copy);
+            damage = !found.error.empty() ? "the copy cannot be checked: " + found.error : DescribeHiddenDamage(found);
             int total = 0, live = 0;
             CountCaseRecords(copy, total, live);
             index.caseCount = total;
             index.liveCount = live;
         }
     }
+    if (!damage.empty()) {
+        ::unlink(tempPath.c_str());
+        ::unlink((tempPath + "-journal").c_str());
+        return fail("the case database is damaged (" + damage + ")");
+    }
     index.kind = kind;
+
+    // Rule 7: an earlier set of the name that holds more cases moves aside.
+    BackupIndex earlier;
+    if (::access(copyPath.c_str(), F_OK) == 0 && ReadBackupIndex(indexPath, earlier) &&
+        earlier.caseCount > index.caseCount) {
+        std::string kept;
+        if (!MoveSetAside(backupFolder, name, kept)) {
+            ::unlink(tempPath.c_str());
+            return fail("the earlier backup of that name holds " + std::to_string(earlier.caseCount) +
+                        " cases, this one " + std::to_string(index.caseCount) + ", and it cannot be moved aside");
+        }
+        WriteLog("Database backup " + copyPath + ": the earlier backup of that name holds " +
+                 std::to_string(earlier.caseCount) + " cases where the database now holds " +
+                 std::to_string(index.caseCount) + "; it is kept as " + kept);
+    }
 
     // Rule 2: the copy takes its name in one step.
     ::chmod(tempPath.c_str(), kBackupFileMode);
     if (::rename(tempPath.c_str(), copyPath.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
         ::unlink(tempPath.c_str());
-        return 0;
+        return fail("the copy cannot take its name: " + why);
     }
     SyncFolder(backupFolder);
 
@@ -169,9 +232,10 @@ int BackupCaseDatabase(const std::string& sourceFolder, const std::string& backu
     le::PutI32(bytes, 4, index.caseCount);
     le::PutI32(bytes, 8, index.liveCount);
     le::PutI32(bytes, 12, index.kind);
-    if (!WriteFileAtomically(indexPath, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), nullptr,
+    std::string why;
+    if (!WriteFileAtomically(indexPath, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), &why,
                              kBackupFileMode))
-        return 0;
+        return fail("its index " + indexPath + " cannot be written: " + why);
     ::chmod(indexPath.c_str(), kBackupFileMode);
     return 1;
 }

@@ -22,6 +22,11 @@ class CADODatabase;
 // 5. A backup that does not end leaves nothing under a set's name: its
 //    temporary copy (".<name>.cmg.<pid>.tmp") goes with the engine's journal
 //    when it fails, and what a killed one left goes at the next start.
+// 6. No backup is made of a damaged database: the copy is checked as every
+//    writer checks the live file (CaseDatabaseCheck.h rule 12) before it
+//    takes a set's name, so a damaged copy never replaces a whole one.
+// 7. An earlier set of the same name that holds more cases than the new
+//    copy is moved aside as "<name>-N" (the log says so), never replaced.
 
 // The index record of a backup set, four 32-bit little-endian integers.
 struct BackupIndex {
@@ -38,10 +43,11 @@ std::string MakeBackupName(const SYSTEMTIME& date);
 
 // Makes the backup set `name` of the case database in `sourceFolder` in
 // `backupFolder` (rules above). Result: 1 when the copy and its index are in
-// place; 0 when the source is missing or unreadable, or the copy or the
-// index could not be written (an earlier set of that name then stays).
+// place; 0 when the source is missing, unreadable or damaged, or the copy or
+// the index could not be written (an earlier set of that name then stays),
+// with the reason in the log and in `why` when given.
 int BackupCaseDatabase(const std::string& sourceFolder, const std::string& backupFolder, const std::string& name,
-                       int kind);
+                       int kind, std::string* why = nullptr);
 
 // Rule 5: removes from `backupFolder` the temporary copies (and their
 // journals) of backups whose process is gone (or that are older than a

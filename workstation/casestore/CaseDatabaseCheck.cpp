@@ -14,6 +14,8 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/ProgramLog.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -21,10 +23,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <initializer_list>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -374,79 +380,243 @@ std::string DescribeRepeatedKeys(const RepeatedKeys& repeated)
     return TableWords(repeated.table) + " holds " + what + ", where its index " + repeated.index + " allows one";
 }
 
-// Rows per deletion mark: the case table's, read through the index of the
-// marks, and what the case counts hold; one statement, so one state of both.
-using RowsPerMark = std::map<std::string, int64_t>;
-constexpr const char* kRowsByMark =
-    "SELECT 1 AS Counted, CaseBeDelete AS Mark, COUNT(*) AS Rows FROM CaseManage INDEXED BY CaseManage_Deleted "
-    "GROUP BY 2 UNION ALL SELECT 2, CaseBeDelete, SUM(Rows) FROM CaseCounts GROUP BY 2 HAVING SUM(Rows) <> 0";
+// The engine's full check (PRAGMA integrity_check), line by line: what it
+// says of an index's entries by index, the rest in its own words. It reads
+// every table and index both ways, keys and values included.
+struct IntegrityFindings {
+    std::string error;                                       // it could not be run
+    std::map<std::string, std::vector<int64_t>> rowsMissing; // "row N missing from index I"
+    std::set<std::string> wrongCount;                        // "wrong # of entries in index I"
+    std::set<std::string> nonUnique;                         // "non-unique entry in index I"
+    std::vector<std::string> rowLines;                       // other findings of a row's values
+    std::vector<std::string> pages;                          // pages the engine cannot read as they are
+    bool Ok() const
+    {
+        return error.empty() && rowsMissing.empty() && wrongCount.empty() && nonUnique.empty() && rowLines.empty() &&
+               pages.empty();
+    }
+};
 
-bool ReadRowsPerMark(CADODatabase& db, RowsPerMark& table, RowsPerMark& counted)
+// Lines of the full check read: enough to name every index of a table of
+// lost rows, few enough to stay small.
+constexpr int kIntegrityLines = 2000;
+
+// Results: true with `rest` set when `line` starts with `head`.
+bool After(const std::string& line, std::string_view head, std::string& rest)
+{
+    if (line.compare(0, head.size(), head) != 0)
+        return false;
+    rest = line.substr(head.size());
+    return true;
+}
+
+void SortIntegrityLine(const std::string& line, IntegrityFindings& found)
+{
+    std::string rest;
+    if (After(line, "row ", rest)) {
+        const size_t at = rest.find(" missing from index ");
+        if (at != std::string::npos && at > 0 && rest.find_first_not_of("0123456789") == at) {
+            found.rowsMissing[rest.substr(at + 20)].push_back(std::stoll(rest.substr(0, at)));
+            return;
+        }
+    }
+    if (After(line, "wrong # of entries in index ", rest))
+        found.wrongCount.insert(rest);
+    else if (After(line, "non-unique entry in index ", rest))
+        found.nonUnique.insert(rest);
+    else if (line.rfind("NULL value in ", 0) == 0 || line.rfind("CHECK constraint failed in ", 0) == 0 ||
+             line.find(" value in ") != std::string::npos)
+        found.rowLines.push_back(line);
+    else
+        found.pages.push_back(line);
+}
+
+// A check that stops on an error: a lock is the caller's to report, any
+// other stop is damage of the file, as the page check took it.
+void CheckStopped(CADODatabase& db, const std::string& error, IntegrityFindings& found)
+{
+    int code = SQLITE_OK;
+    {
+        std::lock_guard lock(db.GetMutex());
+        code = db.GetHandle() != nullptr ? sqlite3_errcode(db.GetHandle()) & 0xff : SQLITE_OK;
+    }
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        found.error = error;
+    else
+        found.pages.push_back(error);
+}
+
+IntegrityFindings ReadIntegrity(CADODatabase& db)
+{
+    IntegrityFindings found;
+    CADORecordset rs(db);
+    if (!rs.Open("PRAGMA integrity_check(" + std::to_string(kIntegrityLines) + ")")) {
+        CheckStopped(db, rs.GetLastError(), found);
+        return found;
+    }
+    const std::string column = rs.GetFieldName(0);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string text;
+        rs.GetFieldValue(column, text);
+        if (text == "ok")
+            continue;
+        // One row may carry several lines, headed by the schema's name.
+        for (size_t from = 0; from <= text.size();) {
+            const size_t end = std::min(text.find('\n', from), text.size());
+            const std::string line = text.substr(from, end - from);
+            if (!line.empty() && line.rfind("***", 0) != 0)
+                SortIntegrityLine(line, found);
+            from = end + 1;
+        }
+    }
+    if (!rs.GetLastError().empty())
+        CheckStopped(db, rs.GetLastError(), found);
+    return found;
+}
+
+// The table each index belongs to.
+std::map<std::string, std::string> IndexTables(CADODatabase& db)
+{
+    std::map<std::string, std::string> tables;
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"))
+        return tables;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string name, table;
+        rs.GetFieldValue("name", name);
+        rs.GetFieldValue("tbl_name", table);
+        tables[name] = table;
+    }
+    return tables;
+}
+
+// The case table's rows, and what the case counts hold, per bucket of case
+// numbers, deletion mark and lead code (the key of CaseCounts), read from
+// the tables' own rows in one statement, so one state of both. A NULL is
+// kept apart from every text.
+using CountKey = std::tuple<std::string, std::string, std::string>;
+using RowsPerKey = std::map<CountKey, int64_t>;
+
+std::string KeyPart(const CADOParameter& value)
+{
+    return value.IsNull() ? std::string("\x01") : "=" + value.AsText();
+}
+
+bool ReadRowsPerKey(CADODatabase& db, RowsPerKey& table, RowsPerKey& counted)
 {
     table.clear();
     counted.clear();
     CADORecordset rs(db);
-    if (!rs.Open(kRowsByMark))
+    if (!rs.Open("SELECT 1 AS Side, " + CaseBucketSql("CaseID") +
+                 " AS Bucket, CaseBeDelete AS Mark, SampleFasion AS Lead, COUNT(*) AS Rows FROM CaseManage NOT "
+                 "INDEXED GROUP BY 2, 3, 4 UNION ALL SELECT 2, Bucket, CaseBeDelete, SampleFasion, SUM(Rows) FROM "
+                 "CaseCounts NOT INDEXED GROUP BY 2, 3, 4 HAVING SUM(Rows) <> 0"))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         int side = 0;
-        CADOParameter mark, count;
-        rs.GetFieldValue("Counted", side);
+        CADOParameter bucket, mark, lead, count;
+        rs.GetFieldValue("Side", side);
+        rs.GetFieldValue("Bucket", bucket);
         rs.GetFieldValue("Mark", mark);
+        rs.GetFieldValue("Lead", lead);
         rs.GetFieldValue("Rows", count);
-        (side == 2 ? counted : table)[mark.IsNull() ? std::string("NULL") : mark.AsText()] += count.AsInteger();
+        (side == 2 ? counted : table)[{KeyPart(bucket), KeyPart(mark), KeyPart(lead)}] += count.AsInteger();
     }
     return rs.GetLastError().empty();
 }
 
-// Rule 7's question of the counts. Results: true when it could be asked,
-// with `fault` "" when the counts agree with the rows, else how they differ.
-bool CountsFault(CADODatabase& db, std::string& fault)
+// All rows, or the deleted ones alone (a mark other than 0).
+int64_t RowsOf(const RowsPerKey& rows, bool deletedOnly)
+{
+    int64_t sum = 0;
+    for (const auto& [key, count] : rows)
+        sum += !deletedOnly || std::get<1>(key) != "=0" ? count : 0;
+    return sum;
+}
+
+// Rule 7's question of the counts, per bucket, mark and lead code. Results:
+// true when it could be asked, with `fault` "" when the counts agree with
+// the rows, else how they differ; `counted` and `held` the counts' total
+// and the table's rows.
+bool CountsFault(CADODatabase& db, std::string& fault, int64_t* counted = nullptr, int64_t* held = nullptr)
 {
     fault.clear();
-    RowsPerMark table, counted;
-    if (!ReadRowsPerMark(db, table, counted))
+    RowsPerKey table, counts;
+    if (!ReadRowsPerKey(db, table, counts))
         return false;
-    if (table == counted)
+    const int64_t all = RowsOf(table, false), deleted = RowsOf(table, true);
+    const int64_t countedAll = RowsOf(counts, false), countedDeleted = RowsOf(counts, true);
+    if (counted != nullptr)
+        *counted = countedAll;
+    if (held != nullptr)
+        *held = all;
+    if (table == counts)
         return true;
-    // All rows, or the deleted ones alone (a mark other than 0).
-    const auto total = [](const RowsPerMark& rows, bool deletedOnly) {
-        int64_t sum = 0;
-        for (const auto& [mark, count] : rows)
-            sum += !deletedOnly || mark != "0" ? count : 0;
-        return sum;
-    };
-    const int64_t all = total(table, false), deleted = total(table, true);
-    const int64_t countedAll = total(counted, false), countedDeleted = total(counted, true);
     const auto cases = [](int64_t n, const char* kind) {
         return std::to_string(n) + " " + kind + (n == 1 ? "case" : "cases");
     };
-    const std::string counts = "the case counts (CaseCounts) count ";
-    if (all != countedAll)
-        fault = counts + cases(countedAll, "") + " where the case table holds " + std::to_string(all);
-    else if (deleted != countedDeleted)
-        fault = counts + cases(countedDeleted, "deleted ") + " where the case table holds " + std::to_string(deleted);
-    else
-        fault = counts + "the cases under other deletion marks than the case table";
+    const std::string by = "the case counts (CaseCounts) count ";
+    if (all != countedAll) {
+        fault = by + cases(countedAll, "") + " where the case table holds " + std::to_string(all);
+        return true;
+    }
+    if (deleted != countedDeleted) {
+        fault = by + cases(countedDeleted, "deleted ") + " where the case table holds " + std::to_string(deleted);
+        return true;
+    }
+    const auto perMark = [](const RowsPerKey& rows) {
+        std::map<std::string, int64_t> marks;
+        for (const auto& [key, count] : rows)
+            marks[std::get<1>(key)] += count;
+        return marks;
+    };
+    if (perMark(table) != perMark(counts)) {
+        fault = by + "the cases under other deletion marks than the case table";
+        return true;
+    }
+    size_t differ = 0;
+    for (const auto& [key, count] : table)
+        differ += counts.count(key) == 0 || counts.at(key) != count ? 1 : 0;
+    for (const auto& [key, count] : counts)
+        differ += table.count(key) == 0 ? 1 : 0;
+    fault = by + "the cases under other case numbers or lead codes than the case table (" + std::to_string(differ) +
+            (differ == 1 ? " group differs)" : " groups differ)");
     return true;
 }
 
-// Whether the case table lost rows that an index still lists, or holds
-// rows that repeat a key a unique index of it allows once (that index
-// cannot be built again). Results: true with `finding` saying which, and
-// `repeatedOnly` set when no row was lost but a key repeats.
-bool CaseTableLostOrRepeatedRows(CADODatabase& db, std::string& finding, bool* repeatedOnly = nullptr)
+// Keys named of the cases a table lacks; the count is told beside.
+constexpr size_t kCasesNamed = 5;
+
+// Rule 12: cases the record of imported files names that the case table's
+// rows lack, read from the rows themselves or, `throughIndex`, from the
+// unique index of the numbers (a tenth of the work; only where the
+// engine's full check compares that index with the rows too). Results:
+// true when some are (`shortOf` then says which).
+bool ImportedFilesShowMore(CADODatabase& db, ShortCaseTable& shortOf, bool throughIndex)
 {
-    HiddenDamage damage;
-    CompareIndexesWithTable(db, "CaseManage", damage);
-    if (repeatedOnly != nullptr)
-        *repeatedOnly = damage.lost.empty() && !damage.repeated.empty();
-    if (!damage.lost.empty())
-        finding = DescribeLostRows(damage.lost.front());
-    else if (!damage.repeated.empty())
-        finding = DescribeRepeatedKeys(damage.repeated.front());
-    else
+    CADOParameter present;
+    if (!db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'ImportedFiles'", {},
+                          present) ||
+        present.AsInteger() == 0)
         return false;
+    CADORecordset rs(db);
+    if (!rs.Open(std::string("SELECT DISTINCT CaseID FROM ImportedFiles NOT INDEXED WHERE CaseID NOT IN (SELECT "
+                             "CaseID FROM CaseManage ") +
+                 (throughIndex ? "INDEXED BY CaseManage_CaseID" : "NOT INDEXED") +
+                 " WHERE CaseID IS NOT NULL) ORDER BY CaseID"))
+        return false;
+    ShortCaseTable found {"the table of the imported files (ImportedFiles)", 0, 0, {}};
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        ++found.shown;
+        if (found.caseIds.size() < kCasesNamed) {
+            std::string id;
+            rs.GetFieldValue("CaseID", id);
+            found.caseIds.push_back(std::move(id));
+        }
+    }
+    if (found.shown == 0 || !rs.GetLastError().empty())
+        return false;
+    shortOf = std::move(found);
     return true;
 }
 
@@ -469,11 +639,46 @@ int64_t FirstVarint(const std::string& hex)
     return -1;
 }
 
-// Rule 12 for the text index: it must open, read its structure, and count
-// as many rows as the case table (its record of averages keeps that count
-// first). Results: "" when it can be used, else why not.
-std::string TextIndexFault(CADODatabase& db)
+// Results: true when `db` may write its main database.
+bool Writable(CADODatabase& db)
 {
+    std::lock_guard lock(db.GetMutex());
+    return db.GetHandle() != nullptr && sqlite3_db_readonly(db.GetHandle(), "main") == 0;
+}
+
+// The text index's own full check, which compares every entry with the
+// rows. It writes nothing but needs the writer's lock, so it runs on a
+// connection of its own (`probe`, see TakeTextIndexProbe), rolled back.
+// Results: true when it finds that the index disagrees with the rows.
+bool TextIndexDisagrees(CADODatabase& probe)
+{
+    bool damage = false;
+    if (!probe.Execute("INSERT INTO CaseText (CaseText, rank) VALUES ('integrity-check', 1)")) {
+        std::lock_guard lock(probe.GetMutex());
+        damage = (sqlite3_errcode(probe.GetHandle()) & 0xff) == SQLITE_CORRUPT;
+    }
+    probe.Execute("ROLLBACK");
+    return damage;
+}
+
+// Opens `probe` on the file of `db` with the writer's lock for
+// TextIndexDisagrees, only where that lock is free at once (no reader waits
+// behind a writer for it) and `db` may write the file. While `db` reads in a
+// transaction no writer can commit, so both see one state. Results: true
+// when `probe` holds the lock.
+bool TakeTextIndexProbe(CADODatabase& db, CADODatabase& probe)
+{
+    return Writable(db) && !db.GetPath().empty() && probe.Open(db.GetPath(), CADODatabase::OpenMode::ReadWrite, 0) &&
+           probe.Execute("BEGIN IMMEDIATE");
+}
+
+// Rule 12 for the text index's structure: it must open, read its structure
+// and count as many rows as the case table (its record of averages keeps
+// that count first). Results: "" when it can be used, else why not;
+// `indexed` the rows it counts (-1 unknown).
+std::string TextIndexFault(CADODatabase& db, int64_t& indexed)
+{
+    indexed = -1;
     CADOParameter present;
     if (!db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'CaseText'", {}, present) ||
         present.AsInteger() == 0)
@@ -487,11 +692,89 @@ std::string TextIndexFault(CADODatabase& db)
     const int64_t rows = CountRows(db);
     if (!db.ExecuteScalar("SELECT hex(substr(block, 1, 9)) FROM CaseText_data WHERE id = 1", {}, averages))
         return "the text index CaseText of the case table has lost its count of rows";
-    const int64_t indexed = FirstVarint(averages.AsText());
+    indexed = FirstVarint(averages.AsText());
     if (rows >= 0 && indexed != rows)
         return "the text index CaseText of the case table counts " + std::to_string(indexed) + " cases of " +
                std::to_string(rows);
     return {};
+}
+
+// Rule 12 for the counts, per bucket, mark and lead code, and the record of
+// imported files (`throughIndex` as ImportedFilesShowMore), into `damage`.
+// More cases counted or named there than the table holds are rows the
+// table lost.
+void AskCountsAndImported(CADODatabase& db, HiddenDamage& damage, bool throughIndex)
+{
+    if (HasCaseCounts(db)) {
+        std::string fault;
+        int64_t counted = 0, held = 0;
+        if (CountsFault(db, fault, &counted, &held) && !fault.empty()) {
+            if (counted > held)
+                damage.shortOf.push_back({"the case counts (CaseCounts) count", counted, held, {}});
+            else
+                damage.counts = fault;
+        }
+    }
+    ShortCaseTable imported;
+    if (ImportedFilesShowMore(db, imported, throughIndex))
+        damage.shortOf.push_back(std::move(imported));
+}
+
+// Rule 12 for the text index into `damage`: its structure, then what its
+// own comparison with the rows found (`disagrees`).
+void AddTextIndex(CADODatabase& db, bool disagrees, HiddenDamage& damage)
+{
+    int64_t indexed = -1;
+    const std::string fault = TextIndexFault(db, indexed);
+    const int64_t rows = CountRows(db);
+    if (rows >= 0 && indexed > rows)
+        damage.shortOf.push_back({"the text index CaseText counts", indexed, rows, {}});
+    else if (!fault.empty())
+        damage.textIndex = fault;
+    else if (disagrees)
+        damage.textIndex = "the text index CaseText does not agree with the rows of the case table";
+}
+
+// Rule 12 for what is made from the case table's rows: the counts, the
+// record of imported files and the text index (compared entry by entry
+// with `compareText`), into `damage`, one after the other, every question
+// of the rows themselves (no full check beside it).
+void AskBesideTheRows(CADODatabase& db, bool compareText, HiddenDamage& damage)
+{
+    AskCountsAndImported(db, damage, false);
+    CADODatabase probe;
+    AddTextIndex(db, compareText && TakeTextIndexProbe(db, probe) && TextIndexDisagrees(probe), damage);
+}
+
+// Whether the case table lost rows (an index still lists them, or the
+// counts, the text index or the record of imported files show more cases
+// than it holds) or holds rows that repeat a key a unique index of it
+// allows once (read from its rows, whatever the index holds). What cannot
+// be read tells nothing here. Results: true with `finding` saying which,
+// and `repeatedOnly` set when no row was lost but a key repeats.
+bool CaseTableLostOrRepeatedRows(CADODatabase& db, std::string& finding, bool* repeatedOnly = nullptr)
+{
+    HiddenDamage damage;
+    CompareIndexesWithTable(db, "CaseManage", damage);
+    for (const TableIndex& index : WholeIndexes(db, "CaseManage")) {
+        RepeatedKeys repeated;
+        const bool told = std::any_of(damage.repeated.begin(), damage.repeated.end(),
+                                      [&](const RepeatedKeys& keys) { return keys.index == index.name; });
+        if (index.unique && !told && FindRepeatedKeys(db, "CaseManage", index.name, repeated))
+            damage.repeated.push_back(std::move(repeated));
+    }
+    AskBesideTheRows(db, false, damage);
+    const bool lost = damage.CaseRowsLost();
+    if (repeatedOnly != nullptr)
+        *repeatedOnly = !lost && !damage.repeated.empty();
+    if (!lost && damage.repeated.empty())
+        return false;
+    HiddenDamage told;
+    told.lost = damage.lost;
+    told.shortOf = damage.shortOf;
+    told.repeated = damage.repeated;
+    finding = DescribeHiddenDamage(told);
+    return true;
 }
 
 std::string ColumnList()
@@ -761,23 +1044,25 @@ CaseDatabaseFinding ExamineCaseDatabase(const std::string& programDir, const SYS
             if (!check.LastErrorIsDamage())
                 return finding;
             finding.reason = check.GetLastError();
-        } else if (QuickCheckDatabase(check, finding.reason)) {
-            // Rule 12: pages that are each well-formed can still have lost
-            // the table's rows (its indexes tell), hold a case twice (its
-            // unique index cannot be built again) or the text index. An
-            // index that lacks rows and counts that disagree are made again
-            // by rule 7; what the table of imported files lost or holds
-            // twice its own rule mends.
+        } else {
+            // The engine's full check reads every page and every index both
+            // ways (rule 1), the questions of rule 12 what is made from the
+            // rows. An index that lacks rows and counts that disagree are
+            // made again by rule 7; what the table of imported files lost or
+            // holds twice its own rule mends.
             HiddenDamage damage = FindHiddenDamage(check);
-            damage.lost.erase(std::remove_if(damage.lost.begin(), damage.lost.end(),
-                                             [](const LostRows& lost) { return lost.table != "CaseManage"; }),
-                              damage.lost.end());
-            damage.repeated.erase(
-                std::remove_if(damage.repeated.begin(), damage.repeated.end(),
-                               [](const RepeatedKeys& repeated) { return repeated.table != "CaseManage"; }),
-                damage.repeated.end());
-            damage.unindexed.clear();
-            damage.counts.clear();
+            finding.inStep = !damage.Any() && damage.error.empty();
+            if (damage.pages.empty()) {
+                const auto notCaseTable = [](const auto& entry) { return entry.table != "CaseManage"; };
+                damage.lost.erase(std::remove_if(damage.lost.begin(), damage.lost.end(), notCaseTable),
+                                  damage.lost.end());
+                damage.repeated.erase(std::remove_if(damage.repeated.begin(), damage.repeated.end(), notCaseTable),
+                                      damage.repeated.end());
+                damage.misfiled.erase(std::remove_if(damage.misfiled.begin(), damage.misfiled.end(), notCaseTable),
+                                      damage.misfiled.end());
+                damage.unindexed.clear();
+                damage.counts.clear();
+            }
             if (!damage.Any())
                 return finding;
             finding.reason = DescribeHiddenDamage(damage);
@@ -938,13 +1223,25 @@ bool KeepCountsInStep(CADODatabase& db, std::vector<std::string>& remade, std::s
     if (caseRowsLost || !HasCaseCounts(db))
         return error.empty(); // without the counts the case list counts by walking the table
     // The counts are read through their own index by the triggers: one that
-    // disagrees with them makes them as untrustworthy as wrong numbers.
+    // disagrees with them, in its rows or its keys, makes them as
+    // untrustworthy as wrong numbers.
     const std::vector<IndexComparison> countIndexes = CompareIndexes(db, "CaseCounts");
+    CADOParameter countsChecked;
     bool remake = std::any_of(countIndexes.begin(), countIndexes.end(),
-                              [](const IndexComparison& compared) { return !compared.agrees; });
+                              [](const IndexComparison& compared) { return !compared.agrees; }) ||
+                  !db.ExecuteScalar("PRAGMA integrity_check(CaseCounts)", {}, countsChecked) ||
+                  countsChecked.AsText() != "ok";
     std::string fault;
-    if (!remake && !CountsFault(db, fault)) {
+    int64_t counted = 0, held = 0;
+    if (!CountsFault(db, fault, &counted, &held)) {
         failed(db.GetLastError());
+        return false;
+    }
+    // More cases counted than the table holds are rows it lost: the counts
+    // keep their trace for the database check's ways back.
+    if (counted > held) {
+        failed("the case table holds " + Rows(held) + " where the case counts (CaseCounts) count " +
+               std::to_string(counted));
         return false;
     }
     if (!remake && fault.empty())
@@ -1116,7 +1413,8 @@ std::vector<std::string> UnlistedCaseFolders(CADODatabase& db, const std::string
 
 bool HiddenDamage::CaseRowsLost() const
 {
-    return std::any_of(lost.begin(), lost.end(), [](const LostRows& rows) { return rows.table == "CaseManage"; });
+    return !shortOf.empty() ||
+           std::any_of(lost.begin(), lost.end(), [](const LostRows& rows) { return rows.table == "CaseManage"; });
 }
 
 bool HiddenDamage::CaseRowsRepeated() const
@@ -1139,22 +1437,96 @@ HiddenDamage FindHiddenDamage(CADODatabase& db)
         }
     } snapshot {db};
     HiddenDamage damage;
-    std::vector<std::string> tables;
-    if (!IndexedTables(db, tables)) {
-        damage.error = db.GetLastError();
+    // The questions that read every row beside the engine's check run at
+    // once, each on a connection of its own whose read (or writer's) lock
+    // is taken here, after this one's: while this read lasts no writer can
+    // commit, so all see one state. A lock not had at once (a writer about
+    // to commit) leaves the question to this connection, after the check.
+    CADOParameter begun;
+    const std::string path = db.GetPath();
+    const bool reading =
+        snapshot.taken && !path.empty() && db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master", {}, begun);
+    CADODatabase probe, side;
+    const bool probed = reading && TakeTextIndexProbe(db, probe);
+    const bool apart = reading && side.Open(path, CADODatabase::OpenMode::ReadOnly, 0) && side.Execute("BEGIN") &&
+                       side.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master", {}, begun);
+    std::future<bool> disagrees;
+    std::future<HiddenDamage> beside;
+    if (probed)
+        disagrees = std::async(std::launch::async, [&probe] { return TextIndexDisagrees(probe); });
+    if (apart)
+        beside = std::async(std::launch::async, [&side] {
+            HiddenDamage found;
+            AskCountsAndImported(side, found, true);
+            side.Execute("ROLLBACK");
+            return found;
+        });
+    const IntegrityFindings integrity = ReadIntegrity(db);
+    if (!integrity.error.empty()) {
+        damage.error = integrity.error;
         return damage;
     }
-    for (const std::string& table : tables)
-        CompareIndexesWithTable(db, table, damage);
-    // The counts are read against the index of the marks: only when the
-    // case table's indexes agree with it.
-    const bool caseIndexesWhole = std::none_of(damage.lost.begin(), damage.lost.end(),
-                                               [](const LostRows& lost) { return lost.table == "CaseManage"; }) &&
-                                  std::none_of(damage.unindexed.begin(), damage.unindexed.end(),
-                                               [](const UnindexedRows& rows) { return rows.table == "CaseManage"; });
-    if (caseIndexesWhole && HasCaseCounts(db))
-        CountsFault(db, damage.counts);
-    damage.textIndex = TextIndexFault(db);
+    if (!integrity.pages.empty()) {
+        // Nothing more can be asked of pages the engine cannot read.
+        for (size_t n = 0; n < integrity.pages.size() && n < static_cast<size_t>(kFindingsLogged); ++n)
+            damage.pages += (n == 0 ? "" : "; ") + integrity.pages[n];
+        return damage;
+    }
+    if (!integrity.Ok()) {
+        std::vector<std::string> tables;
+        if (!IndexedTables(db, tables)) {
+            damage.error = db.GetLastError();
+            return damage;
+        }
+        for (const std::string& table : tables)
+            CompareIndexesWithTable(db, table, damage);
+        // A key a unique index holds once may repeat in the rows while the
+        // index lists each row (a key changed on the table's page).
+        std::map<std::string, std::string> tableOf = IndexTables(db);
+        std::set<std::string> named;
+        for (const auto& [index, rows] : integrity.rowsMissing)
+            named.insert(tableOf[index]);
+        for (const std::set<std::string>* indexes : {&integrity.wrongCount, &integrity.nonUnique})
+            for (const std::string& index : *indexes)
+                named.insert(tableOf[index]);
+        for (const std::string& table : named) {
+            for (const TableIndex& index : WholeIndexes(db, table)) {
+                const bool told = std::any_of(damage.repeated.begin(), damage.repeated.end(),
+                                              [&](const RepeatedKeys& keys) { return keys.index == index.name; });
+                RepeatedKeys repeated;
+                if (index.unique && !told && FindRepeatedKeys(db, table, index.name, repeated))
+                    damage.repeated.push_back(std::move(repeated));
+            }
+        }
+        // Rows an index misses under the values they hold, where it lists
+        // as many rows as the table: it lists them under other values.
+        for (const auto& [index, rows] : integrity.rowsMissing) {
+            const bool told = std::any_of(damage.unindexed.begin(), damage.unindexed.end(),
+                                          [&](const UnindexedRows& missing) { return missing.index == index; });
+            if (!told && !rows.empty())
+                damage.misfiled.push_back({tableOf[index], index, static_cast<int64_t>(rows.size()),
+                                           *std::min_element(rows.begin(), rows.end())});
+        }
+        damage.other = integrity.rowLines;
+    }
+    if (apart) {
+        HiddenDamage found = beside.get();
+        damage.shortOf = std::move(found.shortOf);
+        damage.counts = std::move(found.counts);
+    } else {
+        AskCountsAndImported(db, damage, true);
+    }
+    // The numbers read through their index hold only where the full check
+    // found every index whole; else they are read from the rows.
+    if (!integrity.Ok()) {
+        const auto imported = [](const ShortCaseTable& entry) { return !entry.caseIds.empty(); };
+        damage.shortOf.erase(std::remove_if(damage.shortOf.begin(), damage.shortOf.end(), imported),
+                             damage.shortOf.end());
+        ShortCaseTable lacking;
+        if (ImportedFilesShowMore(db, lacking, false))
+            damage.shortOf.push_back(std::move(lacking));
+    }
+    AddTextIndex(db, probed && disagrees.get(), damage);
     return damage;
 }
 
@@ -1162,12 +1534,37 @@ std::string DescribeHiddenDamage(const HiddenDamage& damage)
 {
     std::string text;
     const auto add = [&text](const std::string& what) { text += (text.empty() ? "" : "; ") + what; };
+    if (!damage.pages.empty())
+        add(damage.pages);
     for (const LostRows& lost : damage.lost)
         add(DescribeLostRows(lost));
+    for (const ShortCaseTable& shortOf : damage.shortOf) {
+        if (!shortOf.caseIds.empty()) {
+            std::string ids;
+            for (const std::string& id : shortOf.caseIds)
+                ids += (ids.empty() ? "" : ", ") + id;
+            if (shortOf.shown > static_cast<int64_t>(shortOf.caseIds.size()))
+                ids += ", …";
+            add("the case table lacks " + std::to_string(shortOf.shown) + (shortOf.shown == 1 ? " case" : " cases") +
+                " that " + shortOf.shownBy + " names (" + ids + ")");
+        } else {
+            add("the case table holds " + Rows(shortOf.held) + " where " + shortOf.shownBy + " " +
+                std::to_string(shortOf.shown));
+        }
+    }
     for (const RepeatedKeys& repeated : damage.repeated)
         add(DescribeRepeatedKeys(repeated));
+    for (const MisfiledRows& misfiled : damage.misfiled)
+        add("the index " + misfiled.index + " lists " +
+            (misfiled.rows == 1 ? "row " + std::to_string(misfiled.firstRow) + " of " + TableWords(misfiled.table) +
+                                      " under other values than the row holds"
+                                : Rows(misfiled.rows) + " of " + TableWords(misfiled.table) +
+                                      " under other values than they hold (the first is row " +
+                                      std::to_string(misfiled.firstRow) + ")"));
     for (const UnindexedRows& unindexed : damage.unindexed)
         add(DescribeUnindexedRows(unindexed));
+    for (const std::string& line : damage.other)
+        add("the engine's full check finds: " + line);
     if (!damage.counts.empty())
         add(damage.counts);
     if (!damage.textIndex.empty())
@@ -1205,9 +1602,8 @@ bool CheckCaseDatabaseForWriting(const std::string& programDir, bool readEveryPa
         why = "case database: " + db.GetLastError();
         return false;
     }
-    std::string findings;
-    if (readEveryPage && !QuickCheckDatabase(db, findings))
-        return damaged(findings);
+    // The full check of rule 12 reads every page as well.
+    static_cast<void>(readEveryPage);
     const HiddenDamage damage = FindHiddenDamage(db);
     if (damage.Any())
         return damaged(DescribeHiddenDamage(damage));
@@ -1491,7 +1887,8 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
         return SettleNewDatabase(db, finding, programDir, backupFolder, user);
     const std::string archiveDir = programDir + kArchiveFolder;
     if (!finding.damaged) {
-        LogCountsRepair(db, archiveDir);
+        if (!finding.inStep)
+            LogCountsRepair(db, archiveDir);
         // Folders declined at an earlier start stay offered.
         return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir), "", CaseDatabaseOutcome::Whole, user);
     }
@@ -1536,28 +1933,25 @@ CaseDatabaseOutcome SettleCaseDatabase(CADODatabase& db, const CaseDatabaseFindi
             WriteLog("Case database: the case table itself is damaged: " + tableFinding);
             std::string lost;
             bool repeatedOnly = false;
-            rowsAmiss = CaseTableLostOrRepeatedRows(db, lost, &repeatedOnly);
+            rowsAmiss = CaseTableLostOrRepeatedRows(db, lost, &repeatedOnly) && repeatedOnly;
             // A case number held twice loses no case: say what it is.
             what = g_language.GetString(repeatedOnly ? "IDS_TXT_DB_TABLE_REPEATS" : "IDS_TXT_DB_TABLE_DAMAGED");
         }
     }
-    // Rows lost from whole pages, or a case held twice: without the backup
-    // the indexes are made from the rows that remain (the kept copy holds
-    // them as they were), so the case folders whose rows went can be listed
-    // again; a unique index the rows repeat a key of cannot be made, and
-    // keeps none of the others from it (nor gives a number again: rule 15).
+    // A case held twice, no row lost: without the backup the indexes that
+    // lack rows are made from the rows (a unique index the rows repeat a key
+    // of cannot be made, and keeps none of the others from it), so the list
+    // shows every row; no folder is listed again beside a row whose number
+    // may be the folder's own. A table that lost rows is left as it is: the
+    // counts, the text index and the record of imported files keep the
+    // trace of what it held, and nothing is made down to it.
     const auto goOnWithTheRowsThatRemain = [&](const std::string& lead) {
-        // The indexes that list lost rows; the counts' check makes the others.
-        for (const IndexComparison& compared : CompareIndexes(db, "CaseManage"))
-            if (compared.onlyIndexed != 0 && !db.Execute("REINDEX " + Quoted(compared.index.name)))
-                WriteLog("Case database: the index " + compared.index.name +
-                         " could not be made from the rows that remain: " + db.GetLastError());
-        WriteLog("Case database: the case table lost rows its indexes listed or holds a case twice; the indexes are "
-                 "made from the " +
-                 std::to_string(CountRows(db)) + " rows that remain");
+        WriteLog("Case database: the case table holds a case twice; the indexes that lack rows are made from its " +
+                 std::to_string(CountRows(db)) + " rows, and no case folder is listed again");
         LogCountsRepair(db, archiveDir);
-        return OfferRelisting(db, archiveDir, TakeFolderCensus(db, archiveDir), lead, CaseDatabaseOutcome::Untrusted,
-                              user);
+        FolderCensus census = TakeFolderCensus(db, archiveDir);
+        census.unlisted.clear();
+        return OfferRelisting(db, archiveDir, census, lead, CaseDatabaseOutcome::Untrusted, user);
     };
 
     // Rule 4: the newest backup, when the user agrees.

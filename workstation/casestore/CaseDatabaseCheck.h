@@ -4,8 +4,9 @@
 // or lost one.
 //
 // Rules:
-// 1. Before anything writes to it, start-up reads every page of the
-//    database (PRAGMA quick_check: about 0.2 s for 100,000 cases). A damaged
+// 1. Before anything writes to it, start-up reads every page and every
+//    index of the database both ways, keys included (PRAGMA integrity_check:
+//    about 0.25 s for 100,000 cases), then asks rule 12's questions. A damaged
 //    file is first copied aside, as "CaseManage.db.damaged-YYYYMMDD-HHMMSS"
 //    beside it (the copy an earlier start made is kept instead when it holds
 //    the same bytes); without that copy nothing changes the file.
@@ -20,11 +21,15 @@
 // 4. A damaged table is never rebuilt (its rows may be short without a
 //    trace): the way back is the newest database backup, restored only when
 //    the user agrees; otherwise the program goes on with the damaged file,
-//    having said so. A table whose pages are whole but lack rows an index
-//    still lists (an index is made from the rows, never the other way) lost
-//    them: it is damaged too (rule 1 finds it), and without the backup its
-//    indexes are made from the rows that remain so that the case folders
-//    whose rows went are offered to be listed again (rule 5).
+//    having said so. A table whose pages are whole but that holds fewer rows
+//    than an index lists, or than the counts, the text index or the record
+//    of imported files show (each made from the rows, never the other way),
+//    lost them, and one that holds a key a unique index allows once in two
+//    rows cannot say which is the case: either is damaged too (rule 1 finds
+//    it). Nothing is made down to a table that lost rows, nor a folder
+//    listed again beside it: without the backup it stays as it is, the
+//    traces of what it held with it. Beside a key held twice only the
+//    indexes that lack rows are made from the rows, and no folder is listed.
 // 5. A database made anew beside case folders in Archive is told, with how
 //    many there are and a way back that works: the backup that holds the
 //    most of their cases is offered (only one that holds some), and then
@@ -47,7 +52,8 @@
 //    that start: no backup of it replaces a same-day backup of the whole one.
 // 7. What the case list counts from agrees with the table at every start:
 //    each index of CaseManage holds one entry per row and CaseCounts, whose
-//    own index agrees with it, as many rows per deletion mark as the table;
+//    own index agrees with it, as many rows per bucket of case numbers,
+//    deletion mark and lead code as the table (never more in all: rule 4);
 //    an index that misses rows is built again (REINDEX; one that cannot be,
 //    as a unique one over rows that repeat its key, does not keep the
 //    others from it), counts that disagree are made again from the rows; an
@@ -57,24 +63,26 @@
 // 8. Scratch work lives in a folder "~casedb-XXXXXX" of the program folder;
 //    one that a killed start left is removed at the next, as is the
 //    rollback copy ("CaseManage.db.restore-XXXXXX") of a killed restore.
-// 12. Damage the page check cannot see is asked after by every program
-//    before it writes the database, start-up too (FindHiddenDamage): a
-//    table that lacks rows an index lists (its pages each well-formed; a
-//    new row would take a lost row's id, which the index still lists under
-//    the lost case), an index that lacks rows its table holds (a look-up
-//    through it misses them: a case number the table holds was given
-//    again, a unique index let a second row of one key in), the case
-//    counts that disagree with the rows, and a text index the engine
-//    cannot read (every write of a case fails then). Every table is asked,
-//    the case table, the tables kept beside it and the counts. The question
-//    is cheap: each index's entries are compared with the table's rows by
-//    count and row-id sum, and only a difference is looked at row by row,
-//    both ways. Start-up takes the way back: an index that lacks rows is
-//    built again and counts made again (rule 7), lost rows and a key a
-//    unique index allows once held by several rows (it cannot be built
-//    again) are damage (rules 1 and 4; ImportedFiles mends by its own
-//    rule); any other writer refuses, naming the database and each damaged
-//    table or index in plain words (CheckCaseDatabaseForWriting).
+// 12. Damage each page read alone cannot show is asked after by every
+//    program before it writes the database or reads a case from it for an
+//    export, start-up too (FindHiddenDamage). The engine's full check
+//    compares every index with its table's rows both ways, keys included;
+//    what it finds is told in plain words: a table that lacks rows an index
+//    lists (a new row would take a lost row's id, which the index still
+//    lists under the lost case), an index that lacks rows its table holds
+//    (a look-up through it misses them), rows an index lists under other
+//    values than they hold (a number or a deletion mark changed on the
+//    table's page), and a key a unique index allows once that the rows hold
+//    twice. Beside it the counts are made again from the rows per bucket,
+//    mark and lead code and compared, the text index reads its structure
+//    and, where the file can be written, compares every entry with the rows
+//    (its own check, rolled back), and the cases the counts, the text index
+//    and the record of imported files show are compared with the rows the
+//    case table holds. Start-up takes the way back: an index that lacks rows
+//    is built again and counts made again (rule 7), anything else is damage
+//    (rules 1, 3 and 4; ImportedFiles mends by its own rule); any other
+//    writer, and the export of a case, refuses, naming the database and
+//    each damaged table or index in plain words.
 // 15. What gives a new case number, and the look for folders no row lists,
 //    read the case table's own rows, never an index, so that a number the
 //    table holds is never given again nor its folder offered.
@@ -109,6 +117,9 @@ enum class CaseDatabaseFile {
 struct CaseDatabaseFinding {
     CaseDatabaseFile file = CaseDatabaseFile::Present;
     bool damaged = false;
+    // Rule 12 found nothing at all: every index, the counts and the record
+    // of imported files agree with the rows, so rule 7 has nothing to make.
+    bool inStep = false;
     std::string reason;    // what the check found; "" when sound
     std::string keptCopy;  // the copy of the damaged file; "" when none
     std::string copyError; // why there is no copy
@@ -167,20 +178,46 @@ struct RepeatedKeys {
     int64_t rows = 0;              // the rows of the first key
 };
 
+// Rule 12: rows an index lists under other values than the rows hold (a
+// key or a deletion mark changed on the table's page): a look-up through
+// it finds the row under values it no longer has.
+struct MisfiledRows {
+    std::string table;
+    std::string index;
+    int64_t rows = 0;     // how many the engine's check names
+    int64_t firstRow = 0; // the first of them, by row id
+};
+
+// Rule 12: the case table holds fewer rows than a table made from its rows
+// shows: it lost them.
+struct ShortCaseTable {
+    std::string shownBy;              // in plain words: what shows them and how ("... counts")
+    int64_t shown = 0;                // rows, or cases, the other table shows
+    int64_t held = 0;                 // rows the case table holds (of those cases)
+    std::vector<std::string> caseIds; // the first few cases it lacks, when known
+};
+
 // Rule 12: what the page check cannot see.
 struct HiddenDamage {
     std::vector<LostRows> lost;           // one entry per table
     std::vector<UnindexedRows> unindexed; // one entry per index
     std::vector<RepeatedKeys> repeated;   // one entry per unique index
+    std::vector<MisfiledRows> misfiled;   // one entry per index
+    std::vector<ShortCaseTable> shortOf;  // one entry per table that shows it
+    std::vector<std::string> other;       // what else the engine's full check finds, in its words
+    std::string pages;                    // pages the engine cannot read; "" when it can (nothing else is asked then)
     std::string counts;                   // how the case counts disagree with the rows; "" when they agree
     std::string textIndex;                // why the text index cannot be used; "" when it can
     std::string error;                    // the question could not be asked; "" when it was
+    // The case table lost rows: an index lists them, or the counts, the
+    // text index or the record of imported files show more cases.
     bool CaseRowsLost() const;
     // Rows of the case table that repeat a key of a unique index.
     bool CaseRowsRepeated() const;
     bool Any() const
     {
-        return !lost.empty() || !unindexed.empty() || !repeated.empty() || !counts.empty() || !textIndex.empty();
+        return !lost.empty() || !unindexed.empty() || !repeated.empty() || !misfiled.empty() || !shortOf.empty() ||
+               !other.empty() || !pages.empty() || !counts.empty() || !textIndex.empty();
     }
 };
 
@@ -194,8 +231,8 @@ HiddenDamage FindHiddenDamage(CADODatabase& db);
 std::string DescribeHiddenDamage(const HiddenDamage& damage);
 
 // Rules 12 and 13, for a program about to write the case database of
-// `programDir` (ending in '/'); with `readEveryPage` the page check of rule
-// 1 comes first (a tool that may run before any start). Results: true when
+// `programDir` (ending in '/'); every page is read either way (rule 12's
+// full check), `readEveryPage` stays for its callers. Results: true when
 // it may be written (or is missing or empty: it is made then); false with
 // `why` naming the database, what is wrong and how it is mended.
 bool CheckCaseDatabaseForWriting(const std::string& programDir, bool readEveryPage, std::string& why);

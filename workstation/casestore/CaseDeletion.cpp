@@ -33,6 +33,51 @@ bool SoftDeleteCases(CADODatabase& db, const std::vector<std::string>& caseIds, 
     return true;
 }
 
+bool SoftDeleteRows(CADODatabase& db, const std::vector<ChosenCaseRow>& rows, const std::string& archiveDir,
+                    SoftDeleteResult& result)
+{
+    for (const ChosenCaseRow& row : rows) {
+        // The table's own rows, never an index that may list a row under a
+        // number it no longer holds.
+        CADOParameter holders;
+        if (!db.ExecuteScalar("SELECT COUNT(*) FROM CaseManage NOT INDEXED WHERE CaseID = ?", {row.caseId}, holders))
+            return false;
+        std::string caseId;
+        int deleted = 0;
+        bool present = false;
+        {
+            CADORecordset rs(db);
+            if (!rs.Open("SELECT CaseID, CaseBeDelete FROM CaseManage WHERE rowid = ?", {row.rowId}))
+                return false;
+            present = !rs.IsEOF();
+            if (present) {
+                rs.GetFieldValue("CaseID", caseId);
+                rs.GetFieldValue("CaseBeDelete", deleted);
+            }
+        }
+        if (!present || caseId != row.caseId) {
+            result.refused.push_back(row.caseId + ": the row no longer holds this case");
+            continue;
+        }
+        if (holders.AsInteger() > 1) {
+            result.refused.push_back(row.caseId + ": the case table holds " + std::to_string(holders.AsInteger()) +
+                                     " rows of this case, which share one folder");
+            continue;
+        }
+        if (deleted != 0) {
+            result.alreadyDeleted.push_back(row.caseId);
+            continue;
+        }
+        if (!db.Execute("UPDATE CaseManage SET CaseBeDelete = 1 WHERE rowid = ? AND CaseID = ?",
+                        {row.rowId, row.caseId}))
+            return false;
+        if (IsCaseIdForm(row.caseId))
+            DeleteFolderTree(archiveDir + "/" + row.caseId);
+        result.marked.push_back(row.caseId);
+    }
+    return true;
+}
+
 namespace {
 
 // True when the folder exists and holds at least one entry besides . and ..

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ class CADODatabase;
 struct SoftDeleteResult {
     std::vector<std::string> alreadyDeleted; // skipped, in the order given
     std::vector<std::string> marked;         // marked now
+    std::vector<std::string> refused;        // not touched: "<CaseID>: why", in the order given
 };
 
 // Marks the cases deleted and removes their folders under `archiveDir`
@@ -20,6 +22,20 @@ struct SoftDeleteResult {
 // false when the database failed (cases marked before stay marked).
 bool SoftDeleteCases(CADODatabase& db, const std::vector<std::string>& caseIds, const std::string& archiveDir,
                      SoftDeleteResult& result);
+
+// A row of the case list: its row id and the case number it showed.
+struct ChosenCaseRow {
+    int64_t rowId = 0;
+    std::string caseId;
+};
+
+// Marks the rows chosen deleted and removes their folders as
+// SoftDeleteCases does, each row by its id, so that a number two rows hold
+// never marks or empties the other's case: a row that no longer holds the
+// number it showed, or whose number another row holds too, is refused and
+// left as it is. Result: false when the database failed.
+bool SoftDeleteRows(CADODatabase& db, const std::vector<ChosenCaseRow>& rows, const std::string& archiveDir,
+                    SoftDeleteResult& result);
 
 enum class UpdateMarksResult {
     Done,           // every row looked at

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 int PageCountForRows(int64_t rows)
 {
@@ -253,17 +254,29 @@ bool SeekThroughCounts(CADODatabase& db, const CaseQuerySql& sql, int64_t offset
     return true;
 }
 
-// Reads the rows of a page into records; a row that cannot be read ends
-// the page.
-bool ReadRecords(CADODatabase& db, const PageRead& read, std::vector<CASE_INFO>& records, const SYSTEMTIME& now)
+// Reads the rows of a page into records, and their row ids into `rowIds`
+// when given; a row that cannot be read ends the page.
+bool ReadRecords(CADODatabase& db, const PageRead& read, std::vector<CASE_INFO>& records, const SYSTEMTIME& now,
+                 std::vector<int64_t>* rowIds = nullptr)
 {
+    constexpr std::string_view kAll = "SELECT * FROM CaseManage";
+    std::string sql = read.sql;
+    if (rowIds != nullptr && sql.compare(0, kAll.size(), kAll) == 0)
+        sql = "SELECT rowid AS RowKey, * FROM CaseManage" + sql.substr(kAll.size());
+    else
+        rowIds = nullptr;
     CADORecordset rs(db);
-    if (!rs.Open(read.sql, read.params))
+    if (!rs.Open(sql, read.params))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         CASE_INFO record;
         if (!ReadCaseRecord(rs, record, now))
             break;
+        if (rowIds != nullptr) {
+            CADOParameter key;
+            rs.GetFieldValue("RowKey", key);
+            rowIds->push_back(key.AsInteger());
+        }
         records.push_back(std::move(record));
     }
     return true;
@@ -271,8 +284,10 @@ bool ReadRecords(CADODatabase& db, const PageRead& read, std::vector<CASE_INFO>&
 
 } // namespace
 
-bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
-                  const SYSTEMTIME& now, const CaseSexWords& words)
+namespace {
+
+bool ReadCountedPage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
+                     const SYSTEMTIME& now, const CaseSexWords& words, std::vector<int64_t>* rowIds)
 {
     records.clear();
     if (page < 1)
@@ -287,17 +302,28 @@ bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::v
     }
     if (read.beyondRows)
         return true;
-    return ReadRecords(db, read, records, now);
+    return ReadRecords(db, read, records, now, rowIds);
+}
+
+} // namespace
+
+bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
+                  const SYSTEMTIME& now, const CaseSexWords& words)
+{
+    return ReadCountedPage(db, condition, page, records, now, words, nullptr);
 }
 
 bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
-                  const SYSTEMTIME& now, CaseSelection& selection, const CaseSexWords& words)
+                  const SYSTEMTIME& now, CaseSelection& selection, const CaseSexWords& words,
+                  std::vector<int64_t>* rowIds)
 {
     records.clear();
+    if (rowIds != nullptr)
+        rowIds->clear();
     if (page < 1)
         return true;
     if (CountedQuery(db, condition, words))
-        return ReadCasePage(db, condition, page, records, now, words);
+        return ReadCountedPage(db, condition, page, records, now, words, rowIds);
     if (!selection.Refresh(db, condition, words))
         return false;
     const std::vector<int64_t> rows =
@@ -316,7 +342,7 @@ bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::v
     }
     read.sql = "SELECT * FROM CaseManage" + sql.where + (sql.where.empty() ? " WHERE " : " AND ") + "rowid IN (" +
                marks + ")" + sql.order;
-    return ReadRecords(db, read, records, now);
+    return ReadRecords(db, read, records, now, rowIds);
 }
 
 PagingButtons PagingButtonState(int pageCount, int page)

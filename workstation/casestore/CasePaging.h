@@ -89,9 +89,11 @@ int MovePage(int page, int pageCount, PageMove move, int given);
 bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
                   const SYSTEMTIME& now, const CaseSexWords& words = {});
 // As above, reading a query CaseCounts cannot count from `selection`. The
-// page's rows are read again and must still meet the condition.
+// page's rows are read again and must still meet the condition. `rowIds`,
+// when given, receives each record's row id, in the same order.
 bool ReadCasePage(CADODatabase& db, CASE_QUERY_INFO& condition, int page, std::vector<CASE_INFO>& records,
-                  const SYSTEMTIME& now, CaseSelection& selection, const CaseSexWords& words = {});
+                  const SYSTEMTIME& now, CaseSelection& selection, const CaseSexWords& words = {},
+                  std::vector<int64_t>* rowIds = nullptr);
 
 // Enabled state of the paging buttons "|<<", "<<", ">>", "|>>".
 struct PagingButtons {

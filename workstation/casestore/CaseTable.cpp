@@ -49,7 +49,7 @@ const char* const kCreateIndexes[] = {
 // bucket's own text and before the next bucket's.
 std::string BucketOf(const std::string& id)
 {
-    return "CASE WHEN substr(" + id + ", 3, 1) = '-' THEN substr(" + id + ", 1, 6) ELSE substr(" + id + ", 1, 3) END";
+    return CaseBucketSql(id);
 }
 
 // One key of CaseCounts gains or loses a row. `row` is NEW or OLD. IS
@@ -183,6 +183,12 @@ bool RebuildKept(CADODatabase& db, const std::vector<std::string>& drops, const 
 }
 
 } // namespace
+
+std::string CaseBucketSql(const std::string& caseId)
+{
+    return "CASE WHEN substr(" + caseId + ", 3, 1) = '-' THEN substr(" + caseId + ", 1, 6) ELSE substr(" + caseId +
+           ", 1, 3) END";
+}
 
 bool HasCaseCounts(CADODatabase& db)
 {

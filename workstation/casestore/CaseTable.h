@@ -85,6 +85,10 @@ bool RebuildCaseCounts(CADODatabase& db);
 // Result: true when the database has CaseCounts with all its triggers.
 bool HasCaseCounts(CADODatabase& db);
 
+// The SQL expression of the bucket of the case ID `caseId` (a column or
+// an expression) under which CaseCounts counts it (rule 5).
+std::string CaseBucketSql(const std::string& caseId);
+
 // Brings CaseText and its triggers in line with rule 6, as KeepCaseCounts
 // does for the counts. Result: true when the database then has them; false
 // (and nothing changed) otherwise: text queries then walk the table.

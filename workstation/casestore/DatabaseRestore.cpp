@@ -154,6 +154,13 @@ DatabaseRestoreResult RestoreDatabaseBackup(CADODatabase& db, const std::string&
                               tables) ||
         tables.AsInteger() != 1)
         return DatabaseRestoreResult::BadSet;
+    // A set whose case table lost rows, or holds a case twice, is no way
+    // back: what is made from its rows would be made down to them.
+    if (const HiddenDamage damage = FindHiddenDamage(source); damage.CaseRowsLost() || damage.CaseRowsRepeated()) {
+        WriteLog("Database restore: the set " + setPath + " is damaged (" + DescribeHiddenDamage(damage) +
+                 "); it is not restored");
+        return DatabaseRestoreResult::BadSet;
+    }
 
     // The rollback copy: today's safety copy in the backup folder, or a
     // private file beside the live database that goes afterwards.

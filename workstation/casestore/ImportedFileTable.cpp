@@ -214,8 +214,21 @@ bool FindImportedDocument(CADODatabase& db, const std::string& archiveDir, const
     found = {};
     if (!FindImportedCase(db, digest, found.caseId, error))
         return false;
-    if (!found.caseId.empty())
-        return true;
+    std::string root = archiveDir;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (!found.caseId.empty()) {
+        // Rule 7: the folder has the last word on the document it came from.
+        const std::string kept =
+            IsCaseIdForm(found.caseId) ? KeptImportedDigest(root + "/" + found.caseId) : std::string();
+        if (kept.empty() || kept == digest)
+            return true;
+        found.damage = "the table of the imported files (ImportedFiles) pairs the document with case " + found.caseId +
+                       ", whose folder keeps the digest of another document";
+        error = found.damage;
+        found.caseId.clear();
+        return false;
+    }
     // Rule 6: what the table lost, and what no row lists, is asked of the
     // case folders themselves.
     bool has = false;
@@ -225,9 +238,6 @@ bool FindImportedDocument(CADODatabase& db, const std::string& archiveDir, const
     std::vector<std::string> listed;
     if (!ListedCaseIds(db, listed, error))
         return false;
-    std::string root = archiveDir;
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
     for (const std::string& name : FolderEntryNames(root)) {
         const std::string folder = root + "/" + name;
         if (!IsCaseIdForm(name))

@@ -31,6 +31,11 @@
 //    the index lists the document's digest and the table lacks its row, and
 //    the kept digest of each folder no row lists (a database made anew, a
 //    restored backup), so the same document never makes a second case.
+// 7. A row that pairs the document with a case whose folder keeps another
+//    document's digest is damage: the folder came with the case (rule 3),
+//    so the row is not the case's. Neither is the document taken as that
+//    case's nor imported: the import is refused, naming the damage. A folder
+//    that keeps no digest (or is gone) leaves the row its word.
 
 #include <string>
 
@@ -47,10 +52,12 @@ bool FindImportedCase(CADODatabase& db, const std::string& digest, std::string& 
 struct ImportedDocument {
     std::string caseId;    // "" when it was not imported before
     bool unlisted = false; // its case folder is in `archiveDir`, listed by no row
+    std::string damage;    // rule 7 in plain words; "" when none
 };
 
-// Rules 2, 4 and 6, over the table and the case folders of `archiveDir`.
-// Results: true when it could be told, with `found`; false with `error`.
+// Rules 2, 4, 6 and 7, over the table and the case folders of `archiveDir`.
+// Results: true when it could be told, with `found`; false with `error` (and
+// `found.damage` for rule 7).
 bool FindImportedDocument(CADODatabase& db, const std::string& archiveDir, const std::string& digest,
                           ImportedDocument& found, std::string& error);
 

@@ -442,7 +442,10 @@ bool CCaseImporter::ImportFileIn(Work& work, const std::string& folder, const ca
         ImportedDocument earlier;
         std::string lookupError;
         if (!FindImportedDocument(db, archiveDir, digest, earlier, lookupError)) {
-            reason = "the case database cannot tell whether the file was imported before: " + lookupError;
+            reason = earlier.damage.empty()
+                         ? "the case database cannot tell whether the file was imported before: " + lookupError
+                         : "the case database " + m_programDir + kCaseDatabaseFile + " is damaged (" + earlier.damage +
+                               "); nothing is imported";
             return false;
         }
         if (earlier.caseId.empty())

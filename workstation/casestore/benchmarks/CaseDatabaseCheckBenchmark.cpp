@@ -1,18 +1,21 @@
 // What every start costs on a large case database: the look at the file
-// before it is opened (every page read by the engine's quick check, then
-// the damage it cannot see: tables that lost rows their indexes list, a
-// text index that cannot be read), the check that the case list's counts
-// agree with the table, the check of the record of imported files with its
-// index and the look for case folders no row lists and cases without a
-// folder, on 100,000 cases (about 60 MB), each imported and with its
-// folder. Target: all together under 1 s; measured on a machine loaded
-// twice over 0.74 s (0.33 s for the look, 0.06 s for the counts, 0.12 s
-// for the imported files, 0.23 s for the folders), growing with the file
-// and the folders (a million cases take about ten times as long).
+// before it is opened (the engine's full check of every page and every
+// index both ways; beside it, each on a connection of its own, the counts
+// made again from the rows per bucket, mark and lead code, the record of
+// imported files against the rows, and the text index's own comparison of
+// every entry with the rows), the opening and the settling (a whole
+// database is not checked again; the look for case folders no row lists
+// and cases without a folder), on 100,000 cases (about 60 MB), each
+// imported and with its folder. Target: all together under 1 s; measured
+// on 8 cores at a load of 3 to 5: 0.69 to 0.80 s (0.48 to 0.62 s for the
+// look, which the text index's comparison leads, 0.15 to 0.17 s for the
+// folders); at a load of 9 to 16 the look alone took 0.72 to 1.09 s and
+// all together 1.03 to 1.26 s. It grows with the file, the texts and the
+// folders (a million cases take about ten times as long).
 //
-// What every import asks before it writes (a tool's import, each file of
-// an import pass): the damage the page check cannot see. Target: under
-// 0.2 s; measured on that machine 0.13 s, the opening included.
+// What every import asks before it writes (a tool's import, each pass of
+// the import, a restore of a case, an export): the same look. Target: under
+// 1 s; measured at a load of 3 to 5 0.50 to 0.66 s, the opening included.
 
 #include "platform/AdoCommand.h"
 #include "platform/AdoDatabase.h"
@@ -31,7 +34,7 @@ namespace {
 
 constexpr int kCases = 100000;
 constexpr double kStartCheckMarkMs = 1000;
-constexpr double kWritersCheckMarkMs = 200;
+constexpr double kWritersCheckMarkMs = 1000;
 
 // One database for the whole run, closed: each start opens it anew.
 struct StartTable {
@@ -78,8 +81,15 @@ StartTable& Table()
     return table;
 }
 
-// The start's look at the file, then the counts' check on the opened
-// database, as start-up runs them.
+// Answers no box: a whole database shows none.
+class NoBoxes : public CStartupQuestions {
+public:
+    Answer Tell(const std::string&) override { return Answer::Ended; }
+    Answer Ask(const std::string&) override { return Answer::Ended; }
+};
+
+// The start's look at the file, its opening and settling, as start-up runs
+// them.
 void BM_StartCheckOf100000Cases(benchmark::State& state)
 {
     state.counters["mark_ms"] = kStartCheckMarkMs;
@@ -91,17 +101,12 @@ void BM_StartCheckOf100000Cases(benchmark::State& state)
     SYSTEMTIME now;
     GetLocalTime(now);
     for (auto _ : state) {
-        const CaseDatabaseFinding finding = ExamineCaseDatabase(table.programDir, now);
+        CaseDatabaseFinding finding = ExamineCaseDatabase(table.programDir, now);
         CADODatabase db;
-        std::vector<std::string> remade;
         std::string error;
-        ImportedFilesRepair repair;
-        if (finding.damaged || !OpenCaseDatabase(db, table.programDir) || !KeepCountsInStep(db, remade, error) ||
-            !remade.empty() || !KeepImportedFilesWhole(db, table.programDir + kArchiveFolder, repair, error) ||
-            repair.remade || [&] {
-                const FolderCensus census = TakeFolderCensus(db, table.programDir + kArchiveFolder);
-                return !census.unlisted.empty() || !census.missing.empty();
-            }()) {
+        NoBoxes user;
+        if (finding.damaged || !finding.inStep || !OpenExaminedCaseDatabase(db, table.programDir, finding, error) ||
+            SettleCaseDatabase(db, finding, table.programDir, "", user) != CaseDatabaseOutcome::Whole) {
             state.SkipWithError("the generated database is not whole");
             return;
         }

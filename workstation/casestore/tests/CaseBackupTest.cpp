@@ -93,6 +93,37 @@ TEST_F(CaseBackupTest, SameDayBackupReplacesTheReadOnlySet)
     EXPECT_EQ(files, 2);
 }
 
+// The day's automatic backup of a database that had lost its cases (its
+// check found it whole) replaced the set made of the whole one earlier that
+// day: 3 cases became 0. A set of the same name that holds more cases than
+// the new copy is moved aside as "<name>-N", with a line in the log; the
+// new one takes the name.
+TEST_F(CaseBackupTest, ASameDayBackupWithFewerCasesKeepsTheEarlierSetAside)
+{
+    AddCases(0, 5, 1);
+    ASSERT_EQ(BackupCaseDatabase(m_programDir, m_backupDir, "cmg240305", 0), 1);
+    const std::string earlier = TempFolder::ReadFile(m_backupDir + "/cmg240305.cmg");
+    ASSERT_TRUE(m_db.Execute("DELETE FROM CaseManage WHERE CaseID > '0000012'"));
+    std::string why = "untouched";
+    ASSERT_EQ(BackupCaseDatabase(m_programDir, m_backupDir, "cmg240305", 0, &why), 1);
+    EXPECT_EQ(why, "untouched");
+    EXPECT_EQ(RowsIn(m_backupDir + "/cmg240305.cmg"), 3);
+    EXPECT_EQ(TempFolder::ReadFile(m_backupDir + "/cmg240305-1.cmg"), earlier);
+    BackupIndex kept;
+    ASSERT_TRUE(ReadBackupIndex(m_backupDir + "/cmg240305-1.cmgi", kept));
+    EXPECT_EQ(kept.caseCount, 5);
+    EXPECT_NE(TempFolder::ReadFile(m_temp / "log/Log.txt")
+                  .find("the earlier backup of that name holds 5 cases where the database now holds 3; it is kept as " +
+                        m_backupDir + "/cmg240305-1.cmg"),
+              std::string::npos)
+        << TempFolder::ReadFile(m_temp / "log/Log.txt");
+    // One with as many cases or more replaces it, as before.
+    AddCases(10, 2, 0);
+    ASSERT_EQ(BackupCaseDatabase(m_programDir, m_backupDir, "cmg240305", 0), 1);
+    EXPECT_EQ(RowsIn(m_backupDir + "/cmg240305.cmg"), 5);
+    EXPECT_FALSE(std::filesystem::exists(m_backupDir + "/cmg240305-2.cmg"));
+}
+
 TEST_F(CaseBackupTest, CopyIsTheCommittedStateOfTheLiveDatabase)
 {
     AddCases(0, 4, 0);

@@ -573,8 +573,10 @@ TEST_F(CaseDatabaseCheckTest, AnIndexOfTheImportedFilesThatMissesRowsIsBuiltAgai
 // check passes, and start-up took the indexes that still listed the cases
 // for the bad ones and built them from the emptied table, with no copy kept
 // and no backup offered. Rows an index lists that the table lacks are rows
-// the table lost: the file is kept, the backup that holds them offered and,
-// without it, the case folders offered to be listed again.
+// the table lost: the file is kept and the backup that holds them offered.
+// Without it nothing is made down to the table (its folders were once
+// offered to be listed again, nameless, beside counts that still counted
+// them): it stays as it is, its indexes with it.
 TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
 {
     using Answer = CStartupQuestions::Answer;
@@ -586,7 +588,7 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
     } cases[] = {
         {"backup restored", true, Answer::Yes, 3},
         {"backup declined", true, Answer::No, 0},
-        {"no backup, folders listed", false, Answer::Yes, 3},
+        {"no backup", false, Answer::Yes, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -615,16 +617,16 @@ TEST_F(CaseDatabaseCheckTest, ATableThatLostRowsItsIndexesListIsDamage)
         EXPECT_TRUE(Contains(all, "case table itself is damaged")) << all;
         EXPECT_TRUE(Contains(all, finding.keptCopy)) << all;
         EXPECT_EQ(Contains(all, "Restore the newest database backup (24-01-02, 3 cases)"), c.backup) << all;
-        // Without the backup the folders whose rows went are offered.
-        EXPECT_EQ(Contains(all, "The Archive folder holds 3 case folders that the database does not list"),
-                  !(c.backup && c.reply == Answer::Yes))
-            << all;
+        EXPECT_FALSE(Contains(all, "that the database does not list")) << all;
         EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), c.rows);
-        CADORecordset check(db);
-        ASSERT_TRUE(check.Open("PRAGMA integrity_check"));
-        std::string verdict;
-        check.GetFieldValue(check.GetFieldName(0), verdict);
-        EXPECT_EQ(verdict, "ok");
+        const bool restored = c.backup && c.reply == Answer::Yes;
+        // Restored whole, or left as it was: the indexes still list the
+        // lost rows.
+        EXPECT_EQ(IntegrityVerdict(DatabasePath()) == "ok", restored) << IntegrityVerdict(DatabasePath());
+        db.Close();
+        if (!restored) {
+            EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), damagedBytes);
+        }
     }
 }
 
@@ -935,6 +937,34 @@ TEST_F(CaseDatabaseCheckTest, ACaseTheTableHoldsTwiceIsDamageToldWithTheCopyAndT
         // Past the highest number and the row count, whichever is more.
         EXPECT_EQ(NextNumber(), CaseId(static_cast<int>(rows) + 1));
     }
+}
+
+// A backup set whose case table lost its rows (pages whole, the counts and
+// the text index still counting them) was restored and then rebuilt down
+// to its empty table. Such a set is no way back: it is refused and the live
+// database stays as it was.
+TEST_F(CaseDatabaseCheckTest, ASetWhoseCaseTableLostRowsIsNotRestored)
+{
+    MakeStore(3, true);
+    const std::string copy = m_backupDir + "/cmg240102.cmg";
+    fs::copy_file(DatabasePath(), copy);
+    ASSERT_TRUE(EmptyTableLeaf(copy, "CaseManage"));
+    for (const char* index : kCaseIndexes)
+        ASSERT_TRUE(EmptyIndexLeaf(copy, index));
+    // Its index: dated 24-01-02, 3 cases, little-endian.
+    std::string bytes(kBackupIndexBytes, '\0');
+    for (int n = 0; n < 3; ++n)
+        bytes[static_cast<size_t>(n)] = static_cast<char>((240102 >> (8 * n)) & 0xff);
+    bytes[4] = 3;
+    TempFolder::WriteFile(m_backupDir + "/cmg240102.cmgi", bytes);
+    const std::string live = TempFolder::ReadFile(DatabasePath());
+    CADODatabase db;
+    ASSERT_TRUE(OpenCaseDatabase(db, m_programDir));
+    EXPECT_EQ(RestoreDatabaseBackup(db, m_backupDir, "cmg240102", false, "cmg240506"), DatabaseRestoreResult::BadSet);
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM CaseManage NOT INDEXED"), 3);
+    db.Close();
+    EXPECT_EQ(TempFolder::ReadFile(DatabasePath()), live);
+    EXPECT_TRUE(Contains(Log(), "the case table holds 0 rows where the case counts (CaseCounts) count 3")) << Log();
 }
 
 // Counts that fell behind the rows are named to a writer in plain words

@@ -18,10 +18,17 @@
 #include "workstation/core/FileUtils.h"
 #include "workstation/core/LittleEndian.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -178,6 +185,134 @@ TEST_F(CaseManagerEngineTest, DeleteMarksRowsRemovesFoldersAndReportsDeletedOnes
     EXPECT_EQ(result.marked, std::vector<std::string> {Id(2)});
     EXPECT_FALSE(PathExists(archiveDir + "/" + Id(2)));
     EXPECT_EQ(CountRows("WHERE CaseBeDelete = 1"), 2);
+}
+
+// The tester's fault: case 0000002 held by two rows (SECOND and another),
+// the second row chosen and deleted: SECOND was marked and its folder
+// removed, the delete going by number. Each row chosen is deleted by its
+// row id; a number two rows hold shares one folder, so neither is deleted,
+// and a row that no longer holds the number it showed is left too.
+TEST_F(CaseManagerEngineTest, DeleteMarksTheRowChosenAndNoRowThatSharesItsNumber)
+{
+    AddCases(3);
+    ASSERT_TRUE(db.Execute("DROP INDEX CaseManage_CaseID"));
+    ASSERT_TRUE(InsertCase(db, MakeCase(Id(2), "OTHER")));
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(MakeDirectoryPath(archiveDir + "/" + Id(n)));
+    const auto rowOf = [&](const std::string& name) {
+        CADOParameter row;
+        EXPECT_TRUE(db.ExecuteScalar("SELECT rowid FROM CaseManage WHERE CaseName = ?", {name}, row));
+        return row.AsInteger();
+    };
+    const struct {
+        const char* what;
+        ChosenCaseRow row;
+        bool marked;
+        std::string refused; // what the refusal says; "" none
+    } choices[] = {
+        {"the second of two rows of 0000002", {rowOf("OTHER"), Id(2)}, false, "rows of this case"},
+        {"the first of two rows of 0000002", {rowOf("P2"), Id(2)}, false, "rows of this case"},
+        {"a row shown as 0000003 that holds another number", {rowOf("P1"), Id(3)}, false, "no longer holds"},
+        {"the row of 0000003", {rowOf("P3"), Id(3)}, true, ""},
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.what);
+        SoftDeleteResult result;
+        ASSERT_TRUE(SoftDeleteRows(db, {choice.row}, archiveDir, result));
+        EXPECT_EQ(result.marked.size(), choice.marked ? 1u : 0u);
+        ASSERT_EQ(result.refused.size(), choice.refused.empty() ? 0u : 1u);
+        if (!choice.refused.empty())
+            EXPECT_NE(result.refused[0].find(choice.refused), std::string::npos) << result.refused[0];
+        CADOParameter mark;
+        ASSERT_TRUE(db.ExecuteScalar("SELECT CaseBeDelete FROM CaseManage WHERE rowid = ?", {choice.row.rowId}, mark));
+        EXPECT_EQ(mark.AsInteger(), choice.marked ? 1 : 0);
+    }
+    EXPECT_EQ(CountRows("WHERE CaseBeDelete = 1"), 1);
+    EXPECT_TRUE(PathExists(archiveDir + "/" + Id(1)));
+    EXPECT_TRUE(PathExists(archiveDir + "/" + Id(2)));
+    EXPECT_FALSE(PathExists(archiveDir + "/" + Id(3)));
+}
+
+// A mount namespace of this process alone, as root or, failing that, in a
+// user namespace of its own. Results: false when the system gives none.
+bool PrivateMounts()
+{
+    const auto write = [](const char* path, const std::string& text) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The tester's backup onto a full folder said only "Some cases could not be
+// backed up. (0 / 1)" and the log held nothing. The folder is a file system
+// of its own with a few kilobytes left (in a child process, which alone
+// sees it): the result names the full disk, and so does the log.
+TEST_F(CaseManagerEngineTest, ACaseBackupOntoAFullDiskNamesTheFullDisk)
+{
+    AddCases(1);
+    std::string recording(240000, '\0');
+    std::mt19937 random(7);
+    for (char& byte : recording)
+        byte = static_cast<char>(random()); // no packing makes it small
+    ASSERT_TRUE(MakeDirectoryPath(archiveDir + "/" + Id(1)));
+    WriteFile(archiveDir + "/" + Id(1) + "/ecg.kdx", recording);
+    const std::string disk = folder.Path() + "/full";
+    ASSERT_TRUE(MakeDirectoryPath(disk));
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    db.Close();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        if (!PrivateMounts() || ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+            ::_exit(77);
+        // A ballast leaves 8 KB.
+        struct statvfs room {};
+        if (::statvfs(disk.c_str(), &room) != 0)
+            ::_exit(78);
+        const uint64_t left = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
+        if (left > 8192 && !WriteFileAtomically(disk + "/.ballast", std::string(left - 8192, '\0')))
+            ::_exit(78);
+        CADODatabase own;
+        std::string why;
+        const bool opened = OpenCaseDatabase(own, programDir);
+        const CaseBackupResult result =
+            opened ? BackupCaseArchive(own, Id(1), archiveDir, disk, &why) : CaseBackupResult::Skipped;
+        const std::string text = std::to_string(static_cast<int>(result)) + "\n" + why;
+        const bool told = ::write(said[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(told ? 0 : 78);
+    }
+    ASSERT_GT(child, 0);
+    ::close(said[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(said[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "this system gives a test no file system of its own";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << text;
+    const std::string failed = std::to_string(static_cast<int>(CaseBackupResult::Failed)) + "\n";
+    ASSERT_EQ(text.rfind(failed, 0), 0u) << text;
+    const std::string why = text.substr(failed.size());
+    EXPECT_NE(why.find("the disk of " + disk + " is full ("), std::string::npos) << why;
+    const std::string log = ReadFile(folder.Path() + "/log/Log.txt");
+    EXPECT_NE(log.find("Backup: case " + Id(1) + " not backed up into " + disk + ": " + why), std::string::npos) << log;
 }
 
 TEST_F(CaseManagerEngineTest, UpdateWithArchiveMissingOrEmptyChangesNothing)

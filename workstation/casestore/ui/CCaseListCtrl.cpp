@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -28,17 +30,17 @@ std::vector<std::uint8_t> PackInts(const int* values, int count)
 
 // The rows' texts of the sorted column, by row data.
 struct SortTexts {
-    std::vector<std::string> texts;
+    std::map<wxIntPtr, std::string> texts;
     bool ascending = true;
 };
 
 int wxCALLBACK CompareRows(wxIntPtr first, wxIntPtr second, wxIntPtr data)
 {
     const auto* sort = reinterpret_cast<const SortTexts*>(data);
-    if (first < 0 || second < 0 || static_cast<size_t>(first) >= sort->texts.size() ||
-        static_cast<size_t>(second) >= sort->texts.size())
+    const auto one = sort->texts.find(first), other = sort->texts.find(second);
+    if (one == sort->texts.end() || other == sort->texts.end())
         return 0;
-    const int result = std::strcmp(sort->texts[first].c_str(), sort->texts[second].c_str());
+    const int result = std::strcmp(one->second.c_str(), other->second.c_str());
     return sort->ascending ? result : -result;
 }
 
@@ -206,11 +208,17 @@ void CCaseListCtrl::SortByColumn(int column)
     }
     SortTexts sort;
     sort.ascending = m_sortAscending;
+    // Each row keeps the data its owner gave it (which names the record it
+    // shows); rows given the same data are numbered apart first.
     const int count = GetItemCount();
-    for (int row = 0; row < count; ++row) {
-        SetItemData(row, row);
-        sort.texts.push_back(GetItemText(row, column).utf8_string());
-    }
+    std::set<wxIntPtr> given;
+    for (int row = 0; row < count; ++row)
+        given.insert(static_cast<wxIntPtr>(GetItemData(row)));
+    if (given.size() != static_cast<size_t>(count))
+        for (int row = 0; row < count; ++row)
+            SetItemData(row, row);
+    for (int row = 0; row < count; ++row)
+        sort.texts[static_cast<wxIntPtr>(GetItemData(row))] = GetItemText(row, column).utf8_string();
     SortItems(CompareRows, reinterpret_cast<wxIntPtr>(&sort));
     ShowSortIndicator(column, m_sortAscending);
     m_sortShown = true;

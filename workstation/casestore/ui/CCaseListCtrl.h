@@ -55,7 +55,8 @@ public:
     static bool IsFixedField(int field) { return field == 0 || field == 1 || field == 20; }
 
     // Sorts the rows by the text of display column `column`, byte-wise;
-    // the same column again flips the direction.
+    // the same column again flips the direction. Each row keeps its item
+    // data, so an owner that gives every row its own tells them after.
     void SortByColumn(int column);
     void ClearSortMarks();
     int GetSortColumn() const { return m_sortColumn; }

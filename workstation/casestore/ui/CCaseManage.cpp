@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 #include "workstation/casestore/CaseArchiveTransfer.h"
 #include "workstation/casestore/CaseCompare.h"
+#include "workstation/casestore/CaseDatabaseCheck.h"
 #include "workstation/casestore/CaseDeletion.h"
 #include "workstation/casestore/CaseFilter.h"
 #include "workstation/casestore/CaseMerge.h"
@@ -99,6 +100,10 @@ CCaseManage::CCaseManage(wxWindow* parent, const CaseManagerContext& context)
     CASE_QUERY_INFO query;
     query.Flags = CASE_QUERY_DELETED;
     m_query = query;
+    // A damaged database is told before its list is trusted.
+    m_damage = DamageNow();
+    if (!m_damage.empty())
+        CallAfter([this] { TellDamage(); });
     m_pageCount = CountCasePages(m_db, m_query, m_rowCount, m_selection);
     const std::string settings = m_context.programDir + "Settings.ini";
     const int lastPage = GetPrivateProfileInt("OPENCASE", "LastPage", m_pageCount, settings);
@@ -403,8 +408,12 @@ void CCaseManage::FillPage(int page)
     m_curPage = page;
     m_list->DeleteAllItems();
     m_rows.clear();
-    if (!ReadCasePage(m_db, m_query, page, m_rows, Now(), m_selection))
+    if (!ReadCasePage(m_db, m_query, page, m_rows, Now(), m_selection, {}, &m_rowIds) ||
+        m_rowIds.size() != m_rows.size()) {
+        m_rows.clear();
+        m_rowIds.clear();
         m_curPage = 0;
+    }
     CaseListWords words;
     words.male = S(CaseText("IDS_TXT_MALE", "Male"));
     words.female = S(CaseText("IDS_TXT_FEMALE", "Female"));
@@ -418,6 +427,7 @@ void CCaseManage::FillPage(int page)
     const int columns = m_list->GetColumnFieldCount();
     for (size_t r = 0; r < m_rows.size(); ++r) {
         const long row = m_list->InsertItem(static_cast<long>(r), U(CaseFieldText(m_rows[r], fields[0], words)));
+        m_list->SetItemData(row, static_cast<long>(r));
         for (int c = 1; c < columns; ++c)
             m_list->SetItem(row, c, U(CaseFieldText(m_rows[r], fields[c], words)));
         if (m_rows[r].CaseBeDelete)
@@ -492,6 +502,28 @@ void CCaseManage::RunQuery()
     CASE_QUERY_INFO query;
     if (BuildFieldsQuery(m_db, ReadFields(), query))
         ShowQuery(query);
+    // What a damaged database's list shows may lack or misplace cases.
+    TellDamage();
+}
+
+std::string CCaseManage::DamageNow()
+{
+    const HiddenDamage damage = FindHiddenDamage(m_db);
+    if (damage.Any())
+        return DescribeHiddenDamage(damage);
+    return damage.error.empty() ? std::string() : "it cannot be checked: " + damage.error;
+}
+
+void CCaseManage::TellDamage()
+{
+    if (m_damage.empty())
+        return;
+    wxString text = CaseText("IDS_TXT_DB_DAMAGED_LIST",
+                             "The case database is damaged (%s). The list may lack cases or show them wrongly, and "
+                             "no case is deleted, until a start of the program mends the database or a database "
+                             "backup is restored.");
+    text.Replace("%s", U(m_damage), false);
+    wxMessageBox(text, CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
 }
 
 void CCaseManage::ClearQuery()
@@ -509,6 +541,18 @@ void CCaseManage::ClearQuery()
     CASE_QUERY_INFO query;
     query.Flags = CASE_QUERY_DELETED;
     ShowQuery(query);
+}
+
+std::vector<ChosenCaseRow> CCaseManage::SelectedRows() const
+{
+    std::vector<ChosenCaseRow> rows;
+    for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item >= 0;
+         item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        const auto record = static_cast<size_t>(m_list->GetItemData(item));
+        if (record < m_rows.size() && record < m_rowIds.size())
+            rows.push_back({m_rowIds[record], m_rows[record].CaseID});
+    }
+    return rows;
 }
 
 std::vector<std::string> CCaseManage::SelectedIds() const
@@ -583,31 +627,49 @@ void CCaseManage::OnOkClose()
 
 void CCaseManage::OnDelete()
 {
-    const std::vector<std::string> ids = SelectedIds();
-    if (ids.empty()) {
+    DeleteSelected();
+}
+
+void CCaseManage::DeleteSelected()
+{
+    const std::vector<ChosenCaseRow> rows = SelectedRows();
+    if (rows.empty()) {
         wxMessageBox(CaseText("IDS_TXT_249", "Select the cases to delete."), CaseText("IDS_TXT_052", "Corvella"), wxOK,
                      this);
         return;
     }
     // A case a window shows keeps its folder while the window is open.
-    for (const std::string& id : ids) {
-        const std::string window = m_context.windowHolding ? m_context.windowHolding(id) : std::string();
+    for (const ChosenCaseRow& row : rows) {
+        const std::string window = m_context.windowHolding ? m_context.windowHolding(row.caseId) : std::string();
         if (window.empty())
             continue;
         wxString text = CaseText("IDS_TXT_CASEHELD", "Case %s is open in the window \"%s\" and is not deleted.");
-        text.Replace("%s", U(id), false);
+        text.Replace("%s", U(row.caseId), false);
         text.Replace("%s", U(window), false);
         wxMessageBox(text, CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    // A damaged database may list the chosen row under a number it does not
+    // hold, or two rows under one number and folder: nothing is deleted.
+    m_damage = DamageNow();
+    if (!m_damage.empty()) {
+        TellDamage();
         return;
     }
     if (wxMessageBox(CaseText("IDS_TXT_250", "Delete the selected cases?"), CaseText("IDS_TXT_251", "Delete"),
                      wxOK | wxCANCEL | wxICON_WARNING, this) != wxOK)
         return;
     SoftDeleteResult result;
-    SoftDeleteCases(m_db, ids, ArchiveDir(), result);
+    SoftDeleteRows(m_db, rows, ArchiveDir(), result);
     for (const std::string& id : result.alreadyDeleted)
         wxMessageBox(U(id) + CaseText("IDS_TXT_363", " has been deleted already."), CaseText("IDS_TXT_052", "Corvella"),
                      wxOK, this);
+    if (!result.refused.empty()) {
+        wxString text = CaseText("IDS_TXT_DELETE_REFUSED", "These cases are not deleted:");
+        for (const std::string& why : result.refused)
+            text += "\n" + U(why);
+        wxMessageBox(text, CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+    }
     if (!result.marked.empty())
         ShowQuery(m_query);
 }
@@ -668,30 +730,44 @@ void CCaseManage::OnBackup()
     PrepareChooser(chooser);
     if (m_working || chooser.ShowModal() != wxID_OK)
         return;
-    const std::string folder = S(chooser.GetPath());
+    BackupCases(ids, S(chooser.GetPath()));
+}
+
+void CCaseManage::BackupCases(const std::vector<std::string>& ids, const std::string& folder)
+{
+    if (m_working)
+        return;
     if (m_worker.joinable())
         m_worker.join();
     SetWorking(true);
     m_worker = std::thread([this, ids, folder] {
-        int written = 0, failed = 0;
+        int written = 0;
+        std::vector<std::string> failures; // "<case ID>: why"
         RemoveStaleBackupFiles(folder);
         for (size_t i = 0; i < ids.size(); ++i) {
-            const CaseBackupResult result = BackupCaseArchive(m_db, ids[i], ArchiveDir(), folder);
+            std::string why;
+            const CaseBackupResult result = BackupCaseArchive(m_db, ids[i], ArchiveDir(), folder, &why);
             written += result == CaseBackupResult::Written;
-            failed += result == CaseBackupResult::Failed;
+            if (result == CaseBackupResult::Failed)
+                failures.push_back(ids[i] + ": " + why);
             const int percent = ProgressPercent(static_cast<int64_t>(i + 1), static_cast<int64_t>(ids.size()));
             CallAfter([this, percent] { m_progress->SetValue(percent); });
         }
-        CallAfter([this, written, failed] {
+        CallAfter([this, written, failures] {
             SetWorking(false);
-            // The end message tells what was written, never success for nothing.
-            if (failed > 0 || written == 0)
-                wxMessageBox(CaseText("IDS_TXT_BACKUPFAIL", "Some cases could not be backed up.") +
-                                 wxString::Format(" (%d / %d)", written, written + failed),
-                             CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
-            else
+            const int failed = static_cast<int>(failures.size());
+            // The end message tells what was written, never success for
+            // nothing, and why each case was not.
+            if (failed > 0 || written == 0) {
+                wxString text = CaseText("IDS_TXT_BACKUPFAIL", "Some cases could not be backed up.") +
+                                wxString::Format(" (%d / %d)", written, written + failed);
+                for (const std::string& failure : failures)
+                    text += "\n" + U(failure);
+                wxMessageBox(text, CaseText("IDS_TXT_052", "Corvella"), wxOK | wxICON_WARNING, this);
+            } else {
                 wxMessageBox(CaseText("IDS_TXT_376", "Backup finished.") + wxString::Format(" (%d)", written),
                              "Corvella", wxOK | wxICON_INFORMATION, this);
+            }
         });
     });
 }

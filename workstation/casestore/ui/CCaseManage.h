@@ -15,6 +15,7 @@
 
 class CADODatabase;
 class CCaseListCtrl;
+struct ChosenCaseRow;
 class CComboGridCtrl;
 class CRegistryStore;
 class wxButton;
@@ -92,6 +93,16 @@ public:
     // Restores the case archives on the worker; the chooser of Restore Case
     // hands them in. Every archive refused is named at the end with why.
     void RestoreArchives(const std::vector<std::string>& paths);
+    // Backs the cases up into `folder` on the worker; the chooser of Backup
+    // Case hands it in. Every case not backed up is named at the end with
+    // why, in the box and the log.
+    void BackupCases(const std::vector<std::string>& ids, const std::string& folder);
+    // Delete Selected Patient, after its question: each row chosen by its
+    // row id. Nothing is deleted from a damaged database.
+    void DeleteSelected();
+    // What the database check found when the window opened ("" when whole):
+    // told in a box then and after each query, and no case is deleted.
+    const std::string& DatabaseDamage() const { return m_damage; }
 
 private:
     void BuildControls();
@@ -124,6 +135,11 @@ private:
     void UpdateTexts();
     void SetWorking(bool working);
     std::vector<std::string> SelectedIds() const;
+    // The rows chosen, each by the row id of the record it shows.
+    std::vector<ChosenCaseRow> SelectedRows() const;
+    // Asks the database check now; "" when whole, else what it found.
+    std::string DamageNow();
+    void TellDamage();
     CaseQueryFields ReadFields() const;
     std::string FilterFolder() const;
     std::string ArchiveDir() const;
@@ -136,6 +152,8 @@ private:
     int m_pageCount = 0;
     int64_t m_rowCount = 0;
     std::vector<CASE_INFO> m_rows;
+    std::vector<int64_t> m_rowIds; // of m_rows, each list row's item data its index here
+    std::string m_damage;
     // The rows of m_query, kept between its pages.
     CaseSelection m_selection;
     std::atomic<bool> m_working {false};

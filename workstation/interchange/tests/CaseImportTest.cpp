@@ -632,6 +632,30 @@ TEST_F(DriverTest, ExportInfoOverAFileItCannotReadSaysWhy)
 // sample. A count is 2.25 uV and the document keeps whole microvolts (off
 // by at most 0.5 uV, under half a count), so the import gives back each
 // count exactly.
+// A case folder that no row of a whole database lists (its relisting
+// declined at a start) exported with exit 0 as a patient without a name,
+// sex or birthday. Both exports name the database and the case it does not
+// list, and write nothing.
+TEST_F(DriverTest, AnExportOfAFolderTheDatabaseDoesNotListWritesNothing)
+{
+    MakeStampedAecg(source + "/a.aECG", "a");
+    int status = 0;
+    std::string out = Run("import '" + source + "/a.aECG' '" + programDir + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    fs::create_directories(programDir + "Archive/0000009");
+    fs::copy_file(programDir + "Archive/0000001/ecg.kdx", programDir + "Archive/0000009/ecg.kdx");
+    const std::string said = "aecg_case: the case database " + programDir + kCaseDatabaseFile +
+                             " does not list case 0000009, so the patient of case 0000009 is not known\n";
+    for (const char* command : {"export", "export-info"}) {
+        SCOPED_TRACE(command);
+        const std::string file = temp.Path() + "/" + command + ".xml";
+        out = Run(std::string(command) + " '" + programDir + "Archive/0000009' '" + file + "'", &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(out, said);
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
 TEST_F(DriverTest, AWholeExportBringsEverySampleOfALongRecordingIn)
 {
     constexpr int kLeads = 12;
@@ -764,16 +788,14 @@ TEST_F(DriverTest, AnImportIntoADatabaseWithDamageThePageCheckMissesIsRefused)
         EXPECT_EQ(ReadText(path), before);
         EXPECT_FALSE(fs::exists(dir + "Archive/0000004"));
 
+        // No case is read from a damaged database: its patient is not
+        // known for sure.
         const std::string info = other.Path() + "/info.xml";
         const std::string exported = Run("export-info '" + dir + "Archive/0000001' '" + info + "'", &status);
-        if (std::string(c.table) == "CaseManage") {
-            EXPECT_NE(status, 0);
-            EXPECT_NE(exported.find("the case database " + path + " is damaged ("), std::string::npos) << exported;
-            EXPECT_FALSE(fs::exists(info));
-        } else {
-            EXPECT_EQ(status, 0) << exported;
-            EXPECT_NE(ReadText(info).find("<Name>Zhang &lt;San&gt; &amp; 张三</Name>"), std::string::npos);
-        }
+        EXPECT_NE(status, 0);
+        EXPECT_NE(exported.find("the case database " + path + " is damaged ("), std::string::npos) << exported;
+        EXPECT_NE(exported.find(c.said), std::string::npos) << exported;
+        EXPECT_FALSE(fs::exists(info));
     }
 }
 
@@ -787,7 +809,8 @@ TEST_F(DriverTest, AnImportIntoADatabaseWithDamageThePageCheckMissesIsRefused)
 // the missing folder: the import either takes the next number the table
 // does not hold or, exactly when the engine's full check finds the database
 // inconsistent, refuses naming what is damaged and writes nothing; the
-// exports always give their case's own patient.
+// exports give their case's own patient, or, from the inconsistent
+// database, refuse naming the damage: never another's, never none.
 TEST_F(DriverTest, AnImportOrExportBesideAnEmptiedIndexOrTableNamesItOrGetsItRight)
 {
     const char* const names[] = {"FIRST", "SECOND", "THIRD", "NEWCOMER"};
@@ -846,10 +869,18 @@ TEST_F(DriverTest, AnImportOrExportBesideAnEmptiedIndexOrTableNamesItOrGetsItRig
 
             const std::string info = other.Path() + "/info.xml";
             const std::string exported = Run("export-info '" + dir + "Archive/0000001' '" + info + "'", &status);
-            EXPECT_EQ(status, 0) << exported;
-            EXPECT_NE(ReadText(info).find("<Name>FIRST</Name>"), std::string::npos) << ReadText(info);
             const std::string aecg = other.Path() + "/2.xml";
             const std::string said = Run("export '" + dir + "Archive/0000002' '" + aecg + "'", &status);
+            if (!consistent) {
+                for (const std::string& out : {exported, said}) {
+                    EXPECT_EQ(out.rfind("aecg_case: the case database " + path + " is damaged (", 0), 0u) << out;
+                    EXPECT_NE(out.find(object.name), std::string::npos) << out;
+                }
+                EXPECT_FALSE(fs::exists(info));
+                EXPECT_FALSE(fs::exists(aecg));
+                continue;
+            }
+            EXPECT_NE(ReadText(info).find("<Name>FIRST</Name>"), std::string::npos) << exported << ReadText(info);
             EXPECT_EQ(status, 0) << said;
             case_info_dev patient;
             ASSERT_EQ(ReadAecgPatientInfo(aecg, patient), 0);

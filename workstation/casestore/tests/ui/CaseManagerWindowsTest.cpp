@@ -29,9 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -905,6 +908,129 @@ TEST_F(CaseManagerWindowsTest, ExportCsvTellsItsResultInABoxWithATitle)
     ASSERT_EQ(titles.boxes.size(), 1u);
     EXPECT_FALSE(titles.boxes[0].first.empty()) << "the box of \"" << titles.boxes[0].second << "\" has no title";
     EXPECT_NE(titles.boxes[0].second.find("exported"), std::string::npos) << titles.boxes[0].second;
+    window->Hide();
+    window->Destroy();
+    Settle();
+}
+
+// Lets the next box shown draw, pictures it as build/test-artifacts/`name`
+// and closes it. A box is a window shown after this began and smaller than
+// the case manager, which may itself come up after.
+class BoxPicture {
+public:
+    explicit BoxPicture(std::string name) : m_name(std::move(name)), m_before(ShownDialogs())
+    {
+        m_look.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            for (const auto& [id, rect] : ShownDialogs()) {
+                // A few looks after it is shown: drawn by then.
+                if (m_before.count(id) > 0 || taken || rect.width >= 900 || ++m_seen < 5)
+                    continue;
+                const wxImage picture = GrabScreenRect(rect);
+                const std::string artifacts = std::string(PROGRAM_DIR) + "/../test-artifacts";
+                std::filesystem::create_directories(artifacts);
+                if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+                    wxImage::AddHandler(new wxPNGHandler);
+                EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8(artifacts + "/" + m_name), wxBITMAP_TYPE_PNG));
+                taken = true;
+                CloseShownWindow(id);
+            }
+        });
+        m_look.Start(100);
+    }
+    ~BoxPicture() { m_look.Stop(); }
+    bool taken = false;
+
+private:
+    std::string m_name;
+    std::map<Window, wxRect> m_before;
+    wxTimer m_look;
+    int m_seen = 0;
+};
+
+// A case backup that failed ended with "Some cases could not be backed up.
+// (0 / 1)" and nothing more. The box names each case with why: here the
+// folder chosen is a file.
+TEST_F(CaseManagerWindowsTest, BackupNamesEachCaseNotBackedUpWithWhy)
+{
+    const std::string notAFolder = folder.Path() + "/not-a-folder";
+    ASSERT_TRUE(WriteFileAtomically(notAFolder, "x"));
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    RestoreBoxes boxes;
+    BoxPicture picture("casemanager-backup-failed.png");
+    window->BackupCases({Id(236), Id(237)}, notAFolder);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !window->IsWorking() && picture.taken; }, 60000));
+    RunEventLoopFor(300);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string& text = boxes.texts[0];
+    EXPECT_NE(text.find("Some cases could not be backed up. (0 / 2)"), std::string::npos) << text;
+    for (const int n : {236, 237})
+        EXPECT_NE(text.find("\n" + Id(n) + ": no file can be made in " + notAFolder + ": " + std::strerror(ENOTDIR)),
+                  std::string::npos)
+            << text;
+    window->Destroy();
+    Settle();
+}
+
+// Database Management on a database whose counts lie (a bucket renamed
+// within its mark) showed "Total 250 cases" and an empty page without a
+// word. The window names the damage when it opens.
+TEST_F(CaseManagerWindowsTest, ADamagedDatabaseIsToldWhenTheWindowOpens)
+{
+    ASSERT_TRUE(db.Execute("UPDATE CaseCounts SET Bucket = '009' WHERE Bucket = '000' AND CaseBeDelete = 0"));
+    RestoreBoxes boxes;
+    BoxPicture picture("casemanager-database-damaged.png");
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return picture.taken; }, 60000));
+    RunEventLoopFor(300);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("The case database is damaged (the case counts (CaseCounts) count the cases under "
+                                  "other case numbers or lead codes than the case table"),
+              std::string::npos)
+        << boxes.texts[0];
+    EXPECT_EQ(window->DatabaseDamage().empty(), false);
+    window->Destroy();
+    Settle();
+}
+
+// Delete goes by the row chosen, which the list keeps through a sort by a
+// column: the case shown in the row chosen after a sort is the one deleted,
+// and no other.
+TEST_F(CaseManagerWindowsTest, DeleteAfterASortDeletesTheCaseOfTheRowChosen)
+{
+    auto* window = new CCaseManage(nullptr, context);
+    window->Show();
+    Settle();
+    CCaseListCtrl* list = window->GetCaseList();
+    ASSERT_GT(list->GetItemCount(), 2);
+    list->SortByColumn(1); // the names
+    list->SortByColumn(1); // the other way
+    const long chosen = 1;
+    const std::string id = list->GetItemText(chosen, 0).utf8_string();
+    ASSERT_TRUE(MakeDirectoryPath(programDir + "Archive/" + id));
+    list->SetItemState(chosen, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    const auto deletedIds = [&] {
+        std::vector<std::string> ids;
+        CADORecordset rs(db);
+        EXPECT_TRUE(rs.Open("SELECT CaseID FROM CaseManage NOT INDEXED WHERE CaseBeDelete = 1 ORDER BY CaseID"));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            std::string row;
+            rs.GetFieldValue("CaseID", row);
+            ids.push_back(row);
+        }
+        return ids;
+    };
+    std::vector<std::string> expected = deletedIds();
+    expected.push_back(id);
+    std::sort(expected.begin(), expected.end());
+    BoxTitles titles;
+    window->DeleteSelected();
+    ASSERT_EQ(titles.boxes.size(), 1u); // the question, answered OK
+    EXPECT_NE(titles.boxes[0].second.find("Delete the selected cases?"), std::string::npos);
+    EXPECT_EQ(deletedIds(), expected);
+    EXPECT_FALSE(PathExists(programDir + "Archive/" + id));
     window->Hide();
     window->Destroy();
     Settle();
