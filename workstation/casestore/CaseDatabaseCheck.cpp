@@ -1500,7 +1500,9 @@ HiddenDamage FindHiddenDamage(CADODatabase& db)
         }
         // Rows an index misses under the values they hold, where it lists
         // as many rows as the table: it lists them under other values.
-        for (const auto& [index, rows] : integrity.rowsMissing) {
+        for (const auto& missingFromIndex : integrity.rowsMissing) {
+            const std::string& index = missingFromIndex.first;
+            const auto& rows = missingFromIndex.second;
             const bool told = std::any_of(damage.unindexed.begin(), damage.unindexed.end(),
                                           [&](const UnindexedRows& missing) { return missing.index == index; });
             if (!told && !rows.empty())
