@@ -37,6 +37,7 @@
 #include <wx/toolbar.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/vlbox.h>
@@ -45,6 +46,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -562,6 +564,66 @@ void RunRestoredFrame()
     running.Run(steps);
 }
 
+// The status bar where the screen shows it.
+wxRect StatusBarOnScreen(CQuillon2App& app)
+{
+    wxStatusBar* bar = app.GetMainFrame()->GetStatusBar();
+    return bar != nullptr ? bar->GetScreenRect() : wxRect();
+}
+
+// The frame, the window manager's frame around it and its status bar lie
+// on the screen; a picture of it goes to build/test-artifacts/`picture`.
+void ExpectFrameAndStatusBarOnScreen(CQuillon2App& app, const FrameOnScreen& shown, const std::string& what,
+                                     const std::string& picture)
+{
+    const wxRect screen = ScreenWorkArea();
+    EXPECT_TRUE(shown.managed.found) << what;
+    EXPECT_TRUE(screen.Contains(shown.managed.outer))
+        << what << ": the frame takes " << RectText(shown.managed.outer) << " of the screen's " << RectText(screen);
+    const wxRect status = StatusBarOnScreen(app);
+    EXPECT_FALSE(status.IsEmpty()) << what;
+    EXPECT_TRUE(screen.Contains(status)) << what << ": the status bar lies at " << RectText(status);
+    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    fs::create_directories(folder);
+    EXPECT_TRUE(GrabScreenRect(screen).SaveFile(wxString::FromUTF8(folder + "/" + picture), wxBITMAP_TYPE_PNG));
+}
+
+// On a screen of the frame's least size, maximised and restored.
+void RunFrameOnTheLeastScreen()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    const wxRect screen = ScreenWorkArea();
+    auto last = std::make_shared<FrameOnScreen>();
+    // Placed and drawn: its frame and status bar where the screen shows them.
+    const auto settled = [&app, last, screen](bool maximised) {
+        *last = MainFrameOnScreen(app);
+        return last->maximised == maximised && last->managed.found && screen.Contains(last->managed.outer) &&
+               screen.Contains(StatusBarOnScreen(app));
+    };
+    PacedSteps::Wait maximised = Until("the frame maximised inside the screen", [settled] { return settled(true); });
+    PacedSteps::Wait restored = Until("the restored frame inside the screen", [settled] { return settled(false); });
+    running.Run({
+        maximised,
+        Do([&app, last] {
+            *last = MainFrameOnScreen(app);
+            ExpectFrameAndStatusBarOnScreen(app, *last, "maximised", "mainframe-940x630-maximised.png");
+        }),
+        Do([&app] { app.GetMainFrame()->Maximize(false); }),
+        restored,
+        Do([] {}),
+        Do([&app, last] {
+            *last = MainFrameOnScreen(app);
+            ExpectFrameAndStatusBarOnScreen(app, *last, "restored", "mainframe-940x630-restored.png");
+            // The least size holds the whole frame, not its inside.
+            EXPECT_LE(app.GetMainFrame()->GetMinSize().x, CMainFrame::kMinWidth_px);
+            EXPECT_LE(app.GetMainFrame()->GetMinSize().y, CMainFrame::kMinHeight_px);
+        }),
+        Do([&app] { app.GetMainFrame()->Maximize(true); }),
+    });
+}
+
 std::string ReadLog(const TrialProgramFolder& program)
 {
     return TempFolder::ReadFile(fs::path(program.Dir()) / "log/Log.txt");
@@ -648,6 +710,14 @@ TEST(ExpressTaskMenu, NoRoadRunsAGreyedCommandDuringTheSecondPartInChinese)
 TEST(MainFrame, RestoredFrameLiesInsideTheWorkAreaWithItsDecorations)
 {
     EXPECT_ON_OWN_SCREEN(RunRestoredFrame());
+}
+
+// At 940x630 the frame was 942x655 restored and taller than the screen
+// maximised, its status bar (hints, progress, clock) below the screen's
+// edge: its least size was set on its inside before its frame was known.
+TEST(MainFrame, OnAScreenOfItsLeastSizeTheFrameAndItsStatusBarLieOnTheScreen)
+{
+    EXPECT_ON_SCREEN_OF(CMainFrame::kMinWidth_px, CMainFrame::kMinHeight_px, RunFrameOnTheLeastScreen());
 }
 
 // Reported once: closing on a signal with the list dropped down wrote five
