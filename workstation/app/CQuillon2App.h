@@ -11,6 +11,7 @@
 #include "workstation/core/ExpressTaskRules.h"
 #include "workstation/core/PortSearchService.h"
 #include "workstation/core/TouchKeyboard.h"
+#include "workstation/core/ui/CDefaultButtonRule.h"
 #include "workstation/core/ui/CMessageBoxLanguage.h"
 #include "workstation/core/ui/CModalStack.h"
 #include "workstation/interchange/CaseImport.h"
@@ -307,6 +308,8 @@ private:
     std::unique_ptr<CTouchKeyboard> m_keyboard;
     // Every message box's buttons in the interface's language.
     CMessageBoxLanguage m_messageBoxLanguage;
+    // Enter presses a dialog's OK unless it names a default of its own.
+    CDefaultButtonRule m_defaultButtons;
     // The dialogs and boxes that show, which a termination signal closes
     // from the innermost out before the main frame closes.
     CModalStack m_modalStack;

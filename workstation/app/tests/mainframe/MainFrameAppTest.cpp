@@ -29,7 +29,10 @@
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/core/ui/CLeadHlpDlg.h"
 #include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/settings/ui/CSystemSettingDlg.h"
+#include "workstation/casestore/ui/CPatientEditDlg.h"
 
+#include <wx/bookctrl.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/mdi.h>
@@ -49,6 +52,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
 
@@ -624,6 +628,143 @@ void RunFrameOnTheLeastScreen()
     });
 }
 
+// Chooses the menu bar's command `id` from the event loop, as a click on
+// the item does (the command may run a modal loop: the steps go on).
+void ChooseLater(CQuillon2App& app, int id)
+{
+    wxTheApp->CallAfter([&app, id] {
+        wxMenu* menu = nullptr;
+        if (app.GetMainFrame()->GetMenuBar()->FindItem(id, &menu) != nullptr) {
+            menu->UpdateUI();
+            menu->SendEvent(id);
+        }
+    });
+}
+
+// A dialog opened by a road of the program; Enter, as the user types it,
+// presses its default button and ends it with `ends`.
+struct EnterRoad {
+    std::string name;
+    std::function<void(CQuillon2App&, int& result)> open; // from the event loop
+    std::function<wxDialog*()> find;
+    // The field the user types in, when the dialog has one (null: the
+    // focus the dialog gives itself).
+    std::function<wxWindow*(wxDialog*)> field;
+    int ends;
+};
+
+void RunEnterInEachDialog()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    const auto modal = [](auto* none) {
+        using Dialog = std::remove_pointer_t<decltype(none)>;
+        return []() -> wxDialog* { return OpenModal<Dialog>(); };
+    };
+    const std::vector<EnterRoad> roads = {
+        {"the electrode picture before a recording",
+         [](CQuillon2App& app, int& result) {
+             CLeadHlpDlg dialog(app.GetMainFrame(), app.m_appDir, 0);
+             dialog.m_showFrank = 0;
+             dialog.m_browseOnly = 0;
+             result = dialog.ShowModal();
+         },
+         modal(static_cast<CLeadHlpDlg*>(nullptr)), nullptr, wxID_OK},
+        {"System Settings", [](CQuillon2App& app, int&) { ChooseLater(app, ID_SYSTEM_SETTINGS); },
+         modal(static_cast<CSystemSettingDlg*>(nullptr)),
+         [](wxDialog* dialog) -> wxWindow* {
+             // The hospital's name, the first field of the first page.
+             for (wxWindow* child : dialog->GetChildren())
+                 if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+                     for (wxWindow* field : book->GetPage(0)->GetChildren())
+                         if (dynamic_cast<wxTextCtrl*>(field) != nullptr && field->IsShown())
+                             return field;
+             return nullptr;
+         },
+         wxID_OK},
+        {"Modify Patient",
+         [](CQuillon2App& app, int& result) {
+             CPatientEditDlg dialog(app.GetMainFrame(), TrialProgramFolder::StoredCase(), {"Cardiology"}, {"Dr. Wang"});
+             result = dialog.ShowModal();
+         },
+         modal(static_cast<CPatientEditDlg*>(nullptr)),
+         [](wxDialog* dialog) -> wxWindow* { return static_cast<CPatientEditDlg*>(dialog)->NameEdit(); }, wxID_OK},
+    };
+    Steps steps;
+    for (const EnterRoad& road : roads) {
+        auto result = std::make_shared<int>(wxID_NONE);
+        steps.push_back(Do([&app, road, result] {
+            *result = wxID_NONE;
+            wxTheApp->CallAfter([&app, road, result] { road.open(app, *result); });
+        }));
+        steps.push_back(Until(road.name + " shows", [road] {
+            wxDialog* dialog = road.find();
+            return dialog != nullptr && dialog->IsShownOnScreen() && dialog->IsActive();
+        }));
+        steps.push_back(Do([road] {
+            wxDialog* dialog = road.find();
+            ASSERT_NE(dialog, nullptr);
+            if (road.field) {
+                wxWindow* field = road.field(dialog);
+                ASSERT_NE(field, nullptr) << road.name;
+                field->SetFocus();
+            }
+        }));
+        steps.push_back(Do([] { wxUIActionSimulator().Char(WXK_RETURN); }));
+        steps.push_back(Until(road.name + " ended by Enter", [road] { return road.find() == nullptr; }));
+        steps.push_back(Do([road, result] {
+            // A dialog the program opens reports nothing back here.
+            if (*result != wxID_NONE) {
+                EXPECT_EQ(*result, road.ends) << road.name;
+            }
+        }));
+    }
+    running.Run(steps);
+}
+
+// The 18-lead picture under the title "12 Wilson leads": the viewer's title
+// follows the lead count the user clicks.
+void RunLeadsPlacementTitle()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    const wxString eighteen = wxString::FromUTF8(g_language.GetString("IDS_LEAD_18"));
+    ASSERT_FALSE(eighteen.empty());
+    running.Run({
+        Do([&app] { ChooseLater(app, ID_LEADS_PLACEMENT); }),
+        Until("the Leads Placement viewer",
+              [] {
+                  CLeadHlpDlg* dialog = OpenModal<CLeadHlpDlg>();
+                  return dialog != nullptr && dialog->IsShownOnScreen();
+              }),
+        Do([] {
+            auto* radio = OpenModal<CLeadHlpDlg>()->FindWindow(2306);
+            ASSERT_NE(radio, nullptr);
+            const wxRect rect = radio->GetScreenRect();
+            wxUIActionSimulator click;
+            click.MouseMove(rect.x + 8, rect.y + rect.height / 2);
+            click.MouseClick();
+        }),
+        Until("the 18-lead title", [eighteen] { return OpenModal<CLeadHlpDlg>()->GetTitle() == eighteen; }),
+        Do([] {}),
+        Do([] {
+            CLeadHlpDlg* dialog = OpenModal<CLeadHlpDlg>();
+            EXPECT_EQ(dialog->m_leadChoice, 2);
+            const ManagedRect managed = FindManagedRect(dialog);
+            ASSERT_TRUE(managed.found);
+            const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            fs::create_directories(folder);
+            EXPECT_TRUE(
+                GrabScreenRect(managed.outer)
+                    .SaveFile(wxString::FromUTF8(folder + "/leads-placement-18-titled.png"), wxBITMAP_TYPE_PNG));
+            dialog->EndModal(wxID_CANCEL);
+        }),
+        Until("the viewer closed", [] { return OpenModal<CLeadHlpDlg>() == nullptr; }),
+    });
+}
+
 std::string ReadLog(const TrialProgramFolder& program)
 {
     return TempFolder::ReadFile(fs::path(program.Dir()) / "log/Log.txt");
@@ -718,6 +859,18 @@ TEST(MainFrame, RestoredFrameLiesInsideTheWorkAreaWithItsDecorations)
 TEST(MainFrame, OnAScreenOfItsLeastSizeTheFrameAndItsStatusBarLieOnTheScreen)
 {
     EXPECT_ON_SCREEN_OF(CMainFrame::kMinWidth_px, CMainFrame::kMinHeight_px, RunFrameOnTheLeastScreen());
+}
+
+// Enter did nothing in the electrode picture before a recording, in System
+// Settings and in Modify Patient: it presses the default button.
+TEST(Dialogs, EnterPressesTheDefaultButton)
+{
+    EXPECT_ON_OWN_SCREEN(RunEnterInEachDialog());
+}
+
+TEST(LeadsPlacement, TheTitleFollowsTheLeadCountClicked)
+{
+    EXPECT_ON_OWN_SCREEN(RunLeadsPlacementTitle());
 }
 
 // Reported once: closing on a signal with the list dropped down wrote five
