@@ -2,6 +2,7 @@
 
 #include "platform/tests/TempFolder.h"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,31 @@ TEST(ShippedLanguageFiles, HaveTheSameKeysAndLoad)
         EXPECT_FALSE(text.empty()) << section << " " << key;
         EXPECT_GE(chinese.Lookup(section, key, text), 0) << section << " " << key;
         EXPECT_FALSE(text.empty()) << section << " " << key;
+    }
+    g_languageDir = saved;
+}
+
+// The Chinese Case Download dialog was titled 病历下载 under the menu's
+// 病例下载: in each shipped language the dialog's title is its menu
+// item's text, without the item's mnemonic.
+TEST(ShippedLanguageFiles, TheCaseDownloadDialogIsTitledAsItsMenuItem)
+{
+    const std::string saved = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    std::vector<std::string> names;
+    ListLanguageFiles(names);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        CLanguage language;
+        ASSERT_GT(language.Load(name), 0) << name;
+        std::string item, caption;
+        ASSERT_GE(language.Lookup("IDR_MAINFRAME_DAVA", "IDM0-1", item), 0) << name;
+        ASSERT_GE(language.Lookup("IDD_MAINDOWNLOAD", "CAPTION", caption), 0) << name;
+        // "Case &Download", "病例下载(&D)": the mark, and a bracketed key.
+        if (const size_t open = item.find("(&"); open != std::string::npos)
+            item.erase(open);
+        item.erase(std::remove(item.begin(), item.end(), '&'), item.end());
+        EXPECT_EQ(caption, item) << name;
     }
     g_languageDir = saved;
 }
