@@ -3,6 +3,9 @@
 #include "platform/tests/TempFolder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -277,6 +280,37 @@ TEST(ShippedLanguageFiles, TheCaseDownloadDialogIsTitledAsItsMenuItem)
             item.erase(open);
         item.erase(std::remove(item.begin(), item.end(), '&'), item.end());
         EXPECT_EQ(caption, item) << name;
+    }
+    g_languageDir = saved;
+}
+
+// The help said the start view shows the chosen case's details, where it
+// shows the program's picture unless the Interface page says otherwise:
+// each language's help page names that setting and its choice as the
+// settings page labels them.
+TEST(ShippedLanguageFiles, TheHelpNamesTheStartViewsSettingAsTheSettingsPageDoes)
+{
+    const std::string saved = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    for (const auto& [name, page] : {std::pair<std::string, std::string> {"English", "CorvellaHelp.html"},
+                                     std::pair<std::string, std::string> {"Chinese", "CorvellaHelp_cn.html"}}) {
+        CLanguage language;
+        ASSERT_GT(language.Load(name), 0) << name;
+        std::ifstream file(std::string(SOURCE_ROOT_DIR) + "/resources/" + page, std::ios::binary);
+        const std::string help((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(help.empty()) << page;
+        std::string setting, patientList;
+        // The setting MainBmp: the Interface page's fifth item and its first choice.
+        ASSERT_GE(language.Lookup("IDD_SETTING_INTERFACE", "IDC4", setting), 0) << name;
+        ASSERT_GE(language.Lookup("IDD_SETTING_INTERFACE", "IDC4_0", patientList), 0) << name;
+        for (const char* colon : {":", "\xEF\xBC\x9A"})
+            if (setting.size() >= std::strlen(colon) &&
+                setting.compare(setting.size() - std::strlen(colon), std::string::npos, colon) == 0)
+                setting.erase(setting.size() - std::strlen(colon));
+        EXPECT_NE(help.find(setting), std::string::npos) << page << " does not name " << setting;
+        EXPECT_NE(help.find(patientList), std::string::npos) << page << " does not name " << patientList;
+        EXPECT_NE(help.find(language.GetString("IDS_TXT_188")), std::string::npos)
+            << page << " does not name the Interface page";
     }
     g_languageDir = saved;
 }
