@@ -29,11 +29,15 @@
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/core/ui/CLeadHlpDlg.h"
 #include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/settings/ui/CSettingsPagePanel.h"
 #include "workstation/settings/ui/CSystemSettingDlg.h"
 #include "workstation/casestore/ui/CPatientEditDlg.h"
 
 #include <wx/bookctrl.h>
 #include <wx/choice.h>
+#include <wx/treebook.h>
+#include <wx/treectrl.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
@@ -47,6 +51,10 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -765,6 +773,177 @@ void RunLeadsPlacementTitle()
     });
 }
 
+// One notch of the mouse wheel turned towards the user, as the X server
+// has it from a mouse (buttons 4 and 5 are the wheel's).
+void TurnWheelDown()
+{
+    using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+    static const auto fake = reinterpret_cast<FakeButton>(dlsym(RTLD_DEFAULT, "XTestFakeButtonEvent"));
+    ASSERT_NE(fake, nullptr) << "no XTest";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    fake(display, 5, True, 0);
+    fake(display, 5, False, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+// A choice of a settings page and what it showed before the wheel turned.
+struct WheelCase {
+    wxWindow* control = nullptr;
+    std::string what;
+    int selection = 0;
+    wxString value;
+    int viewStart = 0;
+    bool pageCanScroll = false;
+    // The pointer reached the page tree after the wheel turned.
+    std::shared_ptr<int> witnessed = std::make_shared<int>(0);
+};
+
+int SelectionOf(wxWindow* control)
+{
+    if (auto* choice = dynamic_cast<wxChoice*>(control))
+        return choice->GetSelection();
+    return -1;
+}
+
+wxString ValueOf(wxWindow* control)
+{
+    if (auto* combo = dynamic_cast<wxComboBox*>(control))
+        return combo->GetValue();
+    if (auto* choice = dynamic_cast<wxChoice*>(control))
+        return choice->GetStringSelection();
+    return wxString();
+}
+
+// Every choice of every page of System Settings at 940x630, where the pages
+// scroll: the wheel over it scrolls the page and leaves the choice as it was.
+void RunWheelOverTheSettingsChoices()
+{
+    RunningProgram running("Chinese");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    auto cases = std::make_shared<std::vector<WheelCase>>();
+    auto next = std::make_shared<size_t>(0);
+    auto scrolled = std::make_shared<int>(0);
+    const auto dialog = [] { return OpenModal<CSystemSettingDlg>(); };
+    Steps steps = {
+        Do([&app] { ChooseLater(app, ID_SYSTEM_SETTINGS); }),
+        Until("System Settings", [dialog] { return dialog() != nullptr && dialog()->IsShownOnScreen(); }),
+        // Every page of the dialog's tree, every choice on it.
+        Do([dialog, cases] {
+            wxTreebook* tree = dialog()->Tree();
+            for (size_t page = 0; page < tree->GetPageCount(); ++page) {
+                auto* panel = dynamic_cast<CSettingsPagePanel*>(tree->GetPage(page));
+                ASSERT_NE(panel, nullptr);
+                for (wxWindow* child : panel->GetChildren()) {
+                    const bool takesWheel =
+                        dynamic_cast<wxChoice*>(child) != nullptr || dynamic_cast<wxComboBox*>(child) != nullptr;
+                    if (!takesWheel || !child->IsShown() || !child->IsEnabled())
+                        continue;
+                    WheelCase c;
+                    c.control = child;
+                    c.what = tree->GetPageText(page).utf8_string() + " page, choice " + std::to_string(cases->size());
+                    cases->push_back(c);
+                }
+            }
+            EXPECT_GE(cases->size(), 5u);
+        }),
+    };
+    // Each choice in turn: its page shown, the choice in view, the pointer on
+    // it, one notch of the wheel; then what the wheel did.
+    auto stage = std::make_shared<int>(0);
+    auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+    PacedSteps::Wait each = Until("the wheel over every choice", [dialog, cases, next, scrolled, stage, since] {
+        if (*next >= cases->size())
+            return true;
+        WheelCase& c = (*cases)[*next];
+        auto* panel = dynamic_cast<CSettingsPagePanel*>(c.control->GetParent());
+        wxTreebook* tree = dialog()->Tree();
+        switch (*stage) {
+        case 0: {
+            tree->SetSelection(static_cast<size_t>(tree->FindPage(panel)));
+            // The choice near the top of the page's view, so the page can move.
+            int unitX = 0, unitY = 0;
+            panel->GetScrollPixelsPerUnit(&unitX, &unitY);
+            if (unitY > 0) {
+                const int y = panel->CalcUnscrolledPosition(c.control->GetPosition()).y;
+                panel->Scroll(0, std::max(0, y / unitY - 1));
+            }
+            *stage = 1;
+            return false;
+        }
+        case 1: {
+            // Shown where the screen shows it.
+            if (!c.control->IsShownOnScreen())
+                return false;
+            c.selection = SelectionOf(c.control);
+            c.value = ValueOf(c.control);
+            int x = 0;
+            panel->GetViewStart(&x, &c.viewStart);
+            int unitX = 0, unitY = 0;
+            panel->GetScrollPixelsPerUnit(&unitX, &unitY);
+            c.pageCanScroll = unitY > 0 && panel->GetVirtualSize().y > panel->GetClientSize().y + c.viewStart * unitY;
+            // On a combo box with a text field, over its button: the text
+            // field hands the wheel to the page by itself.
+            const wxRect rect = c.control->GetScreenRect();
+            const bool combo = dynamic_cast<wxComboBox*>(c.control) != nullptr;
+            wxUIActionSimulator().MouseMove(combo ? rect.GetRight() - rect.height / 2 : rect.x + rect.width / 2,
+                                            rect.y + rect.height / 2);
+            *stage = 2;
+            return false;
+        }
+        case 2: {
+            TurnWheelDown();
+            // Then the pointer onto the page tree: the server hands the
+            // program its events in order, so once the tree hears the
+            // pointer, the wheel has been dealt with, by whichever window.
+            wxWindow* witness = tree->GetTreeCtrl();
+            witness->Bind(wxEVT_MOTION, [seen = c.witnessed](wxMouseEvent& event) {
+                ++*seen;
+                event.Skip();
+            });
+            const wxRect rect = witness->GetScreenRect();
+            wxUIActionSimulator().MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+            *since = std::chrono::steady_clock::now();
+            *stage = 3;
+            return false;
+        }
+        default: {
+            if (*c.witnessed == 0) {
+                if (std::chrono::steady_clock::now() - *since < std::chrono::seconds(30))
+                    return false;
+                ADD_FAILURE() << c.what << ": the pointer never reached the page tree";
+            }
+            EXPECT_EQ(SelectionOf(c.control), c.selection) << c.what << ": the wheel changed the choice";
+            EXPECT_EQ(ValueOf(c.control), c.value) << c.what << ": the wheel changed the choice";
+            int x = 0, y = 0;
+            panel->GetViewStart(&x, &y);
+            if (c.pageCanScroll) {
+                EXPECT_GT(y, c.viewStart) << c.what << ": the page did not move";
+                *scrolled += y > c.viewStart;
+            }
+            *stage = 0;
+            ++*next;
+            return false;
+        }
+        }
+    });
+    each.limitMs = 600000;
+    steps.push_back(each);
+    steps.push_back(Do([scrolled] { EXPECT_GT(*scrolled, 0) << "no page scrolled: the screen did not make them"; }));
+    steps.push_back(Do([dialog] {
+        const ManagedRect managed = FindManagedRect(dialog());
+        const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+        fs::create_directories(folder);
+        EXPECT_TRUE(GrabScreenRect(managed.found ? managed.outer : ScreenWorkArea())
+                        .SaveFile(wxString::FromUTF8(folder + "/settings-wheel-940x630.png"), wxBITMAP_TYPE_PNG));
+        dialog()->EndModal(wxID_CANCEL);
+    }));
+    steps.push_back(Until("System Settings closed", [dialog] { return dialog() == nullptr; }));
+    running.Run(steps);
+}
+
 std::string ReadLog(const TrialProgramFolder& program)
 {
     return TempFolder::ReadFile(fs::path(program.Dir()) / "log/Log.txt");
@@ -866,6 +1045,13 @@ TEST(MainFrame, OnAScreenOfItsLeastSizeTheFrameAndItsStatusBarLieOnTheScreen)
 TEST(Dialogs, EnterPressesTheDefaultButton)
 {
     EXPECT_ON_OWN_SCREEN(RunEnterInEachDialog());
+}
+
+// At 940x630 the wheel over the Print page's time format changed it and
+// the page stayed: on every page the wheel over a choice scrolls the page.
+TEST(SystemSettings, TheWheelOverAChoiceScrollsThePageAndChangesNoChoice)
+{
+    EXPECT_ON_SCREEN_OF(CMainFrame::kMinWidth_px, CMainFrame::kMinHeight_px, RunWheelOverTheSettingsChoices());
 }
 
 TEST(LeadsPlacement, TheTitleFollowsTheLeadCountClicked)
