@@ -274,9 +274,10 @@ void ExpectDefaultButton(wxWindow* window, const std::string& what)
         return;
     wxWindow* chosen = dialog->GetDefaultItem();
     EXPECT_NE(chosen, nullptr) << what << ": no default button, Enter does nothing";
-    if (chosen != nullptr)
+    if (chosen != nullptr) {
         EXPECT_NE(std::find(buttons.begin(), buttons.end(), chosen), buttons.end())
             << what << ": the default button does not show";
+    }
 }
 
 class WindowTrial {
