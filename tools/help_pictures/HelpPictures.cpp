@@ -6,12 +6,14 @@
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr int kWidth = 800;
+constexpr double kMarkPen_px = 2;
 constexpr int kHeight = 560;
 
 struct Electrode {
@@ -25,6 +27,11 @@ struct Electrode {
 const wxColour kInk(40, 50, 60);
 const wxColour kGuide(150, 170, 190);
 const wxColour kSkin(250, 236, 222);
+// Room between an electrode's name and its mark's outline, the outline
+// included.
+constexpr double kMarkPadding_px = 5;
+// The smallest type of a name on the body.
+constexpr double kLeastNameSize_pt = 6;
 
 wxFont Font(double size, bool bold = false)
 {
@@ -102,15 +109,56 @@ public:
         m_gc->StrokeLine(x1, y1, x2, y2);
     }
 
-    void Dot(const Electrode& e, double radius = 11)
+    // How an electrode's mark holds its name: on the body (`grow`) a ring,
+    // larger for a long name, its name's type made smaller until it fits,
+    // since neighbouring rings lie close side by side; in the legend, whose
+    // rows lie close, a capsule of the ring's height as wide as the name.
+    struct MarkLayout {
+        wxFont font;
+        double radius = 0;
+        double width = 0;
+    };
+    MarkLayout LayOutMark(const std::string& name, double radius, bool grow)
     {
-        if (e.name.size() > 2)
-            radius += 3;
-        m_gc->SetPen(wxPen(kInk, 2));
-        m_gc->SetBrush(wxBrush(e.colour));
-        m_gc->DrawEllipse(e.x - radius, e.y - radius, 2 * radius, 2 * radius);
-        CentredText(e.name, e.x, e.y, Font(e.name.size() > 2 ? 7 : 8, true), InkOn(e.colour));
+        const wxString text = wxString::FromUTF8(name);
+        double size = name.size() > 2 ? 7 : 8;
+        MarkLayout layout {Font(size, true), radius, 2 * radius};
+        if (grow && name.size() > 2)
+            layout.radius += 3;
+        const auto needed = [&] { return Extent(text, layout.font).x + 2 * kMarkPadding_px; };
+        if (grow) {
+            layout.width = 2 * layout.radius;
+            while (needed() > layout.width && size > kLeastNameSize_pt) {
+                size -= 0.5;
+                layout.font = Font(size, true);
+            }
+        }
+        layout.width = std::max(2 * layout.radius, needed());
+        return layout;
     }
+    double MarkWidth(const std::string& name, double radius, bool grow = true)
+    {
+        return LayOutMark(name, radius, grow).width;
+    }
+
+    void Dot(const Electrode& e, double radius = 11, bool grow = true)
+    {
+        const MarkLayout layout = LayOutMark(e.name, radius, grow);
+        m_gc->SetPen(wxPen(kInk, kMarkPen_px));
+        m_gc->SetBrush(wxBrush(e.colour));
+        const ElectrodeMark mark {e.name, e.x - layout.width / 2, e.y - layout.radius, layout.width, 2 * layout.radius};
+        if (layout.width > mark.height)
+            m_gc->DrawRoundedRectangle(mark.x, mark.y, mark.width, mark.height, layout.radius);
+        else
+            m_gc->DrawEllipse(mark.x, mark.y, mark.width, mark.height);
+        if (m_withNames)
+            CentredText(e.name, e.x, e.y, layout.font, InkOn(e.colour));
+        m_marks.push_back(mark);
+    }
+
+    // Every electrode's mark, in order.
+    const std::vector<ElectrodeMark>& Marks() const { return m_marks; }
+    void LeaveOutNames() { m_withNames = false; }
 
 private:
     void Begin()
@@ -122,6 +170,8 @@ private:
     wxImage m_image;
     std::unique_ptr<wxGraphicsContext> m_gc;
     std::vector<std::string> m_texts;
+    std::vector<ElectrodeMark> m_marks;
+    bool m_withNames = true;
 };
 
 // The front of a torso with arms and legs, centred on x = 235; sternum and
@@ -268,14 +318,20 @@ void DrawLegend(Picture& p, const wxString& title, const wxString& subtitle, con
 {
     p.Text(title, 470, top, Font(14, true), kInk);
     p.Text(subtitle, 470, top + 26, Font(9), kGuide.ChangeLightness(70));
+    constexpr double kLeft = 476;
+    constexpr double kRadius = 8;
+    // The texts start past the widest mark, so every name has its mark's room.
+    double widest = 2 * kRadius;
+    for (const auto& e : all)
+        widest = std::max(widest, p.MarkWidth(e.name, kRadius, false));
     double y = top + 60;
     const double spacing = all.size() > 12 ? 20 : 22;
     for (const auto& e : all) {
         Electrode dot = e;
-        dot.x = 484;
+        dot.x = kLeft + widest / 2;
         dot.y = y + 8;
-        p.Dot(dot, 8);
-        p.Text(wxString::FromUTF8(e.where), 502, y, Font(8.5), kInk);
+        p.Dot(dot, kRadius, false);
+        p.Text(wxString::FromUTF8(e.where), kLeft + widest + 10, y, Font(8.5), kInk);
         y += spacing;
     }
 }
@@ -369,9 +425,9 @@ void DrawBackInset(Picture& p, const Names& n, const CLanguage& l, std::vector<E
     p.CentredText(Said(l, "IDS_LEADPIC_BACKVIEW"), ox + 100, oy - 6, Font(7.5), kInk);
     const wxColour extra(235, 235, 235);
     const Electrode posterior[] = {
-        {n.back[0], ox + 38, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK1", {n.back[0], n.chest[5]})},
-        {n.back[1], ox + 64, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK2", {n.back[1]})},
-        {n.back[2], ox + 88, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK3", {n.back[2]})},
+        {n.back[0], ox + 34, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK1", {n.back[0], n.chest[5]})},
+        {n.back[1], ox + 62, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK2", {n.back[1]})},
+        {n.back[2], ox + 90, oy + 65, extra, Where(l, "IDS_LEADPIC_BACK3", {n.back[2]})},
     };
     for (const auto& e : posterior) {
         p.Dot(e, 10);
@@ -398,10 +454,13 @@ std::string FrankPictureName(ElectrodeStandard standard)
 }
 
 wxImage DrawWilsonPicture(ElectrodeStandard standard, int leads, const CLanguage& language,
-                          std::vector<GuideLabel>* labels, std::vector<std::string>* texts)
+                          std::vector<GuideLabel>* labels, std::vector<std::string>* texts,
+                          std::vector<ElectrodeMark>* marks, bool withNames)
 {
     const Names n = NamesOf(standard);
     Picture p(kWidth, kHeight);
+    if (!withNames)
+        p.LeaveOutNames();
     DrawFrontTorso(p);
     DrawChestGuideLines(p, leads >= 15);
     std::vector<Electrode> legend = ChestElectrodes(n, language);
@@ -426,13 +485,18 @@ wxImage DrawWilsonPicture(ElectrodeStandard standard, int leads, const CLanguage
                Said(language, "IDS_LEADPIC_WILSON", {n.standard}), legend, leads >= 18 ? 4 : 20);
     if (texts != nullptr)
         *texts = p.Texts();
+    if (marks != nullptr)
+        *marks = p.Marks();
     return p.Take();
 }
 
-wxImage DrawFrankPicture(ElectrodeStandard standard, const CLanguage& l, std::vector<std::string>* texts)
+wxImage DrawFrankPicture(ElectrodeStandard standard, const CLanguage& l, std::vector<std::string>* texts,
+                         std::vector<ElectrodeMark>* marks, bool withNames)
 {
     const Names n = NamesOf(standard);
     Picture p(kWidth, kHeight);
+    if (!withNames)
+        p.LeaveOutNames();
     DrawFrontTorso(p);
     const wxColour frank(70, 130, 200);
     const wxColour ground = n.limbColour[3];
@@ -472,6 +536,8 @@ wxImage DrawFrankPicture(ElectrodeStandard standard, const CLanguage& l, std::ve
     DrawLegend(p, Said(l, "IDS_LEADPIC_FRANK"), Said(l, "IDS_LEADPIC_FRANKSUB", {n.standard}), front, 20);
     if (texts != nullptr)
         *texts = p.Texts();
+    if (marks != nullptr)
+        *marks = p.Marks();
     return p.Take();
 }
 

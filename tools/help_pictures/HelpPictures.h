@@ -23,14 +23,25 @@ struct GuideLabel {
     wxRect box;     // where its text lies
 };
 
+// The mark of an electrode: a ring, or a capsule of the ring's height where
+// the name is wider than a ring holds; its name stands inside it.
+struct ElectrodeMark {
+    std::string name;
+    double x = 0, y = 0, width = 0, height = 0; // the outline's box; its corners round at height / 2
+};
+
 // The texts of the pictures (title, legend, guide and view names) come from
 // the language's IDS_LEADPIC_ keys: each interface language has pictures of
 // its own. Results: the picture; `labels` (may be null) gets where the chest
-// guides' names went, `texts` (may be null) every text drawn.
+// guides' names went, `texts` (may be null) every text drawn, `marks` (may
+// be null) every electrode's mark. Without `withNames` the electrodes' names
+// are left out of their marks (to see what they cover).
 wxImage DrawWilsonPicture(ElectrodeStandard standard, int leads, const CLanguage& language,
-                          std::vector<GuideLabel>* labels = nullptr, std::vector<std::string>* texts = nullptr);
+                          std::vector<GuideLabel>* labels = nullptr, std::vector<std::string>* texts = nullptr,
+                          std::vector<ElectrodeMark>* marks = nullptr, bool withNames = true);
 wxImage DrawFrankPicture(ElectrodeStandard standard, const CLanguage& language,
-                         std::vector<std::string>* texts = nullptr);
+                         std::vector<std::string>* texts = nullptr, std::vector<ElectrodeMark>* marks = nullptr,
+                         bool withNames = true);
 wxImage DrawMainPicture();
 
 // Results: the file names the program folder holds them under.

@@ -170,8 +170,11 @@ void CEcgView::ShowCaseInfo(const CASE_INFO& c)
         c.PhysicianTel,
         TextOnOneLine(c.CaseRemark), // a list row has one line
     };
+    // Without a current case (the last one deleted) nothing is shown: an
+    // empty record's time of making and the bare Archive folder are no case's.
+    const bool noCase = c.CaseID.empty();
     for (int row = 0; row < kCaseDetailRowCount; ++row)
-        m_list->SetItem(row, 1, U8(values[row]));
+        m_list->SetItem(row, 1, noCase ? wxString() : U8(values[row]));
     for (int field = 0; field < 4; ++field)
         m_list->SetItem(kFirstCustomDetailRow + field, 0, U8(CustomCaption(field)));
 }

@@ -77,8 +77,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, std::vector<std::string> serviceCo
       m_clockTimer(this, ID_TIMER_CLOCK), m_autoImportTimer(this, ID_TIMER_AUTOIMPORT), m_typed(std::move(serviceCodes))
 {
     SetIcon(ProgramIcon(32));
-    const wxRect area = InitialRect();
-    SetMinSize(wxSize(std::min(kMinWidth_px, area.width), std::min(kMinHeight_px, area.height)));
+    KeepLeastSize();
     BuildMenuBar();
 
     wxStatusBar* status = CreateStatusBar(3);
@@ -264,12 +263,26 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OnFrameSize(wxSizeEvent& event)
 {
     event.Skip();
+    CallAfter(&CMainFrame::KeepLeastSize);
     // The window manager restores the size the frame was given before it
     // knew the frame's decorations (they differ while maximised), so the
     // restored frame reached past the screen's edges. Its decorations are
     // known once the size has come.
     if (!IsMaximized() && !IsIconized())
         CallAfter(&CMainFrame::FitRestoredFrame);
+}
+
+void CMainFrame::KeepLeastSize()
+{
+    // The least size is the frame's, its window manager's frame included,
+    // so the frame and its status bar still lie on a screen of that size.
+    // The toolkit keeps it on the inside until the decorations are known,
+    // and, learning them, grows a least size equal to the window's size by
+    // them: set again once they are known, it holds the whole frame.
+    const wxRect area = WorkAreaOf(this);
+    const wxSize least(std::min(kMinWidth_px, area.width), std::min(kMinHeight_px, area.height));
+    if (GetMinSize() != least)
+        SetMinSize(least);
 }
 
 void CMainFrame::FitRestoredFrame()

@@ -77,6 +77,8 @@ private:
     // The restored frame, its window manager's frame included, inside the
     // work area.
     void FitRestoredFrame();
+    // The least size on the whole frame, at most the work area.
+    void KeepLeastSize();
     void OnTimer(wxTimerEvent& event);
     void OnSampleEnd(CUserMessageEvent& event);
     void OnAutoImportMessage(CUserMessageEvent& event);

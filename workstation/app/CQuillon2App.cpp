@@ -35,6 +35,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/progdlg.h>
 #include <wx/image.h>
@@ -112,8 +113,9 @@ void SpeakInterfaceLanguage(wxGenericProgressDialog& window)
 
 } // namespace
 
-CQuillon2App::CQuillon2App()
+CQuillon2App::CQuillon2App() : m_terminationTimer(this, kTerminationTimerId)
 {
+    Bind(wxEVT_TIMER, &CQuillon2App::OnTerminationStep, this, kTerminationTimerId);
     m_customItems.assign(CSystemSettingStore::kCustomFieldCount,
                          std::vector<std::string>(CSystemSettingStore::kCustomItemSlots));
     Bind(wxEVT_MENU, &CQuillon2App::OnNewPatient, this, wxID_NEW);
@@ -172,6 +174,7 @@ int CQuillon2App::OnExit()
     // The event loop that ran the signal handlers has ended: from here on a
     // termination signal ends the program at once instead of being lost.
     RestoreDefaultSignals();
+    m_terminationTimer.Stop();
     m_importStop = true;
     const bool importEnded = WaitForImportPass(kWorkerWait_ms);
     if (importEnded && m_importThread.joinable())
@@ -214,18 +217,32 @@ void CQuillon2App::OnTerminateSignal(int)
     CQuillon2App& app = wxGetApp();
     // Before the main loop runs, start-up ends when its box closes.
     app.m_terminationRequested = true;
-    // Open dialogs run loops of their own that would outlive the frame.
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog != nullptr && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-    }
-    app.CallAfter([&app] {
-        if (app.m_mainFrame != nullptr)
-            app.m_mainFrame->Close(true);
-        else
-            app.ExitMainLoop();
-    });
+    // A dialog that code opens once its own dialog has closed would hold
+    // the program open again.
+    app.m_modalStack.RefuseNew();
+    // Each dialog lives on the stack of the loop that showed it: the frame
+    // that owns them closes only once every such loop has returned.
+    wxTimerEvent now(app.m_terminationTimer);
+    app.OnTerminationStep(now);
+    app.m_terminationTimer.Start(kTerminationStep_ms);
+}
+
+void CQuillon2App::OnTerminationStep(wxTimerEvent&)
+{
+    if (m_modalStack.CloseInnermost())
+        return;
+    // Before the main loop runs, start-up ends by itself once its box has
+    // closed; otherwise the frame closes from the main loop. A dialog's loop
+    // asked to end, or a yield, may still be on the stack.
+    wxEventLoopBase* main = GetMainLoop();
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (main == nullptr || m_modalStack.AnyShowing() || active != main || active->IsYielding())
+        return;
+    m_terminationTimer.Stop();
+    if (m_mainFrame != nullptr)
+        m_mainFrame->Close(true);
+    else
+        ExitMainLoop();
 }
 
 int CQuillon2App::FilterEvent(wxEvent& event)

@@ -11,10 +11,13 @@
 #include "workstation/core/ExpressTaskRules.h"
 #include "workstation/core/PortSearchService.h"
 #include "workstation/core/TouchKeyboard.h"
+#include "workstation/core/ui/CDefaultButtonRule.h"
 #include "workstation/core/ui/CMessageBoxLanguage.h"
+#include "workstation/core/ui/CModalStack.h"
 #include "workstation/interchange/CaseImport.h"
 
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <atomic>
@@ -279,6 +282,9 @@ private:
     void OnOpenModule(wxCommandEvent& event);
     static void OnTerminateSignal(int signal);
     static void RestoreDefaultSignals();
+    // After a termination signal: closes the innermost dialog or box, and
+    // once no dialog's loop is left on the stack, the main frame.
+    void OnTerminationStep(wxTimerEvent& event);
     // Results: true when no import pass runs (any more) within the time.
     bool WaitForImportPass(int timeout_ms);
 
@@ -302,6 +308,12 @@ private:
     std::unique_ptr<CTouchKeyboard> m_keyboard;
     // Every message box's buttons in the interface's language.
     CMessageBoxLanguage m_messageBoxLanguage;
+    // Enter presses a dialog's OK unless it names a default of its own.
+    CDefaultButtonRule m_defaultButtons;
+    // The dialogs and boxes that show, which a termination signal closes
+    // from the innermost out before the main frame closes.
+    CModalStack m_modalStack;
+    wxTimer m_terminationTimer;
     // The help window while it is open.
     wxWeakRef<CHelpFrame> m_helpFrame;
     // One automatic import pass at a time, off the UI thread; joined at exit.
@@ -310,6 +322,9 @@ private:
     std::atomic<bool> m_importRunning {false};
     // How long shut-down waits for an import pass to see its stop flag.
     static constexpr int kWorkerWait_ms = 10000;
+    // How often the closing after a termination signal looks again.
+    static constexpr int kTerminationStep_ms = 50;
+    static constexpr int kTerminationTimerId = wxID_HIGHEST + 101;
 };
 
 wxDECLARE_APP(CQuillon2App);

@@ -184,6 +184,9 @@ void CStartSplit::RetranslateOutbar()
 void CStartSplit::EmptyCaseList()
 {
     m_caseList->Clear();
+    // The box's text is its own: emptying the lines left the last chosen
+    // case's line showing over an empty list.
+    m_caseList->ChangeValue(wxString());
     m_listedIds.clear();
 }
 
@@ -208,6 +211,12 @@ void CStartSplit::RefreshCaseList()
     if (rs.IsEOF()) {
         EmptyCaseList();
         rs.Close();
+        // No case is left (the last one deleted, or none stored): none is
+        // current, so no view goes on showing a deleted case. A table that
+        // cannot be read (above) keeps the current case.
+        app.m_curCase = CASE_INFO();
+        UpdateDoctorSignPath();
+        SetCurrentCasePaths();
         return;
     }
     EmptyCaseList();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -123,6 +124,68 @@ wxImage ShippedPicture(const std::string& name, const CLanguage& language)
     return wxImage(
         wxString::FromUTF8(std::string(SOURCE_ROOT_DIR) + "/resources/" + LeadHelpPictureNameIn(name, language)),
         wxBITMAP_TYPE_JPEG);
+}
+
+// Whether the point lies inside the mark's outline, clear of the outline
+// itself: inside the box less the pen, and at the rounded ends within the
+// end circle less the pen.
+bool InsideMark(const ElectrodeMark& mark, double x, double y)
+{
+    constexpr double kPen = 2;
+    const double r = mark.height / 2;
+    if (x < mark.x + kPen || x > mark.x + mark.width - kPen || y < mark.y + kPen || y > mark.y + mark.height - kPen)
+        return false;
+    const double cy = mark.y + r;
+    const double left = mark.x + r, right = mark.x + mark.width - r;
+    const double cx = x < left ? left : x > right ? right : x;
+    return std::hypot(x - cx, y - cy) <= r - kPen;
+}
+
+// The names drawn are all that differs between the picture and the same
+// picture without them: every such pixel lies inside a mark, clear of its
+// outline, and the marks stand apart.
+void ExpectNamesInsideTheirMarks(const wxImage& with, const wxImage& without, const std::vector<ElectrodeMark>& marks,
+                                 const std::string& what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(with.GetSize(), without.GetSize());
+    ASSERT_FALSE(marks.empty());
+    int differ = 0, outside = 0;
+    std::string first;
+    for (int y = 0; y < with.GetHeight(); ++y)
+        for (int x = 0; x < with.GetWidth(); ++x) {
+            if (with.GetRed(x, y) == without.GetRed(x, y) && with.GetGreen(x, y) == without.GetGreen(x, y) &&
+                with.GetBlue(x, y) == without.GetBlue(x, y))
+                continue;
+            ++differ;
+            bool inside = false;
+            const ElectrodeMark* nearest = nullptr;
+            double distance = 1e9;
+            for (const ElectrodeMark& mark : marks) {
+                inside = inside || InsideMark(mark, x + 0.5, y + 0.5);
+                const double d = std::hypot(x - (mark.x + mark.width / 2), y - (mark.y + mark.height / 2));
+                if (d < distance) {
+                    distance = d;
+                    nearest = &mark;
+                }
+            }
+            if (!inside && outside++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + " by the mark of " +
+                        (nearest != nullptr ? nearest->name : std::string("none"));
+        }
+    EXPECT_GT(differ, static_cast<int>(marks.size()) * 10) << "the names are not drawn";
+    EXPECT_EQ(outside, 0) << "name pixels outside every mark, the first at " << first;
+    for (size_t i = 0; i < marks.size(); ++i)
+        for (size_t j = i + 1; j < marks.size(); ++j) {
+            // Outlines may touch (a pixel of the pen each).
+            const auto box = [](const ElectrodeMark& m) {
+                return wxRect(wxPoint(std::lround(m.x), std::lround(m.y)),
+                              wxSize(std::lround(m.width), std::lround(m.height)))
+                    .Deflate(1);
+            };
+            EXPECT_FALSE(box(marks[i]).Intersects(box(marks[j])))
+                << marks[i].name << " and " << marks[j].name << " overlap";
+        }
 }
 
 } // namespace
@@ -234,4 +297,26 @@ TEST(LeadPlacementPictures, EachLanguageShipsPicturesInItsOwnWords)
             }
         }
     }
+}
+
+// In every picture of every language the names in the legend ran past
+// their rings ("C3R" in a ring of 16 pixels): each electrode's name stands
+// inside its mark, on the body and in the legend.
+TEST(LeadPlacementPictures, EveryElectrodeNameStandsInsideItsMark)
+{
+    ShippedLanguages languages;
+    for (const auto& language : languages.All())
+        for (ElectrodeStandard standard : {ElectrodeStandard::Iec, ElectrodeStandard::Aami}) {
+            for (int leads : {12, 15, 18}) {
+                std::vector<ElectrodeMark> marks;
+                const wxImage with = DrawWilsonPicture(standard, leads, *language, nullptr, nullptr, &marks);
+                const wxImage without = DrawWilsonPicture(standard, leads, *language, nullptr, nullptr, nullptr, false);
+                ExpectNamesInsideTheirMarks(with, without, marks,
+                                            language->Name() + " " + WilsonPictureName(standard, leads));
+            }
+            std::vector<ElectrodeMark> marks;
+            const wxImage with = DrawFrankPicture(standard, *language, nullptr, &marks);
+            const wxImage without = DrawFrankPicture(standard, *language, nullptr, nullptr, false);
+            ExpectNamesInsideTheirMarks(with, without, marks, language->Name() + " " + FrankPictureName(standard));
+        }
 }

@@ -34,6 +34,8 @@ CUpgrade::CUpgrade(wxWindow* parent, CCartLinkHost& host)
     m_path = new CPathField(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(320, -1), wxTE_READONLY);
     m_path->SetEditable(false);
     m_select = new wxButton(this, 2105, Text("IDS_UPG_SELECT", "&Select..."));
+    // Enter chooses a package; the upgrade itself starts only by its button.
+    m_select->SetDefault();
     pathRow->Add(m_path, 1, wxEXPAND);
     pathRow->Add(m_select, 0, wxLEFT, 6);
     m_size = new wxStaticText(this, wxID_ANY, wxString());

@@ -253,7 +253,8 @@ void CCaseManage::BuildControls()
         sizer->Add(b, 0, wxALL | (across ? static_cast<int>(wxALIGN_CENTER_VERTICAL) : static_cast<int>(wxEXPAND)), 3);
         return b;
     };
-    button(styles, 1211, "IDS_BTN_RUNQUERY", "&Run Query", [this](wxCommandEvent&) { RunQuery(); });
+    // Enter in a query field runs the query.
+    button(styles, 1211, "IDS_BTN_RUNQUERY", "&Run Query", [this](wxCommandEvent&) { RunQuery(); })->SetDefault();
     button(styles, 1212, "IDS_BTN_CLEARQUERY", "&Clear Query", [this](wxCommandEvent&) { ClearQuery(); });
     button(styles, 2254, "IDS_BTN_QUERYLABEL", "&Query Lable", [this](wxCommandEvent&) { OnQueryLabel(); });
     top->Add(styles, 0, wxLEFT | wxRIGHT, 8);

@@ -172,6 +172,9 @@ CDlgQuery::CDlgQuery(wxWindow* parent, CADODatabase& db, const CaseManagerContex
     });
     buttons->AddStretchSpacer();
     button(2350, "IDS_BTN_OK", "OK", [this](wxCommandEvent&) { EndModal(wxID_OK); });
+    // Enter ends the dialog, as OK does.
+    if (auto* ok = dynamic_cast<wxButton*>(FindWindow(2350)))
+        ok->SetDefault();
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 

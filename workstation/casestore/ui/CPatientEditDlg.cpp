@@ -133,7 +133,10 @@ CPatientEditDlg::CPatientEditDlg(wxWindow* parent, const CASE_INFO& record, cons
     m_remark = new wxTextCtrl(this, wxID_ANY, U(record.CaseRemark), wxDefaultPosition, wxSize(-1, 70), wxTE_MULTILINE);
     sizer->Add(m_remark, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, Tr("IDOK", "OK")));
+    auto* ok = new wxButton(this, wxID_OK, Tr("IDOK", "OK"));
+    // Enter in a field stores the patient, as OK does.
+    ok->SetDefault();
+    buttons->Add(ok);
     buttons->Add(new wxButton(this, wxID_CANCEL, Tr("IDCANCEL", "Cancel")), 0, wxLEFT, 8);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(sizer);

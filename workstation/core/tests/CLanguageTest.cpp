@@ -2,6 +2,10 @@
 
 #include "platform/tests/TempFolder.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -251,6 +255,62 @@ TEST(ShippedLanguageFiles, HaveTheSameKeysAndLoad)
         EXPECT_FALSE(text.empty()) << section << " " << key;
         EXPECT_GE(chinese.Lookup(section, key, text), 0) << section << " " << key;
         EXPECT_FALSE(text.empty()) << section << " " << key;
+    }
+    g_languageDir = saved;
+}
+
+// The Chinese Case Download dialog was titled 病历下载 under the menu's
+// 病例下载: in each shipped language the dialog's title is its menu
+// item's text, without the item's mnemonic.
+TEST(ShippedLanguageFiles, TheCaseDownloadDialogIsTitledAsItsMenuItem)
+{
+    const std::string saved = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    std::vector<std::string> names;
+    ListLanguageFiles(names);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        CLanguage language;
+        ASSERT_GT(language.Load(name), 0) << name;
+        std::string item, caption;
+        ASSERT_GE(language.Lookup("IDR_MAINFRAME_DAVA", "IDM0-1", item), 0) << name;
+        ASSERT_GE(language.Lookup("IDD_MAINDOWNLOAD", "CAPTION", caption), 0) << name;
+        // "Case &Download", "病例下载(&D)": the mark, and a bracketed key.
+        if (const size_t open = item.find("(&"); open != std::string::npos)
+            item.erase(open);
+        item.erase(std::remove(item.begin(), item.end(), '&'), item.end());
+        EXPECT_EQ(caption, item) << name;
+    }
+    g_languageDir = saved;
+}
+
+// The help said the start view shows the chosen case's details, where it
+// shows the program's picture unless the Interface page says otherwise:
+// each language's help page names that setting and its choice as the
+// settings page labels them.
+TEST(ShippedLanguageFiles, TheHelpNamesTheStartViewsSettingAsTheSettingsPageDoes)
+{
+    const std::string saved = g_languageDir;
+    g_languageDir = std::string(SOURCE_ROOT_DIR) + "/resources/Language";
+    for (const auto& [name, page] : {std::pair<std::string, std::string> {"English", "CorvellaHelp.html"},
+                                     std::pair<std::string, std::string> {"Chinese", "CorvellaHelp_cn.html"}}) {
+        CLanguage language;
+        ASSERT_GT(language.Load(name), 0) << name;
+        std::ifstream file(std::string(SOURCE_ROOT_DIR) + "/resources/" + page, std::ios::binary);
+        const std::string help((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(help.empty()) << page;
+        std::string setting, patientList;
+        // The setting MainBmp: the Interface page's fifth item and its first choice.
+        ASSERT_GE(language.Lookup("IDD_SETTING_INTERFACE", "IDC4", setting), 0) << name;
+        ASSERT_GE(language.Lookup("IDD_SETTING_INTERFACE", "IDC4_0", patientList), 0) << name;
+        for (const char* colon : {":", "\xEF\xBC\x9A"})
+            if (setting.size() >= std::strlen(colon) &&
+                setting.compare(setting.size() - std::strlen(colon), std::string::npos, colon) == 0)
+                setting.erase(setting.size() - std::strlen(colon));
+        EXPECT_NE(help.find(setting), std::string::npos) << page << " does not name " << setting;
+        EXPECT_NE(help.find(patientList), std::string::npos) << page << " does not name " << patientList;
+        EXPECT_NE(help.find(language.GetString("IDS_TXT_188")), std::string::npos)
+            << page << " does not name the Interface page";
     }
     g_languageDir = saved;
 }

@@ -126,6 +126,8 @@ void CLeadHlpDlg::Arrange()
     const bool viewer = m_browseOnly != 0;
     m_start->Show(!viewer);
     m_switch->Show(viewer);
+    // Enter starts the recording; in the viewer it closes the picture.
+    (viewer ? m_cancel : m_start)->SetDefault();
     if (viewer) {
         m_cancel->SetLabel(Text("IDS_TXT_287"));
         m_switch->SetLabel(Text(m_showFrank == 1 ? "IDS_LEADHLP_12" : "IDS_LEADHLP_3"));
@@ -237,5 +239,7 @@ void CLeadHlpDlg::OnLeadChoice()
         if (m_radios[i]->GetValue())
             m_leadChoice = i;
     }
+    // The title names the leads the picture shows.
+    UpdateCaption();
     m_frame->Refresh();
 }

@@ -16,6 +16,8 @@ CFindUsbFile::CFindUsbFile(wxWindow* parent, const std::vector<std::string>& dat
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
     auto* ok = new wxButton(this, 2350, wxString::FromUTF8("确定"), at(50, 160), size(50, 18));
     auto* cancel = new wxButton(this, 2426, wxString::FromUTF8("取消"), at(158, 159), size(50, 18));
+    // Enter takes the chosen database, as OK does.
+    ok->SetDefault();
     SetClientSize(size(266, 187));
     TranslateDialog(this, "IDD_FINDUSBFILE");
 

@@ -45,6 +45,8 @@ CSetDownInfo::CSetDownInfo(wxWindow* parent, const std::string& settingsFile)
     m_devices->Append("TAVROB, TAVROC");
     auto* ok = new wxButton(this, 2350, wxString::FromUTF8("确定"), at(30, 47), size(50, 19));
     auto* cancel = new wxButton(this, 2426, wxString::FromUTF8("取消"), at(124, 47), size(50, 19));
+    // Enter confirms, as OK does.
+    ok->SetDefault();
     SetClientSize(size(215, 72));
     TranslateDialog(this, "IDD_DLG_DOWNSEL");
     for (wxWindow* hidden :

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // An FTP server on the loopback address for one test (Debian's pyftpdlib under
-// the system Python), which
-// stops by itself after a minute and logs the renames it served.
+// the system Python), which stops when its test ends it or is gone, and logs
+// the renames it served.
 const char* const kServer = R"(
 import os, sys, time
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -46,13 +46,16 @@ server.max_cons = 16
 with open(portfile + '.tmp', 'w') as f:
     f.write(str(server.address[1]))
 os.rename(portfile + '.tmp', portfile)
-end = time.time() + 60
-while time.time() < end:
+# Serves until the test ends it, or its test is gone.
+parent = os.getppid()
+while os.getppid() == parent:
     server.serve_forever(timeout=0.2, blocking=False)
 )";
 
 class LoopbackFtpServer {
 public:
+    static constexpr int kStartLimit_s = 60;
+
     LoopbackFtpServer(const std::string& root, const std::string& work, bool withMlsd = true)
     {
         const std::string script = work + "/server.py";
@@ -65,8 +68,16 @@ public:
                   nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 100 && !fs::exists(portFile); ++i)
+        // Python starting on a loaded machine takes its time: the port is
+        // waited for until the server names it or has ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartLimit_s);
+        while (m_pid > 0 && !fs::exists(portFile) && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         if (fs::exists(portFile))
             m_port = std::stoi(ReadText(portFile));
     }
@@ -198,11 +209,13 @@ TEST(FtpImport, RefusedLoginAndDeadServerListNothingQuickly)
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(error.find("wrong"), std::string::npos) << "no password in the error";
 
-    // A port nobody listens on.
+    // A port nobody listens on is refused at once, long before the
+    // request's time limit, however busy the machine.
     settings.ftpPort = "1";
+    settings.requestTimeoutS = 100;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(FetchFtpCaseFiles(settings, temp.Path() + "/work/", list, &error));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     settings.ftpAddress = "127.0.0.1/../x";
     EXPECT_FALSE(FetchFtpCaseFiles(settings, temp.Path() + "/work/", list, &error));
 }

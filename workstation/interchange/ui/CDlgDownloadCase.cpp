@@ -65,6 +65,8 @@ CDlgDownloadCase::CDlgDownloadCase(wxWindow* parent, std::string programDir, Imp
     m_pathEdit = new CPathField(this, kIdPath, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_btnBrowse = new wxButton(this, kIdBrowse, "...");
     m_btnRefresh = new wxButton(this, kIdRefresh, wxString::FromUTF8("刷新"));
+    // Enter lists the folder's files again; the import starts only by its button.
+    m_btnRefresh->SetDefault();
     m_hint = new wxStaticText(this, kIdHint, wxEmptyString);
     m_btnStart = new wxButton(this, kIdStart, wxString::FromUTF8("上传"));
     TranslateDialog(this, "IDD_DLG_DOWNLOAD_CASE");

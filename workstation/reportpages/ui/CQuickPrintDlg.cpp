@@ -379,8 +379,10 @@ wxDialog* MakeQuickPrintPreview(wxWindow* parent, const std::vector<RgbImage>& p
     scroll->SetScrollRate(0, 20);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(scroll, 1, wxEXPAND);
-    top->Add(new wxButton(&window, wxID_CANCEL, U(QuickPrintText(text, "IDS_TXT_CLOSE", "Close"))), 0,
-             wxALL | wxALIGN_RIGHT, 6);
+    auto* close = new wxButton(&window, wxID_CANCEL, U(QuickPrintText(text, "IDS_TXT_CLOSE", "Close")));
+    // Its one button: Enter closes the preview.
+    close->SetDefault();
+    top->Add(close, 0, wxALL | wxALIGN_RIGHT, 6);
     window.SetSizer(top);
     window.Layout();
     return dialog;

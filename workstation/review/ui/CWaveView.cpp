@@ -307,6 +307,12 @@ void CWaveView::SetGainIndex(int index)
 
 void CWaveView::SetShowFlags(int flags)
 {
+    // Without the beat labels the owner empties its rate and beat fields:
+    // when they come back, it hears of the values again.
+    if ((flags & 1) != (m_nShowFlags & 1)) {
+        m_notifiedRate = -1;
+        m_notifiedBeat = -1;
+    }
     m_nShowFlags = flags;
     Refresh(false);
 }

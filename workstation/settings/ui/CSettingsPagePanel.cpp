@@ -6,18 +6,23 @@
 #include "workstation/core/TypedFolder.h"
 #include "workstation/core/ui/Choosers.h"
 #include "workstation/core/ui/DrawingUtils.h"
+#include "workstation/core/ui/WheelPassing.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
+
+#include <algorithm>
 
 using Kind = PageItem::Kind;
 
@@ -48,6 +53,35 @@ CSettingsPagePanel::CSettingsPagePanel(wxWindow* parent, SettingsPage page, std:
     for (PageItem& item : items)
         m_bound.push_back({std::move(item), {}});
     Build();
+}
+
+void CSettingsPagePanel::AddChild(wxWindowBase* child)
+{
+    wxScrolled<wxPanel>::AddChild(child);
+    auto* control = dynamic_cast<wxWindow*>(child);
+    if (dynamic_cast<wxChoice*>(child) == nullptr && dynamic_cast<wxComboBox*>(child) == nullptr &&
+        dynamic_cast<wxSpinCtrl*>(child) == nullptr)
+        return;
+    PassWheelOn(control, [this](int rotation, int linesPerNotch) { ScrollByWheel(rotation, linesPerNotch); });
+}
+
+void CSettingsPagePanel::ScrollByWheel(int rotation, int linesPerNotch)
+{
+    constexpr int kNotch = 120;
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0)
+        return;
+    m_wheelRotation += rotation;
+    const int notches = m_wheelRotation / kNotch;
+    m_wheelRotation -= notches * kNotch;
+    if (notches == 0)
+        return;
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    const int last = std::max(0, (GetVirtualSize().y - GetClientSize().y + unitY - 1) / unitY);
+    // A turn away from the user (a positive rotation) goes up the page.
+    Scroll(x, std::clamp(y - notches * linesPerNotch, 0, last));
 }
 
 std::string CSettingsPagePanel::Tr(const std::string& key, const std::string& fallback) const

@@ -80,6 +80,12 @@ public:
     // the first such ("" when none); `field` (may be null) gets its field.
     std::string TypedFolderRefusalOf(wxWindow** field) const;
 
+    // Every choice put on the page (a derived page's too) takes the mouse
+    // wheel to scroll the page: GTK's choice takes the wheel to change its
+    // entry, a setting changed without the user knowing while the user
+    // meant to scroll.
+    void AddChild(wxWindowBase* child) override;
+
 protected:
     // The sizer derived pages add their own controls to.
     wxSizer* Body() const { return m_body; }
@@ -96,6 +102,9 @@ private:
     };
     void Build();
     void UpdateEnabled();
+    // Scrolls the page as the wheel turned over it (`rotation` as the class
+    // library counts it, 120 a notch, positive away from the user).
+    void ScrollByWheel(int rotation, int linesPerNotch);
     // A folder field's text as the chooser left it: taken without a check.
     void MarkShown(wxWindow* field);
     // Wraps each shown note to the width of its field and button, so a
@@ -108,6 +117,8 @@ private:
     std::string m_programDir;
     std::vector<Bound> m_bound;
     wxSizer* m_body = nullptr;
+    // Wheel rotation not yet a whole notch (touchpads turn in fractions).
+    int m_wheelRotation = 0;
 };
 
 // Where a chosen folder is stored: the path whole, its trailing separator

@@ -75,7 +75,10 @@ CSystemSettingDlg::CSystemSettingDlg(wxWindow* parent, SettingsDialogHost host)
     auto* defaults = new wxButton(this, wxID_ANY, wxString::FromUTF8(Tr("IDC_DEFAULT", "Default")));
     buttons->Add(defaults);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, wxString::FromUTF8(Tr("IDC_OK", "&Ok"))));
+    auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8(Tr("IDC_OK", "&Ok")));
+    // Enter stores the settings, as OK does.
+    ok->SetDefault();
+    buttons->Add(ok);
     buttons->Add(new wxButton(this, wxID_CANCEL, wxString::FromUTF8(Tr("IDC_CANCEL", "&Cancel"))), 0, wxLEFT, 8);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -114,6 +114,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
@@ -243,6 +244,42 @@ struct WindowCase {
     std::function<void(wxWindow*, const std::string& what)> verify = nullptr;
 };
 
+// Enter presses a dialog's default button: every dialog that shows a
+// button ending it (OK, Cancel, Close, Yes, No, its affirmative or escape
+// one) has a default button among those it shows. Enter did nothing in the
+// electrode picture before a recording, in System Settings and in Modify
+// Patient.
+void ExpectDefaultButton(wxWindow* window, const std::string& what)
+{
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog == nullptr)
+        return;
+    const std::set<int> ending = {
+        wxID_OK, wxID_CANCEL, wxID_CLOSE, wxID_YES, wxID_NO, dialog->GetAffirmativeId(), dialog->GetEscapeId()};
+    std::vector<wxWindow*> buttons;
+    bool ends = false;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (dynamic_cast<wxTopLevelWindow*>(child) != nullptr || !child->IsShown())
+                continue;
+            if (dynamic_cast<wxButton*>(child) != nullptr) {
+                buttons.push_back(child);
+                ends = ends || ending.count(child->GetId()) > 0;
+            }
+            walk(child);
+        }
+    };
+    walk(dialog);
+    if (!ends)
+        return;
+    wxWindow* chosen = dialog->GetDefaultItem();
+    EXPECT_NE(chosen, nullptr) << what << ": no default button, Enter does nothing";
+    if (chosen != nullptr) {
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), chosen), buttons.end())
+            << what << ": the default button does not show";
+    }
+}
+
 class WindowTrial {
 public:
     // Pictures go to <prefix>-<language>-<name>.png; with `whole` every
@@ -295,6 +332,7 @@ public:
             wxWindow* top = window.checked ? window.checked() : found;
             pages->books = BooksIn(top);
             Check(top, what, window.name);
+            ExpectDefaultButton(top, what);
             if (window.verify)
                 window.verify(top, what);
         }));

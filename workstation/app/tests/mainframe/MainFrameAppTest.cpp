@@ -29,24 +29,38 @@
 #include "workstation/core/tests/support/ScreenGrab.h"
 #include "workstation/core/ui/CLeadHlpDlg.h"
 #include "workstation/review/ui/CCHANSFrame.h"
+#include "workstation/settings/ui/CSettingsPagePanel.h"
+#include "workstation/settings/ui/CSystemSettingDlg.h"
+#include "workstation/casestore/ui/CPatientEditDlg.h"
 
+#include <wx/bookctrl.h>
 #include <wx/choice.h>
+#include <wx/treebook.h>
+#include <wx/treectrl.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/vlbox.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillon2App);
 
@@ -562,6 +576,374 @@ void RunRestoredFrame()
     running.Run(steps);
 }
 
+// The status bar where the screen shows it.
+wxRect StatusBarOnScreen(CQuillon2App& app)
+{
+    wxStatusBar* bar = app.GetMainFrame()->GetStatusBar();
+    return bar != nullptr ? bar->GetScreenRect() : wxRect();
+}
+
+// The frame, the window manager's frame around it and its status bar lie
+// on the screen; a picture of it goes to build/test-artifacts/`picture`.
+void ExpectFrameAndStatusBarOnScreen(CQuillon2App& app, const FrameOnScreen& shown, const std::string& what,
+                                     const std::string& picture)
+{
+    const wxRect screen = ScreenWorkArea();
+    EXPECT_TRUE(shown.managed.found) << what;
+    EXPECT_TRUE(screen.Contains(shown.managed.outer))
+        << what << ": the frame takes " << RectText(shown.managed.outer) << " of the screen's " << RectText(screen);
+    const wxRect status = StatusBarOnScreen(app);
+    EXPECT_FALSE(status.IsEmpty()) << what;
+    EXPECT_TRUE(screen.Contains(status)) << what << ": the status bar lies at " << RectText(status);
+    const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+    fs::create_directories(folder);
+    EXPECT_TRUE(GrabScreenRect(screen).SaveFile(wxString::FromUTF8(folder + "/" + picture), wxBITMAP_TYPE_PNG));
+}
+
+// On a screen of the frame's least size, maximised and restored.
+void RunFrameOnTheLeastScreen()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    const wxRect screen = ScreenWorkArea();
+    auto last = std::make_shared<FrameOnScreen>();
+    // Placed and drawn: its frame and status bar where the screen shows them.
+    const auto settled = [&app, last, screen](bool maximised) {
+        *last = MainFrameOnScreen(app);
+        return last->maximised == maximised && last->managed.found && screen.Contains(last->managed.outer) &&
+               screen.Contains(StatusBarOnScreen(app));
+    };
+    PacedSteps::Wait maximised = Until("the frame maximised inside the screen", [settled] { return settled(true); });
+    PacedSteps::Wait restored = Until("the restored frame inside the screen", [settled] { return settled(false); });
+    running.Run({
+        maximised,
+        Do([&app, last] {
+            *last = MainFrameOnScreen(app);
+            ExpectFrameAndStatusBarOnScreen(app, *last, "maximised", "mainframe-940x630-maximised.png");
+        }),
+        Do([&app] { app.GetMainFrame()->Maximize(false); }),
+        restored,
+        Do([] {}),
+        Do([&app, last] {
+            *last = MainFrameOnScreen(app);
+            ExpectFrameAndStatusBarOnScreen(app, *last, "restored", "mainframe-940x630-restored.png");
+            // The least size holds the whole frame, not its inside.
+            EXPECT_LE(app.GetMainFrame()->GetMinSize().x, CMainFrame::kMinWidth_px);
+            EXPECT_LE(app.GetMainFrame()->GetMinSize().y, CMainFrame::kMinHeight_px);
+        }),
+        Do([&app] { app.GetMainFrame()->Maximize(true); }),
+    });
+}
+
+// Chooses the menu bar's command `id` from the event loop, as a click on
+// the item does (the command may run a modal loop: the steps go on).
+void ChooseLater(CQuillon2App& app, int id)
+{
+    wxTheApp->CallAfter([&app, id] {
+        wxMenu* menu = nullptr;
+        if (app.GetMainFrame()->GetMenuBar()->FindItem(id, &menu) != nullptr) {
+            menu->UpdateUI();
+            menu->SendEvent(id);
+        }
+    });
+}
+
+// A dialog opened by a road of the program; Enter, as the user types it,
+// presses its default button and ends it with `ends`.
+struct EnterRoad {
+    std::string name;
+    std::function<void(CQuillon2App&, int& result)> open; // from the event loop
+    std::function<wxDialog*()> find;
+    // The field the user types in, when the dialog has one (null: the
+    // focus the dialog gives itself).
+    std::function<wxWindow*(wxDialog*)> field;
+    int ends;
+};
+
+void RunEnterInEachDialog()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    const auto modal = [](auto* none) {
+        using Dialog = std::remove_pointer_t<decltype(none)>;
+        return []() -> wxDialog* { return OpenModal<Dialog>(); };
+    };
+    const std::vector<EnterRoad> roads = {
+        {"the electrode picture before a recording",
+         [](CQuillon2App& app, int& result) {
+             CLeadHlpDlg dialog(app.GetMainFrame(), app.m_appDir, 0);
+             dialog.m_showFrank = 0;
+             dialog.m_browseOnly = 0;
+             result = dialog.ShowModal();
+         },
+         modal(static_cast<CLeadHlpDlg*>(nullptr)), nullptr, wxID_OK},
+        {"System Settings", [](CQuillon2App& app, int&) { ChooseLater(app, ID_SYSTEM_SETTINGS); },
+         modal(static_cast<CSystemSettingDlg*>(nullptr)),
+         [](wxDialog* dialog) -> wxWindow* {
+             // The hospital's name, the first field of the first page.
+             for (wxWindow* child : dialog->GetChildren())
+                 if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+                     for (wxWindow* field : book->GetPage(0)->GetChildren())
+                         if (dynamic_cast<wxTextCtrl*>(field) != nullptr && field->IsShown())
+                             return field;
+             return nullptr;
+         },
+         wxID_OK},
+        {"Modify Patient",
+         [](CQuillon2App& app, int& result) {
+             CPatientEditDlg dialog(app.GetMainFrame(), TrialProgramFolder::StoredCase(), {"Cardiology"}, {"Dr. Wang"});
+             result = dialog.ShowModal();
+         },
+         modal(static_cast<CPatientEditDlg*>(nullptr)),
+         [](wxDialog* dialog) -> wxWindow* { return static_cast<CPatientEditDlg*>(dialog)->NameEdit(); }, wxID_OK},
+    };
+    Steps steps;
+    for (const EnterRoad& road : roads) {
+        auto result = std::make_shared<int>(wxID_NONE);
+        steps.push_back(Do([&app, road, result] {
+            *result = wxID_NONE;
+            wxTheApp->CallAfter([&app, road, result] { road.open(app, *result); });
+        }));
+        steps.push_back(Until(road.name + " shows", [road] {
+            wxDialog* dialog = road.find();
+            return dialog != nullptr && dialog->IsShownOnScreen() && dialog->IsActive();
+        }));
+        steps.push_back(Do([road] {
+            wxDialog* dialog = road.find();
+            ASSERT_NE(dialog, nullptr);
+            if (road.field) {
+                wxWindow* field = road.field(dialog);
+                ASSERT_NE(field, nullptr) << road.name;
+                field->SetFocus();
+            }
+        }));
+        steps.push_back(Do([] { wxUIActionSimulator().Char(WXK_RETURN); }));
+        steps.push_back(Until(road.name + " ended by Enter", [road] { return road.find() == nullptr; }));
+        steps.push_back(Do([road, result] {
+            // A dialog the program opens reports nothing back here.
+            if (*result != wxID_NONE) {
+                EXPECT_EQ(*result, road.ends) << road.name;
+            }
+        }));
+    }
+    running.Run(steps);
+}
+
+// The 18-lead picture under the title "12 Wilson leads": the viewer's title
+// follows the lead count the user clicks.
+void RunLeadsPlacementTitle()
+{
+    RunningProgram running("English");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    const wxString eighteen = wxString::FromUTF8(g_language.GetString("IDS_LEAD_18"));
+    ASSERT_FALSE(eighteen.empty());
+    running.Run({
+        Do([&app] { ChooseLater(app, ID_LEADS_PLACEMENT); }),
+        Until("the Leads Placement viewer",
+              [] {
+                  CLeadHlpDlg* dialog = OpenModal<CLeadHlpDlg>();
+                  return dialog != nullptr && dialog->IsShownOnScreen();
+              }),
+        Do([] {
+            auto* radio = OpenModal<CLeadHlpDlg>()->FindWindow(2306);
+            ASSERT_NE(radio, nullptr);
+            const wxRect rect = radio->GetScreenRect();
+            wxUIActionSimulator click;
+            click.MouseMove(rect.x + 8, rect.y + rect.height / 2);
+            click.MouseClick();
+        }),
+        Until("the 18-lead title", [eighteen] { return OpenModal<CLeadHlpDlg>()->GetTitle() == eighteen; }),
+        Do([] {}),
+        Do([] {
+            CLeadHlpDlg* dialog = OpenModal<CLeadHlpDlg>();
+            EXPECT_EQ(dialog->m_leadChoice, 2);
+            const ManagedRect managed = FindManagedRect(dialog);
+            ASSERT_TRUE(managed.found);
+            const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+            fs::create_directories(folder);
+            EXPECT_TRUE(
+                GrabScreenRect(managed.outer)
+                    .SaveFile(wxString::FromUTF8(folder + "/leads-placement-18-titled.png"), wxBITMAP_TYPE_PNG));
+            dialog->EndModal(wxID_CANCEL);
+        }),
+        Until("the viewer closed", [] { return OpenModal<CLeadHlpDlg>() == nullptr; }),
+    });
+}
+
+// One notch of the mouse wheel turned towards the user, as the X server
+// has it from a mouse (buttons 4 and 5 are the wheel's).
+void TurnWheelDown()
+{
+    using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+    static const auto fake = reinterpret_cast<FakeButton>(dlsym(RTLD_DEFAULT, "XTestFakeButtonEvent"));
+    ASSERT_NE(fake, nullptr) << "no XTest";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    fake(display, 5, True, 0);
+    fake(display, 5, False, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+// A choice of a settings page and what it showed before the wheel turned.
+struct WheelCase {
+    wxWindow* control = nullptr;
+    std::string what;
+    int selection = 0;
+    wxString value;
+    int viewStart = 0;
+    bool pageCanScroll = false;
+    // The pointer reached the page tree after the wheel turned.
+    std::shared_ptr<int> witnessed = std::make_shared<int>(0);
+};
+
+int SelectionOf(wxWindow* control)
+{
+    if (auto* choice = dynamic_cast<wxChoice*>(control))
+        return choice->GetSelection();
+    return -1;
+}
+
+wxString ValueOf(wxWindow* control)
+{
+    if (auto* combo = dynamic_cast<wxComboBox*>(control))
+        return combo->GetValue();
+    if (auto* choice = dynamic_cast<wxChoice*>(control))
+        return choice->GetStringSelection();
+    return wxString();
+}
+
+// Every choice of every page of System Settings at 940x630, where the pages
+// scroll: the wheel over it scrolls the page and leaves the choice as it was.
+void RunWheelOverTheSettingsChoices()
+{
+    RunningProgram running("Chinese");
+    ASSERT_TRUE(running.started);
+    CQuillon2App& app = wxGetApp();
+    auto cases = std::make_shared<std::vector<WheelCase>>();
+    auto next = std::make_shared<size_t>(0);
+    auto scrolled = std::make_shared<int>(0);
+    const auto dialog = [] { return OpenModal<CSystemSettingDlg>(); };
+    Steps steps = {
+        Do([&app] { ChooseLater(app, ID_SYSTEM_SETTINGS); }),
+        Until("System Settings", [dialog] { return dialog() != nullptr && dialog()->IsShownOnScreen(); }),
+        // Every page of the dialog's tree, every choice on it.
+        Do([dialog, cases] {
+            wxTreebook* tree = dialog()->Tree();
+            for (size_t page = 0; page < tree->GetPageCount(); ++page) {
+                auto* panel = dynamic_cast<CSettingsPagePanel*>(tree->GetPage(page));
+                ASSERT_NE(panel, nullptr);
+                for (wxWindow* child : panel->GetChildren()) {
+                    const bool takesWheel =
+                        dynamic_cast<wxChoice*>(child) != nullptr || dynamic_cast<wxComboBox*>(child) != nullptr;
+                    if (!takesWheel || !child->IsShown() || !child->IsEnabled())
+                        continue;
+                    WheelCase c;
+                    c.control = child;
+                    c.what = tree->GetPageText(page).utf8_string() + " page, choice " + std::to_string(cases->size());
+                    cases->push_back(c);
+                }
+            }
+            EXPECT_GE(cases->size(), 5u);
+        }),
+    };
+    // Each choice in turn: its page shown, the choice in view, the pointer on
+    // it, one notch of the wheel; then what the wheel did.
+    auto stage = std::make_shared<int>(0);
+    auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+    PacedSteps::Wait each = Until("the wheel over every choice", [dialog, cases, next, scrolled, stage, since] {
+        if (*next >= cases->size())
+            return true;
+        WheelCase& c = (*cases)[*next];
+        auto* panel = dynamic_cast<CSettingsPagePanel*>(c.control->GetParent());
+        wxTreebook* tree = dialog()->Tree();
+        switch (*stage) {
+        case 0: {
+            tree->SetSelection(static_cast<size_t>(tree->FindPage(panel)));
+            // The choice near the top of the page's view, so the page can move.
+            int unitX = 0, unitY = 0;
+            panel->GetScrollPixelsPerUnit(&unitX, &unitY);
+            if (unitY > 0) {
+                const int y = panel->CalcUnscrolledPosition(c.control->GetPosition()).y;
+                panel->Scroll(0, std::max(0, y / unitY - 1));
+            }
+            *stage = 1;
+            return false;
+        }
+        case 1: {
+            // Shown where the screen shows it.
+            if (!c.control->IsShownOnScreen())
+                return false;
+            c.selection = SelectionOf(c.control);
+            c.value = ValueOf(c.control);
+            int x = 0;
+            panel->GetViewStart(&x, &c.viewStart);
+            int unitX = 0, unitY = 0;
+            panel->GetScrollPixelsPerUnit(&unitX, &unitY);
+            c.pageCanScroll = unitY > 0 && panel->GetVirtualSize().y > panel->GetClientSize().y + c.viewStart * unitY;
+            // On a combo box with a text field, over its button: the text
+            // field hands the wheel to the page by itself.
+            const wxRect rect = c.control->GetScreenRect();
+            const bool combo = dynamic_cast<wxComboBox*>(c.control) != nullptr;
+            wxUIActionSimulator().MouseMove(combo ? rect.GetRight() - rect.height / 2 : rect.x + rect.width / 2,
+                                            rect.y + rect.height / 2);
+            *stage = 2;
+            return false;
+        }
+        case 2: {
+            TurnWheelDown();
+            // Then the pointer onto the page tree: the server hands the
+            // program its events in order, so once the tree hears the
+            // pointer, the wheel has been dealt with, by whichever window.
+            wxWindow* witness = tree->GetTreeCtrl();
+            witness->Bind(wxEVT_MOTION, [seen = c.witnessed](wxMouseEvent& event) {
+                ++*seen;
+                event.Skip();
+            });
+            const wxRect rect = witness->GetScreenRect();
+            wxUIActionSimulator().MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+            *since = std::chrono::steady_clock::now();
+            *stage = 3;
+            return false;
+        }
+        default: {
+            if (*c.witnessed == 0) {
+                if (std::chrono::steady_clock::now() - *since < std::chrono::seconds(30))
+                    return false;
+                ADD_FAILURE() << c.what << ": the pointer never reached the page tree";
+            }
+            EXPECT_EQ(SelectionOf(c.control), c.selection) << c.what << ": the wheel changed the choice";
+            EXPECT_EQ(ValueOf(c.control), c.value) << c.what << ": the wheel changed the choice";
+            int x = 0, y = 0;
+            panel->GetViewStart(&x, &y);
+            if (c.pageCanScroll) {
+                EXPECT_GT(y, c.viewStart) << c.what << ": the page did not move";
+                *scrolled += y > c.viewStart;
+            }
+            *stage = 0;
+            ++*next;
+            return false;
+        }
+        }
+    });
+    each.limitMs = 600000;
+    steps.push_back(each);
+    steps.push_back(Do([scrolled] { EXPECT_GT(*scrolled, 0) << "no page scrolled: the screen did not make them"; }));
+    steps.push_back(Do([dialog] {
+        const ManagedRect managed = FindManagedRect(dialog());
+        const std::string folder = std::string(PROGRAM_DIR) + "/../test-artifacts";
+        fs::create_directories(folder);
+        EXPECT_TRUE(GrabScreenRect(managed.found ? managed.outer : ScreenWorkArea())
+                        .SaveFile(wxString::FromUTF8(folder + "/settings-wheel-940x630.png"), wxBITMAP_TYPE_PNG));
+        dialog()->EndModal(wxID_CANCEL);
+    }));
+    steps.push_back(Until("System Settings closed", [dialog] { return dialog() == nullptr; }));
+    running.Run(steps);
+}
+
 std::string ReadLog(const TrialProgramFolder& program)
 {
     return TempFolder::ReadFile(fs::path(program.Dir()) / "log/Log.txt");
@@ -648,6 +1030,33 @@ TEST(ExpressTaskMenu, NoRoadRunsAGreyedCommandDuringTheSecondPartInChinese)
 TEST(MainFrame, RestoredFrameLiesInsideTheWorkAreaWithItsDecorations)
 {
     EXPECT_ON_OWN_SCREEN(RunRestoredFrame());
+}
+
+// At 940x630 the frame was 942x655 restored and taller than the screen
+// maximised, its status bar (hints, progress, clock) below the screen's
+// edge: its least size was set on its inside before its frame was known.
+TEST(MainFrame, OnAScreenOfItsLeastSizeTheFrameAndItsStatusBarLieOnTheScreen)
+{
+    EXPECT_ON_SCREEN_OF(CMainFrame::kMinWidth_px, CMainFrame::kMinHeight_px, RunFrameOnTheLeastScreen());
+}
+
+// Enter did nothing in the electrode picture before a recording, in System
+// Settings and in Modify Patient: it presses the default button.
+TEST(Dialogs, EnterPressesTheDefaultButton)
+{
+    EXPECT_ON_OWN_SCREEN(RunEnterInEachDialog());
+}
+
+// At 940x630 the wheel over the Print page's time format changed it and
+// the page stayed: on every page the wheel over a choice scrolls the page.
+TEST(SystemSettings, TheWheelOverAChoiceScrollsThePageAndChangesNoChoice)
+{
+    EXPECT_ON_SCREEN_OF(CMainFrame::kMinWidth_px, CMainFrame::kMinHeight_px, RunWheelOverTheSettingsChoices());
+}
+
+TEST(LeadsPlacement, TheTitleFollowsTheLeadCountClicked)
+{
+    EXPECT_ON_OWN_SCREEN(RunLeadsPlacementTitle());
 }
 
 // Reported once: closing on a signal with the list dropped down wrote five

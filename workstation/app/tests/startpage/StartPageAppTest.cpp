@@ -24,6 +24,7 @@
 #include "workstation/casestore/CaseRecord.h"
 #include "workstation/casestore/CaseTable.h"
 #include "workstation/casestore/tests/CaseTestSupport.h"
+#include "workstation/casestore/ui/CCaseManage.h"
 #include "workstation/core/CaseListText.h"
 #include "workstation/core/CaseMemberFiles.h"
 #include "workstation/core/UserMessages.h"
@@ -36,6 +37,7 @@
 #include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -487,6 +489,81 @@ TEST(StartPage, ALanguageSwitchedWithTheSettingsOkRetitlesThePageAtOnce)
         },
         400);
     steps.Start();
+    app.OnRun();
+    app.OnExit();
+    wxEntryCleanup();
+    SetProgramFolder("");
+}
+
+// Database Management deleted the one listed case, 0000001, and the start
+// page's Cases box still showed "0000001 W12 Walk One" over its empty list:
+// a deleted case leaves the Cases box and the start view.
+TEST(StartPage, ACaseDeletedInDatabaseManagementLeavesEveryView)
+{
+    ProgramFolder program("English", 0, {{"0000001", "Walk One", "1", "10", false, true, false}});
+    ASSERT_TRUE(StartApplication<CCorvellaProgram>(program));
+    // The Delete question answered OK; every other dialog shows.
+    class AnswerBoxesOk : public wxModalDialogHook {
+    public:
+        AnswerBoxesOk() { Register(); }
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            return dynamic_cast<wxMessageDialog*>(dialog) != nullptr ? wxID_OK : wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+    } boxes;
+    CQuillon2App& app = wxGetApp();
+    CStartSplit* start = app.m_startFrame;
+    ASSERT_NE(start, nullptr);
+    const auto manager = []() -> CCaseManage* {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* open = dynamic_cast<CCaseManage*>(window); open != nullptr && open->IsModal())
+                return open;
+        return nullptr;
+    };
+    std::vector<PacedSteps::Wait> steps = {
+        {[&] {
+             EXPECT_NE(start->GetCaseList()->GetValue().Find("0000001"), wxNOT_FOUND);
+             wxTheApp->CallAfter([start] { start->GetOutlookBar()->ClickItem(CStartSplit::kItemDatabase); });
+             return true;
+         },
+         "", 0},
+        {[&] { return manager() != nullptr; }, "Database Management"},
+        {[&] {
+             wxListCtrl* list = manager()->GetList();
+             EXPECT_EQ(list->GetItemCount(), 1);
+             list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+             wxCommandEvent click(wxEVT_BUTTON, 1214); // Delete Selected Patient
+             click.SetEventObject(manager()->FindWindow(1214));
+             manager()->FindWindow(1214)->GetEventHandler()->ProcessEvent(click);
+             EXPECT_EQ(list->GetItemCount(), 0) << "the case was not deleted";
+             manager()->EndModal(wxID_CANCEL);
+             return true;
+         },
+         "", 0},
+        {[&] { return manager() == nullptr; }, "Database Management closed"},
+        {[&] {
+             // Nothing of the case in the Cases box, its text included.
+             CCaseListBox* list = start->GetCaseList();
+             EXPECT_EQ(list->GetCount(), 0u);
+             EXPECT_EQ(list->GetValue(), "");
+             EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
+             EXPECT_TRUE(start->ListedCaseIds().empty());
+             // Nor in the start view's details, nor as the current case.
+             EXPECT_NE(app.m_curCase.CaseID, "0000001");
+             wxListCtrl* details = start->GetStartView()->GetDetailsList();
+             for (int row = 0; row < details->GetItemCount(); ++row)
+                 EXPECT_EQ(details->GetItemText(row, 1), "") << details->GetItemText(row, 0);
+             EXPECT_TRUE(SaveScreenshot(app.GetMainFrame(), ArtifactFolder() + "/start_page_case_deleted.png").IsOk());
+             app.GetMainFrame()->Close();
+             return true;
+         },
+         "", 0},
+    };
+    PacedSteps script(steps, 400);
+    script.Start();
     app.OnRun();
     app.OnExit();
     wxEntryCleanup();

@@ -24,7 +24,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,51 @@ TEST_F(LeadHelpTest, ViewerSwitchesBetweenWilsonAndFrank)
     dialog.OnLeadChoice();
     EXPECT_EQ(dialog.m_leadChoice, 0);
     EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, 10);
+}
+
+// The 18-lead picture showed under the title "12 Wilson leads": the title
+// names the lead count of each choice of the dialog's own, in any order.
+TEST_F(LeadHelpTest, TheTitleNamesTheLeadCountChosen)
+{
+    CLeadHlpDlg dialog(nullptr, ProgramDir(), 0);
+    dialog.m_showFrank = 0;
+    dialog.m_leadChoice = 0;
+    dialog.m_browseOnly = 1;
+    dialog.InitDialog();
+    // The language's caption of each lead count, and the width that tells
+    // its picture file (10 + the file's index).
+    const std::map<wxString, std::pair<wxString, int>> byLabel = {
+        {"12Leads", {"Twelve", 10}}, {"15Leads", {"Fifteen", 11}}, {"18Leads", {"Eighteen", 12}}};
+    std::vector<wxRadioButton*> radios;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* radio = dynamic_cast<wxRadioButton*>(child))
+            radios.push_back(radio);
+    ASSERT_EQ(radios.size(), 3u);
+    for (auto it = radios.rbegin(); it != radios.rend(); ++it) {
+        const auto expected = byLabel.find((*it)->GetLabel());
+        ASSERT_NE(expected, byLabel.end()) << (*it)->GetLabel();
+        (*it)->SetValue(true);
+        dialog.OnLeadChoice();
+        EXPECT_EQ(dialog.GetTitle(), expected->second.first) << (*it)->GetLabel();
+        ASSERT_NE(dialog.CurrentPicture(), nullptr);
+        EXPECT_EQ(dialog.CurrentPicture()->GetSizeInPixels().x, expected->second.second);
+    }
+}
+
+// Enter did nothing in the picture before a recording: Start is the
+// default button there; in the viewer, its close button.
+TEST_F(LeadHelpTest, EnterStartsTheRecordingAndClosesTheViewer)
+{
+    for (int viewer : {0, 1}) {
+        CLeadHlpDlg dialog(nullptr, ProgramDir(), 0);
+        dialog.m_showFrank = 0;
+        dialog.m_browseOnly = viewer;
+        dialog.InitDialog();
+        const wxWindow* expected = dialog.FindWindow(viewer ? wxID_CANCEL : wxID_OK);
+        EXPECT_EQ(dialog.GetDefaultItem(), expected) << "viewer " << viewer;
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(expected->IsShown());
+    }
 }
 
 TEST_F(LeadHelpTest, MissingPictureLeavesTheFrameEmptyAndStartWorks)

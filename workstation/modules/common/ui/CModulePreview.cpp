@@ -51,6 +51,8 @@ CModulePreview::CModulePreview(wxWindow* parent, const wxString& title, const st
     scroll->SetScrollRate(0, 20);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* print = new wxButton(this, wxID_PRINT, Text("IDS_TXT_PRINT", "Print"));
+    // Enter prints what the preview shows.
+    print->SetDefault();
     buttons->Add(print, 0, wxALL, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL, Text("IDS_TXT_CLOSE", "Close")), 0, wxALL, 6);
     print->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_PRINT); });

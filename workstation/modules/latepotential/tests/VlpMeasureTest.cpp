@@ -266,7 +266,10 @@ TEST(VlpMeasures, SearchRulesOfTheFilteredQrs)
 // 20 samples after it, past the end of a QRS that ends early. Each QRS
 // leaves noise of 1 +- 0.5 uV at `rise` with at least 3 uV/ms, so the
 // first QRS sample is above every noise sample; the averaged leads' onset
-// and offset lie 5 samples inside it.
+// (5 samples inside it unless the row says otherwise) and offset lie inside
+// it. A row holds each of the two rules alone: a search from inside the QRS
+// stops at the dip of the fourth row, one that stops at a shoulder on the
+// hump of the fifth.
 TEST(VlpMeasures, FilteredQrsLimitsAreFoundFromOutsideTheQrs)
 {
     struct Lobe {
@@ -277,6 +280,8 @@ TEST(VlpMeasures, FilteredQrsLimitsAreFoundFromOutsideTheQrs)
         const char* what;
         int rise;              // the QRS's first sample above the noise
         std::vector<Lobe> qrs; // half-sine lobes summed (their magnitudes)
+        // Where the averaged leads' onset lies after the rise.
+        int averagedOnsetAfterRise = 5;
     };
     const Case cases[] = {
         // As on a Frank-lead recording of an inferolateral infarction: the
@@ -289,6 +294,15 @@ TEST(VlpMeasures, FilteredQrsLimitsAreFoundFromOutsideTheQrs)
         {"a wide QRS", 90, {{90, 330, 400}, {120, 200, 150}}},
         // The usual case: a narrow QRS around the fiducial.
         {"a narrow QRS", 160, {{160, 250, 1000}}},
+        // Two lobes whose magnitude falls back into the noise for one
+        // sample between them, before the fiducial: the QRS began with the
+        // first lobe, not after the dip.
+        {"a dip to the noise inside the QRS before the fiducial", 100, {{100, 170, 600}, {170, 260, 900}}},
+        // The averaged leads' onset lies late, 45 ms into the QRS, so the
+        // baseline point 20 ms before it is inside the QRS, on a hump of
+        // 60 uV: the onset is followed back over the hump's flat top to
+        // where the magnitude leaves the noise.
+        {"the averaged onset late, past a shoulder", 100, {{100, 150, 60}, {140, 260, 1000}}, 45},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,7 +326,7 @@ TEST(VlpMeasures, FilteredQrsLimitsAreFoundFromOutsideTheQrs)
         const int peak = static_cast<int>(std::max_element(uv.begin(), uv.end()) - uv.begin());
 
         CVlpAnalysis vlp(3, MakeCasePaths("/nonexistent-case"));
-        vlp.m_nQrsOn = c.rise + 5;
+        vlp.m_nQrsOn = c.rise + c.averagedOnsetAfterRise;
         vlp.m_nQrsOff = last - 5;
         const std::vector<double> mag = FromMicrovolts(uv);
         int marks[2] = {};

@@ -43,6 +43,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -57,6 +58,18 @@ void Settle(int rounds = 20)
     timer.StartOnce(rounds * 10);
     loop.Run();
     wxTheApp->ProcessPendingEvents();
+}
+
+// Runs the event loop until `done` or a deadline sized for a busy machine.
+bool SettleUntil(const std::function<bool()>& done, int deadline_ms = 30000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Settle(5);
+    }
+    return true;
 }
 
 void SaveScreenshot(wxWindow* window, const std::string& name)
@@ -213,6 +226,10 @@ TEST_F(ReviewWindow, OpensEveryLeadCountAndKeepsEditsOnClose)
             EXPECT_EQ(pane->GetAdviceText().utf8_string(), doc->Model().m_conclusion);
             pane->ShowDiagnosis(false);
             Settle();
+            const wxString rate = pane->GetHeartRateText();
+            const wxString beat = pane->GetBeatText();
+            // The analysed rate, as the measurement table shows it.
+            EXPECT_EQ(rate.utf8_string(), std::to_string(doc->Model().m_global.m_nHR));
             // "3x4+2": four columns of three rows and two rhythm strips,
             // kept for 12-lead cases; the labels turn to diamonds.
             pane->ApplyLayoutCommand(40112);
@@ -225,9 +242,14 @@ TEST_F(ReviewWindow, OpensEveryLeadCountAndKeepsEditsOnClose)
             EXPECT_EQ(pane->LeadShown(5), 0);
             EXPECT_TRUE(pane->GetHeartRateText().IsEmpty());
             SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-12-3x4+2-english.png");
+            // Back in one column, the fields show the analysed rate and the
+            // beat again, not blank until the next beat is chosen.
             pane->ApplyLayoutCommand(40109);
-            Settle();
-            Settle();
+            EXPECT_TRUE(SettleUntil([&] { return !pane->GetHeartRateText().IsEmpty(); }))
+                << "the heart rate stays blank after the layouts 3x4+2 and 12x1";
+            EXPECT_EQ(pane->GetHeartRateText(), rate);
+            EXPECT_EQ(pane->GetBeatText(), beat);
+            SaveScreenshot(doc->GetFirstView()->GetFrame(), "review-12-back-to-12x1-english.png");
         }
 
         // The ruler between two beats measures their RR interval.

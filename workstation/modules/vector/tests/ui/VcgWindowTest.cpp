@@ -393,8 +393,14 @@ TEST_F(VcgWindow, AReanalysisKeepsTheWindowsThePromptAndTheEditedBoundaries)
     ASSERT_NE(view, nullptr);
     CVcgForm* form = view->Form();
     ASSERT_NE(form, nullptr);
-    // A drag on the overview's strip: the strip of the loop pane.
+    // A drag on the overview's strip: the strip of the loop pane, once the
+    // window is laid out and shows the beat (a busy machine takes longer
+    // than the opening's settling).
     CVcgLoopPane* overview = form->LoopPane(0);
+    ASSERT_TRUE(WaitFor([&] {
+        const wxRect area = overview->StripArea();
+        return overview->IsShownOnScreen() && area.width > 0 && area.height > 0 && form->Editor().SampleCount() > 0;
+    })) << "the overview's strip never showed";
     const wxRect strip = overview->StripArea();
     const int pOn = form->Editor().GetBoundaries()[CCalcVcgPara::kPOn];
     const int from = strip.x + overview->Strip().XOf(pOn, strip.width);
@@ -417,7 +423,7 @@ TEST_F(VcgWindow, AReanalysisKeepsTheWindowsThePromptAndTheEditedBoundaries)
     wxMouseEvent click(wxEVT_LEFT_DCLICK);
     click.SetPosition(wxPoint(size.x / 4, size.y * 3 / 4));
     overview->GetEventHandler()->ProcessEvent(click);
-    RunEventLoopFor(100);
+    EXPECT_TRUE(WaitFor([&] { return form->CurrentTab() == 3 && form->WavePane()->IsShownOnScreen(); }));
     EXPECT_EQ(form->CurrentTab(), 3);
     EXPECT_TRUE(form->WavePane()->IsShownOnScreen());
 }
