@@ -81,9 +81,9 @@ CPatientEditDlg::CPatientEditDlg(wxWindow* parent, const CASE_INFO& record, cons
                                       wxDP_DROPDOWN | wxDP_ALLOWNONE | wxDP_SHOWCENTURY);
     const SYSTEMTIME today = Today();
     if (IsUsableBirthday(record.CaseBirthday, today))
-        m_birthday->SetValue(wxDateTime(record.CaseBirthday.wDay,
+        m_birthday->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(record.CaseBirthday.wDay),
                                         static_cast<wxDateTime::Month>(record.CaseBirthday.wMonth - 1),
-                                        record.CaseBirthday.wYear));
+                                        static_cast<int>(record.CaseBirthday.wYear)));
     else
         m_birthday->SetValue(wxDefaultDateTime);
     grid->Add(m_birthday, 0, wxEXPAND);

@@ -65,7 +65,7 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             execl("/usr/bin/python3", "python3", script.c_str(), root.c_str(), portFile.c_str(), m_log.c_str(),
-                  nullptr);
+                  withMlsd ? nullptr : "nomlsd", nullptr);
             _exit(127);
         }
         // Python starting on a loaded machine takes its time: the port is

@@ -476,7 +476,9 @@ TEST(NewPatient, DemoPlaybackShowsWavesAndKeepsNothing)
             std::string code;
             EXPECT_EQ(RowCount(app.m_database, "0000001", code), 0);
             EXPECT_FALSE(fs::exists(program.Dir() + "/Archive/DemoTempData"));
-            EXPECT_EQ(app.m_curCase.CaseID, "0000001");
+            // The demo's number names no stored case, and the demo's own
+            // folder is gone: with no case listed none is current.
+            EXPECT_EQ(app.m_curCase.CaseID, "");
             EXPECT_TRUE(app.m_startFrame->ListedCaseIds().empty());
             // Nothing was recorded: nothing to measure again, from the menu
             // or the start page's button.
@@ -726,8 +728,9 @@ TEST(NewPatient, OutsideInputDataThatCannotBeReadEndsTellingWhy)
             const std::string said =
                 "the case information file " + program.Dir() + "/Archive/" + id + "/" + id + ".xml " + c.said;
             EXPECT_EQ(answers.boxes.size(), boxes + 1);
-            if (answers.boxes.size() == boxes + 1)
+            if (answers.boxes.size() == boxes + 1) {
                 EXPECT_NE(answers.boxes.back().find(said), std::string::npos) << answers.boxes.back();
+            }
             EXPECT_NE(log().find(said, logged), std::string::npos) << log().substr(logged);
             EXPECT_FALSE(fs::exists(program.Dir() + "/Archive/" + id)) << "no case is left";
             EXPECT_EQ(CurrentAcquisitionWindow(), nullptr);
@@ -746,11 +749,12 @@ TEST(NewPatient, OutsideInputDataThatCannotBeReadEndsTellingWhy)
         CSystemSettingStore::UseSmpSel = 0;
         EXPECT_EQ(answers.others, others + 1) << "the dialog opened";
         EXPECT_EQ(answers.boxes.size(), boxes + 1);
-        if (answers.boxes.size() == boxes + 1)
+        if (answers.boxes.size() == boxes + 1) {
             EXPECT_NE(answers.boxes.back().find("the recording settings file " + program.Dir() +
                                                 "/Settings.xml is a named pipe, not a file"),
                       std::string::npos)
                 << answers.boxes.back();
+        }
         EXPECT_EQ(CurrentAcquisitionWindow(), nullptr);
         return true;
     }});
