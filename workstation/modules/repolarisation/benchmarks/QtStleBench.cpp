@@ -4,12 +4,15 @@
 // trend of a 5-minute recording repainted under 16 ms. The window
 // benchmarks need a display (e.g. xvfb-run); without one they are skipped.
 #include "platform/tests/TempFolder.h"
+#include "workstation/casestore/CaseReadState.h"
 #include "workstation/analysis/CaseReanalysis.h"
 #include "workstation/analysis/tests/support/SyntheticEcg.h"
 #include "workstation/modules/common/benchmarks/support/ModuleBenchHarness.h"
 #include "workstation/modules/repolarisation/ui/CSTLEWaveView.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -78,7 +81,13 @@ void BM_StleTrendRepaintOfFiveMinutes(benchmark::State& state)
     frame->Show();
     frame->Layout();
     trend->SetLeadWindow(12, 6, 0);
-    trend->Load(paths, 12);
+    auto read = std::make_shared<CCaseReadState>();
+    if (!read->Open(folder.Path())) {
+        state.SkipWithError("the recording could not be read");
+        frame->Destroy();
+        return;
+    }
+    trend->Load(read, 12);
     wxTheApp->ProcessPendingEvents();
     // The paint handler's drawing, into a buffer as large as the pane.
     wxBitmap buffer(trend->GetClientSize());
